@@ -1,0 +1,42 @@
+// DisplayList: the characters on stage in one timeline, in ascending depth; DisplayItem: one entry.
+#ifndef SWF_DISPLAYLIST_H
+#define SWF_DISPLAYLIST_H
+
+#include <cstdint>
+#include <vector>
+
+#include "character.h"
+#include "matrix.h"
+
+class GraphicSurface;
+
+struct DisplayItem {
+    Character *character = nullptr;  // borrowed from the dictionary
+    int32_t depth = 0;
+    Matrix *matrix = nullptr;  // borrowed from the placing control; null is the identity
+    Cxform *cxform = nullptr;  // borrowed from the placing control; null leaves colours alone
+};
+
+class DisplayList {
+public:
+    DisplayList() = default;
+    ~DisplayList() = default;
+
+    void placeObject(Character *character, int32_t depth, Matrix *matrix, Cxform *cxform);
+    Character *removeObject(Character *character, int32_t depth);
+    Character *removeObjectAtDepth(int32_t depth) { return removeObject(nullptr, depth); }
+    void clearEntries() { items.clear(); }
+    void setBackground(Color *color) { background = color; }
+    Color *getBackground() const { return background; }
+    int32_t render(GraphicSurface *device, Matrix *parent);
+    ActionRecord *deliverEvent(GraphicSurface *device, MovieEvent *event);
+
+    // Entries in ascending depth.
+    const std::vector<DisplayItem> &getItems() const { return items; }
+
+private:
+    std::vector<DisplayItem> items;
+    Color *background = nullptr;
+};
+
+#endif

@@ -1,0 +1,75 @@
+/* The engine interface: a movie loaded from a byte buffer and driven by a host, on an opaque
+ * handle. Usable from C and C++. */
+#ifndef SWF_FLASH_H
+#define SWF_FLASH_H
+
+#include <stdint.h>
+
+#include "pmtypes.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct FlashMovie *FlashHandle;
+
+/* The five header facts of a movie. */
+typedef struct {
+    int32_t frameRate;  /* frames per second, integer part */
+    int32_t frameCount;
+    int32_t width;      /* twips */
+    int32_t height;     /* twips */
+    int32_t version;
+} MovieInfo;
+
+/* Receives URL requests; the texts stay valid until FlashDestroy. The result is ignored. */
+typedef int32_t (*UrlHandler)(const char *url, const char *target, void *userData);
+
+/* What the host passes with RUN_EVENT: a window-system message and the pointer position. */
+typedef struct {
+    int32_t message;
+    int32_t x;
+    int32_t y;
+} HostInput;
+
+/* HostInput messages the engine understands. */
+#define HOST_PAINT 0x23
+#define HOST_MOUSEMOVE 0x70
+#define HOST_BUTTON1DOWN 0x71
+#define HOST_BUTTON1UP 0x72
+
+/* FlashRun flags. */
+#define RUN_ADVANCE 0x01
+#define RUN_EVENT 0x02
+#define RUN_COMMAND_MASK 0xF0
+#define RUN_PAUSE 0x10
+#define RUN_PLAY 0x20
+#define RUN_REWIND 0x30
+#define RUN_STEP 0x40
+
+/* FlashSetOptions bits. */
+#define OPT_LOOP 0x01
+
+/* Parses a movie. On success the movie owns the buffer, which must come from malloc, and frees it
+ * in FlashDestroy; on failure (NULL) the buffer stays the caller's. */
+FlashHandle FlashCreate(unsigned char *buffer, uint32_t length);
+MovieInfo *FlashQueryInfo(FlashHandle handle, MovieInfo *info);
+void FlashSetUrlHandler(FlashHandle handle, UrlHandler handler, void *userData);
+void FlashSetOptions(FlashHandle handle, uint32_t options);
+void FlashDestroy(FlashHandle handle);
+
+int32_t FlashAttachWindow(FlashHandle handle, HWND window);
+void FlashAttachSound(FlashHandle handle, const char *name);
+int32_t FlashRun(FlashHandle handle, uint8_t flags, HostInput *input, uint32_t *wakeUp);
+void FlashSetZoom(FlashHandle handle, int32_t factor);
+void FlashSetPan(FlashHandle handle, int32_t x, int32_t y);
+FOURCC FlashPixelFormat(FlashHandle handle);
+void *FlashBlitterHandle(FlashHandle handle);
+void FlashEnableBlit(FlashHandle handle);
+void FlashDisableBlit(FlashHandle handle);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,119 @@
+// GraphicSurface: the frame buffer of one movie, its pixel format, view matrix, colours, hit map
+// and pointer switch; DeviceImage: a block of pixels in the canvas format. The polygon rasterizer
+// (rasterizer.cpp) and the gradient and bitmap fills (fills.cpp) are operations of the surface.
+#ifndef SWF_GRAPHIC_H
+#define SWF_GRAPHIC_H
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "dive.h"
+#include "matrix.h"
+#include "pmwin.h"
+
+struct FillStyle;
+struct Segment;
+
+struct DeviceImage {
+    std::unique_ptr<uint8_t[]> pixels;  // width * height * pixelBytes
+    int32_t rowBytes = 0;               // width * pixelBytes
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+class GraphicSurface {
+public:
+    // Queries the screen, opens the blitter and allocates canvas and hit map for the window's
+    // size. When the screen cannot be served, isValid() is false and nothing draws or blits.
+    explicit GraphicSurface(HWND window);
+    ~GraphicSurface();
+    GraphicSurface(const GraphicSurface &) = delete;
+    GraphicSurface &operator=(const GraphicSurface &) = delete;
+
+    bool isValid() const { return canvas != nullptr; }
+
+    // Geometry.
+    void setMovieSize(int32_t movieWidth, int32_t movieHeight);
+    void setZoomFactor(int32_t factor);
+    void setViewOffset(int32_t x, int32_t y);
+    int32_t getWidth() const { return width; }
+    int32_t getHeight() const { return height; }
+    HDIVE getDiveInstance() const { return diveInstance; }
+    FOURCC getColorEncoding() const { return colorEncoding; }
+
+    // Colours and pixels.
+    uint32_t colorToPixel(Color color) const;
+    void setForegroundColor(Color color) { foregroundColor = color; }
+    Color getForegroundColor() const { return foregroundColor; }
+    void setBackgroundColor(Color color) { backgroundColor = color; }
+    Color getBackgroundColor() const { return backgroundColor; }
+    // n colours through the cxform (when given) with their pixels set.
+    std::unique_ptr<Color[]> convertColorTable(const Color *colors, int32_t n,
+                                               const Cxform *cxform) const;
+    std::unique_ptr<DeviceImage> allocImage(int32_t w, int32_t h) const;
+    void freeImage(std::unique_ptr<DeviceImage> image) const { image.reset(); }
+
+    // Frame.
+    void fillBackground();
+    void flush();
+    void setBlitEnabled(int32_t flag);
+
+    // Hit map.
+    int32_t registerHitId(int32_t id);
+    void unregisterHitId(int32_t id);
+    int32_t hitTest(int32_t id, int32_t x, int32_t y) const;
+    void resetHitMap();
+    void setButtonCursor(int32_t flag);
+
+    // Polygon rasterizer (rasterizer.cpp). Buckets are height + 1 list heads.
+    void addEdge(Segment **buckets, int32_t bucketHeight, FillStyle *styleA, FillStyle *styleB,
+                 int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t antiAlias);
+    // Scans rows 0..height-1 into the canvas (hit = 0) or the hit map (hit = 1, with slot), then
+    // frees every segment and clears the bucket heads.
+    void scanRows(Segment **buckets, int32_t hit, uint8_t slot);
+    // Accepts (1) or rejects (0) a span, clipping its twip ends to the canvas.
+    int32_t clipSpan(int32_t y, int32_t &x1, int32_t &x2) const;
+    void fillSolidSpan(uint32_t pixel, int32_t y, int32_t x1, int32_t x2, int32_t antiAlias);
+    void fillHitSpan(uint8_t slot, int32_t y, int32_t x1, int32_t x2);
+    uint32_t mixColors(uint32_t c1, uint32_t c2, int32_t w) const;
+    void drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t width);
+
+    // Gradient and bitmap fills (fills.cpp). M is the shape's device matrix.
+    void prepareFillStyle(FillStyle *style, const Matrix &m, const Cxform *cxform);
+    void releaseFillStyle(FillStyle *style);
+    void fillLinearSpan(FillStyle *style, int32_t y, int32_t x1, int32_t x2);
+    void fillRadialSpan(FillStyle *style, int32_t y, int32_t x1, int32_t x2);
+    void fillBitmapSpan(const DeviceImage *image, int32_t bitmapX, int32_t bitmapY, int32_t y,
+                        int32_t x1, int32_t x2);
+
+    // Fields, in the order of the data model; the rasterizer and fills use them directly.
+    HWND window = nullptr;
+    HPOINTER buttonPointer = nullptr;
+    HPS presentationSpace = nullptr;
+    HDIVE diveInstance = nullptr;
+    void *frameBufferAddress = nullptr;
+    ULONG imageBuffer = 0;
+    FOURCC colorEncoding = 0;
+    volatile int32_t blitEnabled = 0;  // written by the window thread, read by the player
+    Color backgroundColor;
+    Color foregroundColor;
+    int32_t pointerShown = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t movieWidth = 0;
+    int32_t movieHeight = 0;
+    int32_t zoom = 20;
+    std::unique_ptr<uint8_t[]> hitMap;
+    int32_t hitSlots[256] = {};
+    uint32_t redMask = 0;
+    uint32_t greenMask = 0;
+    uint32_t blueMask = 0;
+    Matrix viewMatrix;
+    std::unique_ptr<uint8_t[]> canvas;
+    int32_t rowBytes = 0;
+    int32_t pixelBytes = 0;
+    uint8_t colorTable[256] = {};  // 3-3-2 cell -> palette byte, 1-byte canvases only
+};
+
+#endif

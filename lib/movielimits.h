@@ -1,0 +1,30 @@
+// Limits that keep a damaged or hostile movie from making the engine allocate or loop without
+// bound. Each is far above what a real movie of this format needs.
+#ifndef SWF_MOVIELIMITS_H
+#define SWF_MOVIELIMITS_H
+
+#include <cstdint>
+
+namespace limits {
+
+// Frames of one timeline (the file field is 16 bits, so this only documents the bound).
+constexpr int32_t kMaxFrames = 65535;
+// ShowFrame tags counted beyond the header's frame count are still counted, but their controls
+// are dropped (see Program::appendControl).
+// Canvas side in pixels.
+constexpr int32_t kMaxCanvasSide = 16384;
+// Decoded bitmap: pixels in all, and side.
+constexpr int64_t kMaxBitmapPixels = 64ll * 1024 * 1024;
+constexpr int32_t kMaxBitmapSide = 16384;
+// Decoded sound: bytes of sample buffer.
+constexpr int64_t kMaxSampleBytes = 64ll * 1024 * 1024;
+// Sprites defined inside sprites.
+constexpr int kMaxSpriteNesting = 32;
+// Sprites drawn inside sprites at play time (a sprite that places itself).
+constexpr int kMaxRenderNesting = 32;
+// Jumps taken at once while paused, each running its target frame's actions.
+constexpr int kMaxJumpChain = 64;
+
+}  // namespace limits
+
+#endif

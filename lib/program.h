@@ -1,0 +1,155 @@
+// Program: one timeline (the main movie's or a sprite's) with its frames, controls, display list
+// and playback state; Frame, Control, ActionRecord and ActionList are the records it is built of.
+#ifndef SWF_PROGRAM_H
+#define SWF_PROGRAM_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "character.h"
+#include "flash.h"
+#include "matrix.h"
+
+class DisplayList;
+class GraphicSurface;
+class Sound;
+class SoundOutput;
+
+enum ControlKind : uint8_t {
+    CtlPlace = 0,
+    CtlPlace2 = 1,
+    CtlRemove = 2,
+    CtlRemoveAtDepth = 3,
+    CtlActions = 4,
+    CtlSoundStart = 5,
+    CtlSoundStopAll = 6,
+    CtlBackground = 7,
+};
+
+// Action codes the engine executes, and the two it makes itself for buttons.
+enum ActionCode : uint8_t {
+    ActionRedraw = 0x00,
+    ActionStartSound = 0x01,
+    ActionNextFrame = 0x04,
+    ActionPreviousFrame = 0x05,
+    ActionPlay = 0x06,
+    ActionStop = 0x07,
+    ActionToggleQuality = 0x08,
+    ActionStopSounds = 0x09,
+    ActionGotoFrame = 0x81,
+    ActionGetURL = 0x83,
+    ActionWaitForFrame = 0x8A,
+    ActionSetTarget = 0x8B,
+    ActionGoToLabel = 0x8C,
+};
+
+// runActions status bits.
+enum : uint32_t {
+    STATUS_REFRESH = 0x01,
+    STATUS_REBUILD = 0x02,
+    STATUS_REDRAW = 0x04,
+};
+
+struct ActionRecord {
+    uint8_t code = 0;
+    int32_t frame = 0;
+    const char *url = nullptr;     // ActionGetURL: points at urlCopy
+    const char *target = nullptr;  // ActionGetURL: targetCopy; ActionSetTarget: the movie buffer
+    const char *label = nullptr;   // ActionGoToLabel: the movie buffer
+    uint8_t skipCount = 0;
+    Sound *sound = nullptr;        // ActionStartSound
+    ActionRecord *next = nullptr;
+    std::string urlCopy;
+    std::string targetCopy;
+};
+
+// Owns the records of one action list and keeps them linked in the order appended.
+class ActionList {
+public:
+    ActionRecord *append(std::unique_ptr<ActionRecord> record);
+    ActionRecord *head() const { return records.empty() ? nullptr : records.front().get(); }
+    bool empty() const { return records.empty(); }
+    size_t size() const { return records.size(); }
+
+private:
+    std::vector<std::unique_ptr<ActionRecord>> records;
+};
+
+struct Control {
+    uint8_t kind = CtlPlace;
+    Character *character = nullptr;  // borrowed from the dictionary
+    int32_t depth = 0;
+    uint8_t flags = 0;
+    Matrix matrix;
+    Cxform cxform;
+    int32_t ratio = 0;
+    int32_t clipDepth = 0;
+    const char *name = nullptr;  // points into the movie buffer
+    Color color;
+    ActionList actions;
+};
+
+struct Frame {
+    const char *label = "";
+    std::vector<std::unique_ptr<Control>> controls;  // file order
+};
+
+class Program {
+public:
+    explicit Program(int32_t frameCount);
+    ~Program();
+    Program(const Program &) = delete;
+    Program &operator=(const Program &) = delete;
+
+    // Filling, by the reader.
+    void appendControl(std::unique_ptr<Control> control);
+    void setFrameLabel(const char *label);
+    void setFrame(int32_t n);
+    void rewind();
+    int32_t findLabel(const char *label) const;
+    void setUrlHandler(UrlHandler handler, void *data);
+    void setOptions(uint32_t bits) { options = bits; }
+
+    // Playback.
+    void pause();
+    void play();
+    void step();
+    void advance();
+    int32_t tick(GraphicSurface *device, SoundOutput *mixer);
+    int32_t tickNested(GraphicSurface *device, SoundOutput *mixer, Matrix *parent);
+    int32_t processEvent(GraphicSurface *device, SoundOutput *mixer, MovieEvent *event);
+    uint32_t runActions(ActionRecord *first, SoundOutput *mixer);
+    int32_t applyFrame(GraphicSurface *device, SoundOutput *mixer, int32_t index,
+                       int32_t withActions);
+    void replayTo(int32_t n);
+
+    // Accessors.
+    DisplayList *getDisplayList() const { return displayList.get(); }
+    int32_t getCurrentFrame() const { return currentFrame; }
+    int32_t getNextFrame() const { return nextFrame; }
+    int32_t getFrameCount() const { return frameCount; }
+    int32_t isPlaying() const { return playing; }
+    uint32_t getOptions() const { return options; }
+    const Frame *getFrame(int32_t index) const;
+    // Frames named by more ShowFrame tags than the header counts; their controls were dropped.
+    int32_t getExtraFrames() const { return extraFrames; }
+
+private:
+    std::unique_ptr<DisplayList> displayList;
+    std::vector<Frame> frames;
+    int32_t frameCount;
+    int32_t currentFrame = 0;
+    int32_t nextFrame = 0;
+    int32_t dirty = 1;
+    int32_t nestedActive = 0;
+    uint8_t playing = 1;
+    UrlHandler urlHandler = nullptr;
+    void *urlHandlerData = nullptr;
+    uint32_t options = 0;
+    int32_t extraFrames = 0;
+    int32_t jumpDepth = 0;  // jumps taken at once while paused (bounded by the jump-chain limit)
+};
+
+#endif

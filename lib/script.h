@@ -1,0 +1,168 @@
+// ScriptParser: reads one SWF movie held in memory into its character dictionary and its main
+// Program. Dictionary: the characters by id. The primitive readers and the tag loop live in
+// script.cpp; the tag readers of each family in script_<family>.cpp.
+#ifndef SWF_SCRIPT_H
+#define SWF_SCRIPT_H
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "character.h"
+#include "matrix.h"
+
+class Program;
+struct ActionRecord;
+struct FillStyle;
+struct LineStyle;
+struct ShapeRecord;
+class Shape;
+struct JpegTables;
+
+// The movie's characters. Lookup scans from the most recently added, so a later definition with
+// the same id wins. The dictionary owns its characters and destroys them with the movie.
+class Dictionary {
+public:
+    Dictionary() = default;
+    ~Dictionary();
+    Dictionary(const Dictionary &) = delete;
+    Dictionary &operator=(const Dictionary &) = delete;
+
+    // Returns the character, now owned by the dictionary.
+    Character *addCharacter(std::unique_ptr<Character> character);
+    Character *getCharacter(int32_t id) const;
+    size_t characterCount() const { return characters.size(); }
+    // In the order added.
+    const std::vector<std::unique_ptr<Character>> &getCharacters() const { return characters; }
+
+private:
+    std::vector<std::unique_ptr<Character>> characters;
+};
+
+struct JpegTablesDeleter {
+    void operator()(JpegTables *tables) const;  // bitmap.cpp
+};
+
+class ScriptParser : public Dictionary {
+public:
+    ScriptParser();
+    ~ScriptParser();
+
+    // 1 when the header was accepted and the tag loop ran (the parser then owns the malloc'd
+    // buffer), 0 when the header was rejected (the buffer stays the caller's).
+    int32_t parseMovie(unsigned char *buffer, uint32_t bufferLength);
+    void parseTags();
+
+    // Primitive readers. A read past bufferLength yields 0 (strings: "") and marks the parser
+    // as overrun; the tag loop stops at the next tag.
+    uint32_t readU8();
+    uint32_t readU16();
+    uint32_t readU32();
+    const char *readString();
+    void alignBits() { bitCount = 0, bitBuffer = 0; }
+    uint32_t readBits(int32_t n);
+    int32_t readSignedBits(int32_t n);
+    Rect readRect();
+    Matrix readMatrix();
+    Cxform readCxform(bool withAlpha);
+    int32_t readTagHeader();
+    // Bytes of the current tag left from position (0 when at or past tagEnd).
+    uint32_t bytesLeftInTag() const { return position < tagEnd ? tagEnd - position : 0; }
+    bool atTagEnd() const { return position >= tagEnd; }
+    bool isOverrun() const { return overrun; }
+    const unsigned char *getBuffer() const { return buffer; }
+
+    // Movie facts, valid after parseMovie returned 1.
+    Program *getProgram() const { return program; }
+    Program *getMainProgram() const { return mainProgram.get(); }
+    int32_t getFrameRate() const { return frameRate; }
+    int32_t getFrameCount() const { return frameCount; }
+    const Rect &getFrameRect() const { return frameRect; }
+    int32_t getVersion() const { return version; }
+    uint32_t getBufferLength() const { return bufferLength; }
+    uint32_t getFileLength() const { return fileLength; }
+
+    // --- Tag readers of the timeline (script.cpp) ---
+    void readShowFrame(int32_t &frameCounter);
+    void readSetBackgroundColor();
+    void readFrameLabel();
+    void readFreeCharacter();
+    void readNameCharacter();
+
+    // --- Shape definitions (script_shape.cpp) ---
+    void readDefineShape(int32_t level);
+    void readDefineMorphShape();
+    // Style arrays; level 3 reads RGBA colours.
+    std::unique_ptr<FillStyle[]> readFillStyles(int32_t level, int32_t &count);
+    std::unique_ptr<LineStyle[]> readLineStyles(int32_t level, int32_t &count);
+    // One shape record with fillBits/lineBits in force; null at the end-of-shape record.
+    std::unique_ptr<ShapeRecord> readShapeRecord(int32_t level, int32_t &penX, int32_t &penY);
+    // The records of a shape up to its end record (or tagEnd), added to shape.
+    void readShapeRecords(Shape *shape, int32_t level);
+
+    // --- Bitmap definitions (script_bitmap.cpp) ---
+    void readDefineBits();
+    void readJPEGTables();
+    void readDefineBitsJPEG2();
+    void readDefineBitsJPEG3();
+    void readDefineBitsLossless();
+    void readDefineBitsLossless2();
+
+    // --- Font and text definitions (script_font.cpp) ---
+    void readDefineFont();
+    void readDefineFontInfo();
+    void readDefineFont2();
+    void readDefineText(int32_t level);
+
+    // --- Button, sound and sprite definitions (script_button.cpp) ---
+    void readDefineButton();
+    void readDefineButton2();
+    void readDefineButtonCxform();
+    void readDefineButtonSound();
+    void readDefineSound();
+    void readDefineSprite();
+    void readSoundStreamHead();
+    void readSoundStreamHead2();
+    void readSoundStreamBlock();
+
+    // --- Placement and action tags (script_place.cpp) ---
+    void readPlaceObject();
+    void readPlaceObject2();
+    void readRemoveObject();
+    void readRemoveObject2();
+    void readDoAction();
+    void readStartSound();
+    void readStopSounds();
+    // One action; null at the end of the list (the zero byte is consumed).
+    std::unique_ptr<ActionRecord> readActionRecord();
+
+    // Tag state, shared with the tag readers.
+    Program *program = nullptr;  // receives controls: the main Program or a sprite's
+    int32_t frameRate = 0;
+    int32_t frameCount = 0;
+    Rect frameRect;
+    unsigned char *buffer = nullptr;
+    uint32_t position = 0;
+    uint32_t fileLength = 0;
+    uint32_t bufferLength = 0;
+    uint16_t version = 0;
+    int32_t bitCount = 0;
+    uint32_t bitBuffer = 0;
+    uint32_t tagStart = 0;
+    uint32_t tagEnd = 0;
+    int32_t tagLength = 0;
+    int32_t fillBits = 0;
+    int32_t lineBits = 0;
+    int32_t glyphBits = 0;
+    int32_t advanceBits = 0;
+    int32_t spriteNesting = 0;  // DefineSprite readers active (bounded by the nesting limit)
+    bool overrun = false;
+    // Tables of the last JPEGTables tag, this movie's own; null before one was read or after a
+    // failed one.
+    std::unique_ptr<JpegTables, JpegTablesDeleter> jpegTables;
+
+private:
+    std::unique_ptr<Program> mainProgram;
+};
+
+#endif

@@ -1,0 +1,133 @@
+// Shape: the character of DefineShape 1-3 and of font glyphs, with its records, fill and line
+// styles, and the paths built from the records.
+#ifndef SWF_SHAPE_H
+#define SWF_SHAPE_H
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "character.h"
+#include "graphic.h"
+#include "matrix.h"
+
+class Bitmap;
+
+enum FillType : uint8_t {
+    SolidFill = 0x00,
+    LinearGradientFill = 0x10,
+    RadialGradientFill = 0x12,
+    TiledBitmapFill = 0x40,
+    ClippedBitmapFill = 0x41,
+};
+
+struct Gradient {
+    int32_t gradientCount = 0;  // at most 8
+    uint8_t ratio[8] = {};
+    Color color[8];
+    std::unique_ptr<Color[]> ramp;  // 256 entries while prepared
+    Matrix inverseMatrix;
+    int32_t originX = 0;
+    int32_t originY = 0;
+};
+
+struct FillStyle {
+    uint8_t type = SolidFill;
+    Color color;
+    Gradient gradient;
+    Bitmap *bitmap = nullptr;  // borrowed from the dictionary
+    std::unique_ptr<DeviceImage> bitmapImage;  // while prepared
+    int32_t bitmapX = 0;
+    int32_t bitmapY = 0;
+    Matrix matrix;
+};
+
+struct LineStyle {
+    int32_t width = 0;  // twips
+    Color color;
+};
+
+enum ShapeRecordType : uint8_t { StyleChange = 0, CurvedEdge = 1, StraightEdge = 2 };
+
+enum StyleChangeFlags : uint8_t {
+    StateMoveTo = 0x01,
+    StateFillStyle0 = 0x02,
+    StateFillStyle1 = 0x04,
+    StateLineStyle = 0x08,
+    StateNewStyles = 0x10,
+};
+
+struct ShapeRecord {
+    uint8_t type = StyleChange;
+    uint8_t flags = 0;
+    int32_t moveX = 0;
+    int32_t moveY = 0;
+    uint32_t fillStyle0 = 0;
+    uint32_t fillStyle1 = 0;
+    uint32_t lineStyle = 0;
+    std::unique_ptr<FillStyle[]> newFillStyles;
+    int32_t newFillStyleCount = 0;
+    std::unique_ptr<LineStyle[]> newLineStyles;
+    int32_t newLineStyleCount = 0;
+    int32_t controlX = 0;
+    int32_t controlY = 0;
+    int32_t anchorX = 0;
+    int32_t anchorY = 0;
+    int32_t deltaX = 0;
+    int32_t deltaY = 0;
+};
+
+struct PathPoint {
+    int32_t x = 0;  // shape twips
+    int32_t y = 0;
+    int32_t devX = 0;  // device twips, from the last transform
+    int32_t devY = 0;
+    FillStyle *fill0 = nullptr;  // styles of the edge leaving this point
+    FillStyle *fill1 = nullptr;
+    LineStyle *line = nullptr;
+};
+
+// A path's points are consecutive; the edge from point i goes to point i + 1.
+struct Path {
+    std::vector<PathPoint> points;
+    FillStyle *fillStyles = nullptr;  // the tables in force when the path began
+    int32_t fillStyleCount = 0;
+    LineStyle *lineStyles = nullptr;
+    int32_t lineStyleCount = 0;
+};
+
+class Shape : public Character {
+public:
+    Shape(int32_t id, int32_t defineLevel);
+    ~Shape() override;
+
+    void setBounds(const Rect &rect) { bounds = rect; }
+    const Rect &getBounds() const { return bounds; }
+    void setFillStyles(std::unique_ptr<FillStyle[]> styles, int32_t count);
+    void setLineStyles(std::unique_ptr<LineStyle[]> styles, int32_t count);
+    void addRecord(std::unique_ptr<ShapeRecord> record);
+    void buildPaths();
+
+    int32_t execute(GraphicSurface *device, Matrix *matrix, Cxform *cxform) override;
+    void drawHitArea(GraphicSurface *device, Matrix *matrix, unsigned char slot) override;
+    void render(GraphicSurface *device, Matrix *matrix, Cxform *cxform, int32_t hit, uint8_t slot);
+
+    int32_t getDefineLevel() const { return defineLevel; }
+    const std::vector<std::unique_ptr<ShapeRecord>> &getRecords() const { return records; }
+    const std::vector<Path> &getPaths() const { return paths; }
+
+private:
+    int32_t defineLevel;
+    std::unique_ptr<FillStyle[]> fillStyles;
+    int32_t fillStyleCount = 0;
+    std::unique_ptr<LineStyle[]> lineStyles;
+    int32_t lineStyleCount = 0;
+    // Each shape keeps its own records; nothing is shared between shapes.
+    std::vector<std::unique_ptr<ShapeRecord>> records;
+    Rect bounds;
+    std::vector<Path> paths;
+    FillStyle glyphFill;
+    Matrix lastMatrix;
+};
+
+#endif

@@ -1,0 +1,10 @@
+#include <gtest/gtest.h>
+
+#include "swfwriter.h"
+
+using namespace swftest;
+
+TEST(SwfWriter, WritesShortAndLongTagHeaders) {
+    EXPECT_EQ(tag(1), (Bytes{0x40, 0x00}));
+    EXPECT_EQ(tag(2, Bytes{}, true), (Bytes{0xBF, 0x00, 0, 0, 0, 0}));
+}

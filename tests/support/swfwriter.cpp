@@ -1,0 +1,270 @@
+#include "swfwriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace swftest {
+
+void Writer::flushBits() {
+    if (bitFill > 0) {
+        out.push_back(static_cast<uint8_t>(bitAcc << (8 - bitFill)));
+        bitAcc = 0;
+        bitFill = 0;
+    }
+}
+
+Writer &Writer::u8(uint32_t v) {
+    flushBits();
+    out.push_back(static_cast<uint8_t>(v));
+    return *this;
+}
+Writer &Writer::u16(uint32_t v) { return u8(v & 0xFF).u8((v >> 8) & 0xFF); }
+Writer &Writer::u32(uint32_t v) { return u16(v & 0xFFFF).u16(v >> 16); }
+Writer &Writer::bytes(const Bytes &b) {
+    flushBits();
+    out.insert(out.end(), b.begin(), b.end());
+    return *this;
+}
+Writer &Writer::bytes(std::initializer_list<uint8_t> b) { return bytes(Bytes(b)); }
+Writer &Writer::string(const std::string &s) {
+    flushBits();
+    out.insert(out.end(), s.begin(), s.end());
+    out.push_back(0);
+    return *this;
+}
+
+Writer &Writer::bits(uint32_t value, int n) {
+    for (int i = n - 1; i >= 0; --i) {
+        uint32_t bit = i >= 32 ? 0 : (value >> i) & 1;
+        bitAcc = (bitAcc << 1) | bit;
+        if (++bitFill == 8) {
+            out.push_back(static_cast<uint8_t>(bitAcc));
+            bitAcc = 0;
+            bitFill = 0;
+        }
+    }
+    return *this;
+}
+
+Writer &Writer::sbits(int32_t value, int n) { return bits(static_cast<uint32_t>(value), n); }
+
+Writer &Writer::align() {
+    flushBits();
+    return *this;
+}
+
+int signedBitsFor(std::initializer_list<int32_t> values) {
+    int n = 1;
+    for (int32_t v : values) {
+        int need = 1;
+        while (need < 32 && (v < -(1 << (need - 1)) || v > (1 << (need - 1)) - 1)) ++need;
+        if (need > n) n = need;
+    }
+    return n;
+}
+
+int unsignedBitsFor(std::initializer_list<uint32_t> values) {
+    int n = 0;
+    for (uint32_t v : values) {
+        int need = 0;
+        while (need < 32 && (v >> need) != 0) ++need;
+        if (need > n) n = need;
+    }
+    return n;
+}
+
+Writer &Writer::rect(int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax, int nbits) {
+    if (nbits < 0) nbits = signedBitsFor({xmin, xmax, ymin, ymax});
+    align();
+    bits(nbits, 5);
+    sbits(xmin, nbits).sbits(xmax, nbits).sbits(ymin, nbits).sbits(ymax, nbits);
+    return align();
+}
+
+Writer &Writer::matrix(double a, double b, double c, double d, int32_t tx, int32_t ty) {
+    align();
+    auto fixed = [](double v) { return static_cast<int32_t>(std::lround(v * 65536.0)); };
+    if (a != 1 || d != 1) {
+        int32_t fa = fixed(a), fd = fixed(d);
+        int n = signedBitsFor({fa, fd});
+        bits(1, 1).bits(n, 5).sbits(fa, n).sbits(fd, n);
+    } else {
+        bits(0, 1);
+    }
+    if (b != 0 || c != 0) {
+        // The first value stored is the x-to-y term (c), the second the y-to-x term (b).
+        int32_t fc = fixed(c), fb = fixed(b);
+        int n = signedBitsFor({fc, fb});
+        bits(1, 1).bits(n, 5).sbits(fc, n).sbits(fb, n);
+    } else {
+        bits(0, 1);
+    }
+    int n = (tx == 0 && ty == 0) ? 0 : signedBitsFor({tx, ty});
+    bits(n, 5);
+    if (n > 0) sbits(tx, n).sbits(ty, n);
+    return align();
+}
+
+Writer &Writer::cxform(bool withAlpha, bool hasMul, std::initializer_list<int32_t> mul,
+                       bool hasAdd, std::initializer_list<int32_t> add) {
+    align();
+    int n = 1;
+    for (int32_t v : mul) n = std::max(n, signedBitsFor({v}));
+    for (int32_t v : add) n = std::max(n, signedBitsFor({v}));
+    if (n > 15) n = 15;
+    bits(hasAdd ? 1 : 0, 1).bits(hasMul ? 1 : 0, 1).bits(n, 4);
+    size_t want = withAlpha ? 4 : 3;
+    if (hasMul) {
+        size_t i = 0;
+        for (int32_t v : mul)
+            if (i++ < want) sbits(v, n);
+    }
+    if (hasAdd) {
+        size_t i = 0;
+        for (int32_t v : add)
+            if (i++ < want) sbits(v, n);
+    }
+    return align();
+}
+
+const Bytes &Writer::data() {
+    flushBits();
+    return out;
+}
+
+size_t Writer::size() { return data().size(); }
+
+Bytes tag(int code, const Bytes &body, bool forceLong) {
+    Writer w;
+    if (body.size() >= 63 || forceLong) {
+        w.u16((code << 6) | 0x3F).u32(static_cast<uint32_t>(body.size()));
+    } else {
+        w.u16((code << 6) | static_cast<uint32_t>(body.size()));
+    }
+    w.bytes(body);
+    return w.data();
+}
+
+Bytes tag(int code, Writer &body, bool forceLong) { return tag(code, body.data(), forceLong); }
+
+Bytes movie(const MovieHeader &h, const std::vector<Bytes> &tags) {
+    Writer body;
+    body.rect(h.xmin, h.xmax, h.ymin, h.ymax);
+    body.u16(h.rate).u16(h.frames);
+    for (const Bytes &t : tags) body.bytes(t);
+    const Bytes &b = body.data();
+    Writer file;
+    file.u8(h.signature[0]).u8(h.signature[1]).u8(h.signature[2]).u8(h.version);
+    uint32_t length = static_cast<uint32_t>(b.size() + 8);
+    file.u32(h.declaredLength >= 0 ? static_cast<uint32_t>(h.declaredLength) : length);
+    file.bytes(b);
+    return file.data();
+}
+
+Bytes movie(const MovieHeader &h, std::initializer_list<Bytes> tags) {
+    return movie(h, std::vector<Bytes>(tags));
+}
+
+Bytes showFrame() { return tag(1); }
+Bytes end() { return tag(0); }
+
+Bytes setBackgroundColor(uint8_t r, uint8_t g, uint8_t b) {
+    Writer w;
+    w.rgb(r, g, b);
+    return tag(9, w);
+}
+
+Bytes frameLabel(const std::string &label) {
+    Writer w;
+    w.string(label);
+    return tag(43, w);
+}
+
+Bytes placeObject2(uint16_t depth, int32_t id, int32_t tx, int32_t ty, bool move) {
+    Writer w;
+    uint8_t flags = 0x04 | (id >= 0 ? 0x02 : 0) | (move ? 0x01 : 0);
+    w.u8(flags).u16(depth);
+    if (id >= 0) w.u16(static_cast<uint32_t>(id));
+    w.matrix(1, 0, 0, 1, tx, ty);
+    return tag(26, w);
+}
+
+Bytes removeObject2(uint16_t depth) {
+    Writer w;
+    w.u16(depth);
+    return tag(28, w);
+}
+
+Bytes doAction(const Bytes &actions) {
+    Writer w;
+    w.bytes(actions).u8(0);
+    return tag(12, w);
+}
+
+Bytes defineRectShape(uint16_t id, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t r,
+                      uint8_t g, uint8_t b, int level) {
+    Writer w;
+    w.u16(id).rect(x0, x1, y0, y1);
+    w.u8(1).u8(0x00);  // one fill style: solid
+    if (level >= 3)
+        w.rgba(r, g, b, 255);
+    else
+        w.rgb(r, g, b);
+    w.u8(0);           // no line styles
+    w.bits(1, 4).bits(0, 4);  // fillBits 1, lineBits 0
+    // Style change: move to (x0, y0), fill style 1 = 1.
+    int n = signedBitsFor({x0, y0});
+    w.bits(0, 1).bits(0, 1).bits(0, 1).bits(1, 1).bits(0, 1).bits(1, 1);  // flags: fill1, move
+    w.bits(n, 5).sbits(x0, n).sbits(y0, n);
+    w.bits(1, 1);  // fill style 1 index
+    auto straight = [&](int32_t dx, int32_t dy) {
+        int nb = signedBitsFor({dx, dy});
+        if (nb < 2) nb = 2;
+        w.bits(1, 1).bits(1, 1).bits(nb - 2, 4);
+        if (dx != 0 && dy != 0) {
+            w.bits(1, 1).sbits(dx, nb).sbits(dy, nb);
+        } else if (dy == 0) {
+            w.bits(0, 1).bits(0, 1).sbits(dx, nb);
+        } else {
+            w.bits(0, 1).bits(1, 1).sbits(dy, nb);
+        }
+    };
+    straight(x1 - x0, 0);
+    straight(0, y1 - y0);
+    straight(x0 - x1, 0);
+    straight(0, y0 - y1);
+    w.bits(0, 6);  // end of shape
+    w.align();
+    int code = level == 1 ? 2 : level == 2 ? 22 : 32;
+    return tag(code, w);
+}
+
+Bytes actionGotoFrame(uint16_t frame) {
+    Writer w;
+    w.u8(0x81).u16(2).u16(frame);
+    return w.data();
+}
+
+Bytes actionGetURL(const std::string &url, const std::string &target) {
+    Writer w;
+    w.u8(0x83).u16(static_cast<uint32_t>(url.size() + target.size() + 2)).string(url).string(target);
+    return w.data();
+}
+
+Bytes actionGoToLabel(const std::string &label) {
+    Writer w;
+    w.u8(0x8C).u16(static_cast<uint32_t>(label.size() + 1)).string(label);
+    return w.data();
+}
+
+Bytes actionSimple(uint8_t code) { return Bytes{code}; }
+
+unsigned char *mallocCopy(const Bytes &bytes) {
+    unsigned char *p = static_cast<unsigned char *>(std::malloc(bytes.empty() ? 1 : bytes.size()));
+    if (!bytes.empty()) std::memcpy(p, bytes.data(), bytes.size());
+    return p;
+}
+
+}  // namespace swftest

@@ -1,0 +1,98 @@
+// A small SWF writer for tests, fuzz seeds and demo movies: every fixture is built field by field
+// so that a test shows the bytes it feeds.
+#ifndef SWF_TESTS_SWFWRITER_H
+#define SWF_TESTS_SWFWRITER_H
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace swftest {
+
+using Bytes = std::vector<uint8_t>;
+
+// Little-endian bytes and most-significant-first bit fields. Byte writes first flush a partly
+// written bit byte (padding it with zero bits), as the format's structures do.
+class Writer {
+public:
+    Writer &u8(uint32_t v);
+    Writer &u16(uint32_t v);
+    Writer &u32(uint32_t v);
+    Writer &bytes(const Bytes &b);
+    Writer &bytes(std::initializer_list<uint8_t> b);
+    Writer &string(const std::string &s);  // with its zero byte
+    Writer &bits(uint32_t value, int n);   // unsigned field of n bits
+    Writer &sbits(int32_t value, int n);   // signed field of n bits
+    Writer &align();                       // pad to the next whole byte
+
+    // Structures.
+    Writer &rect(int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax, int nbits = -1);
+    // Matrix with scale (a, d) and rotate/skew (b, c) as floats, translation in twips.
+    Writer &matrix(double a = 1, double b = 0, double c = 0, double d = 1, int32_t tx = 0,
+                   int32_t ty = 0);
+    Writer &matrixIdentity() { return align().u8(0); }
+    // Colour transform; mul values are the file's 8.8 integers (256 = 1.0).
+    Writer &cxform(bool withAlpha, bool hasMul, std::initializer_list<int32_t> mul, bool hasAdd,
+                   std::initializer_list<int32_t> add);
+    Writer &rgb(uint8_t r, uint8_t g, uint8_t b) { return u8(r).u8(g).u8(b); }
+    Writer &rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a) { return u8(r).u8(g).u8(b).u8(a); }
+
+    const Bytes &data();
+    size_t size();
+
+private:
+    void flushBits();
+    Bytes out;
+    uint32_t bitAcc = 0;
+    int bitFill = 0;
+};
+
+// Smallest signed-field width that holds every value (at least 1).
+int signedBitsFor(std::initializer_list<int32_t> values);
+int unsignedBitsFor(std::initializer_list<uint32_t> values);
+
+// A tag header and body; long form when the body is 63 bytes or more, or when forced.
+Bytes tag(int code, const Bytes &body = {}, bool forceLong = false);
+Bytes tag(int code, Writer &body, bool forceLong = false);
+
+struct MovieHeader {
+    uint8_t version = 4;
+    int32_t xmin = 0, xmax = 11000, ymin = 0, ymax = 8000;  // twips
+    uint16_t rate = 12 << 8;                                // 8.8 fixed point
+    uint16_t frames = 1;
+    // Declared file length; -1 writes the real one.
+    int64_t declaredLength = -1;
+    const char *signature = "FWS";
+};
+
+// A whole file: signature, version, length, frame rectangle, rate, count, then the tags.
+Bytes movie(const MovieHeader &header, std::initializer_list<Bytes> tags);
+Bytes movie(const MovieHeader &header, const std::vector<Bytes> &tags);
+
+// Common tags.
+Bytes showFrame();
+Bytes end();
+Bytes setBackgroundColor(uint8_t r, uint8_t g, uint8_t b);
+Bytes frameLabel(const std::string &label);
+// PlaceObject2 with character and matrix translation (twips), optional move flag.
+Bytes placeObject2(uint16_t depth, int32_t id, int32_t tx = 0, int32_t ty = 0, bool move = false);
+Bytes removeObject2(uint16_t depth);
+Bytes doAction(const Bytes &actions);  // actions without the end byte; it is added
+
+// A DefineShape (level 1..3) of one solid-filled rectangle in twips.
+Bytes defineRectShape(uint16_t id, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t r,
+                      uint8_t g, uint8_t b, int level = 1);
+
+// Actions.
+Bytes actionGotoFrame(uint16_t frame);
+Bytes actionGetURL(const std::string &url, const std::string &target);
+Bytes actionGoToLabel(const std::string &label);
+Bytes actionSimple(uint8_t code);  // codes below 0x80
+
+// Copies bytes into a malloc'd buffer, as FlashCreate wants it.
+unsigned char *mallocCopy(const Bytes &bytes);
+
+}  // namespace swftest
+
+#endif

@@ -1,0 +1,2 @@
+// Placeholder: replaced by the movie inspector.
+int main() { return 0; }
