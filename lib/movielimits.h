@@ -28,6 +28,16 @@ constexpr int kMaxJumpChain = 64;
 // Records of one shape definition; each curve becomes five path points when paths are built.
 constexpr int32_t kMaxShapeRecords = 256 * 1024;
 
+// JPEG decoding: scans of one progressive image, and the library's working memory (whole-image
+// buffers of progressive data and two-pass colour quantization).
+constexpr int32_t kMaxJpegScans = 100;
+constexpr int64_t kMaxJpegWorkBytes = 512ll * 1024 * 1024;
+// Deflate cannot expand data by more than this factor; a lossless bitmap that declares more
+// pixel bytes than its data could ever inflate to is rejected before its buffers are allocated.
+constexpr int64_t kMaxInflateRatio = 1032;
+// A bitmap scaled for a fill: side of the part that is made.
+constexpr int32_t kMaxScaledImageSide = 1 << 20;
+
 }  // namespace limits
 
 #endif
