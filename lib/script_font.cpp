@@ -45,7 +45,9 @@ Font *findFont(const ScriptParser &parser, uint32_t id) {
 std::string readFontName(ScriptParser &parser) {
     uint32_t n = parser.readU8();
     uint32_t present = n < parser.bytesLeftInTag() ? n : parser.bytesLeftInTag();
-    std::string name(reinterpret_cast<const char *>(parser.getBuffer() + parser.position), present);
+    std::string name;
+    if (present > 0)
+        name.assign(reinterpret_cast<const char *>(parser.getBuffer() + parser.position), present);
     parser.position += n;
     // Names end at their first zero byte, as the zero-terminated copy the font hands out does.
     size_t zero = name.find('\0');
