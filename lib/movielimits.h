@@ -25,6 +25,8 @@ constexpr int kMaxRenderNesting = 32;
 // Jumps taken at once while paused, each running its target frame's actions.
 constexpr int kMaxJumpChain = 64;
 
+// Records of one shape definition; each curve becomes five path points when paths are built.
+constexpr int32_t kMaxShapeRecords = 256 * 1024;
 // Glyph outlines of one font may share their records (each glyph is read from its own offset),
 // so together they may read at most this many units per byte of the font tag, a unit being one
 // byte consumed or one record made. Well-formed fonts read each byte once.

@@ -86,7 +86,8 @@ std::vector<std::unique_ptr<Shape>> readGlyphOutlines(ScriptParser &parser, uint
             parser.lineBits = static_cast<int32_t>(parser.readBits(4));
             int32_t penX = 0;
             int32_t penY = 0;
-            while (!parser.atTagEnd() && budget > 0) {
+            for (int32_t n = 0; n < limits::kMaxShapeRecords && !parser.atTagEnd() && budget > 0;
+                 n++) {
                 uint32_t before = parser.position;
                 std::unique_ptr<ShapeRecord> record = parser.readShapeRecord(1, penX, penY);
                 budget -= 1 + static_cast<int64_t>(parser.position - before);
