@@ -27,6 +27,9 @@ constexpr int kMaxRenderNesting = 32;
 // Jumps taken at once while paused, each running its target frame's actions.
 constexpr int kMaxJumpChain = 64;
 
+// Records of one shape definition; each curve becomes five path points when paths are built.
+constexpr int32_t kMaxShapeRecords = 256 * 1024;
+
 }  // namespace limits
 
 #endif
