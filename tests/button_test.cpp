@@ -10,6 +10,7 @@
 #include "graphic.h"
 #include "memscreen.h"
 #include "movielimits.h"
+#include "probecharacter.h"
 #include "program.h"
 #include "sound.h"
 
@@ -18,35 +19,7 @@ namespace {
 constexpr int kWindowSide = 64;
 constexpr int32_t kButtonId = 7;
 
-// A character that counts what the button asks of it. Its hit area is a pixel square,
-// [x0, x1) x [y0, y1), painted straight into the hit map.
-class Probe : public Character {
-  public:
-    explicit Probe(int32_t id, int x0 = 0, int y0 = 0, int x1 = 0, int y1 = 0)
-        : Character(CharShape, id), x0(x0), y0(y0), x1(x1), y1(y1) {}
-
-    int32_t execute(GraphicSurface *, Matrix *matrix, Cxform *cxform) override {
-        ++executes;
-        lastMatrix = *matrix;
-        lastCxform = cxform;
-        return animating;
-    }
-    void drawHitArea(GraphicSurface *device, Matrix *matrix, unsigned char slot) override {
-        ++hitDraws;
-        lastMatrix = *matrix;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) device->hitMap[y * device->getWidth() + x] = slot;
-    }
-    void reset() override { ++resets; }
-
-    int x0, y0, x1, y1;
-    int32_t animating = 0;
-    int executes = 0;
-    int hitDraws = 0;
-    int resets = 0;
-    Matrix lastMatrix;
-    Cxform *lastCxform = nullptr;
-};
+using Probe = swftest::ProbeCharacter;
 
 std::unique_ptr<ButtonRecord> record(uint8_t states, Character *character, int32_t tx = 0) {
     auto r = std::make_unique<ButtonRecord>();
