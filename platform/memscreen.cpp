@@ -123,7 +123,7 @@ bool screenCanHave(int depth, FOURCC encoding) {
         case 32:
             return encoding == FOURCC_RGB4 || encoding == FOURCC_BGR4;
         default:
-            return encoding == defaultEncoding(depth);
+            return encoding != 0 && encoding == defaultEncoding(depth);
     }
 }
 
