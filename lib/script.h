@@ -18,6 +18,7 @@ struct LineStyle;
 struct ShapeRecord;
 class Shape;
 struct JpegTables;
+struct TextRecord;
 
 // The movie's characters. Lookup scans from the most recently added, so a later definition with
 // the same id wins. The dictionary owns its characters and destroys them with the movie.
@@ -117,6 +118,8 @@ class ScriptParser : public Dictionary {
     void readDefineFontInfo();
     void readDefineFont2();
     void readDefineText(int32_t level);
+    // One record of a DefineText (withAlpha false) or DefineText2; null at the end record.
+    std::unique_ptr<TextRecord> readTextRecord(bool withAlpha);
 
     // --- Button and sprite definitions (script_button.cpp) ---
     void readDefineButton();
