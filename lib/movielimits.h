@@ -20,6 +20,8 @@ constexpr int32_t kMaxBitmapSide = 16384;
 constexpr int64_t kMaxSampleBytes = 64ll * 1024 * 1024;
 // Sprites defined inside sprites.
 constexpr int kMaxSpriteNesting = 32;
+// Bytes of a sprite's body per frame it may declare: each frame ends with a 2-byte ShowFrame.
+constexpr int32_t kSpriteFrameBytes = 2;
 // Sprites drawn inside sprites at play time (a sprite that places itself).
 constexpr int kMaxRenderNesting = 32;
 // Jumps taken at once while paused, each running its target frame's actions.
