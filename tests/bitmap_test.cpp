@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "core_fixture.h"
 #include "graphic.h"
 #include "jpeg_fixture.h"
 #include "memscreen.h"
@@ -553,4 +554,150 @@ TEST(BitmapScaledImage, OnlyThePartThatCanBeSeenIsMade) {
     // Far beyond the limits even as a part: no image rather than an allocation that fails.
     const Matrix absurd = scale(1e30f, 1e30f);
     EXPECT_EQ(b->getScaledImage(screen.surface.get(), &absurd, nullptr), nullptr);
+}
+
+// --- Tag readers ----------------------------------------------------------------------------
+
+namespace {
+
+struct Read {
+    LoadedMovie movie;
+    std::string out, err;
+    Bitmap *bitmap(int32_t id) const {
+        Character *c = movie.parser->getCharacter(id);
+        return c && c->getType() == CharBitmap ? static_cast<Bitmap *>(c) : nullptr;
+    }
+};
+
+Read readTags(std::initializer_list<Bytes> tags) {
+    std::vector<Bytes> all(tags);
+    all.push_back(showFrame());
+    all.push_back(end());
+    Read r;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    r.movie = loadMovie(movie(MovieHeader{}, all));
+    r.err = testing::internal::GetCapturedStderr();
+    r.out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(r.movie.accepted);
+    return r;
+}
+
+// DefineBitsJPEG2 (21): id, then the JPEG data.
+Bytes defineBitsJpeg2(uint16_t id, const Bytes &jpeg) {
+    Writer w;
+    w.u16(id).bytes(jpeg);
+    return tag(21, w);
+}
+
+// DefineBits (6): id, then image data relying on the last JPEGTables (8).
+Bytes defineBits(uint16_t id, const Bytes &jpeg) {
+    Writer w;
+    w.u16(id).bytes(jpeg);
+    return tag(6, w);
+}
+
+Bytes jpegTables(const Bytes &tables) {
+    return tag(8, tables, true);
+}
+
+}  // namespace
+
+TEST(BitmapTags, LosslessHeadersDifferByTheTableSizeByte) {
+    Writer palette;  // DefineBitsLossless, format 3
+    palette
+        .u16(3)                                                // id
+        .u8(3)                                                 // format: 8-bit palette
+        .u16(2)                                                // width
+        .u16(1)                                                // height
+        .u8(1)                                                 // table size: 2 entries
+        .bytes(deflateBytes({9, 8, 7, 6, 5, 4, 1, 0, 1, 1}));  // palette, 1 row of 4
+    Writer trueColour;                                         // format 5
+    trueColour.u16(4).u8(5).u16(1).u16(1).bytes(
+        deflateBytes({255, 0x20, 0x40, 0x60}));  // one ARGB pixel
+    const Read r = readTags({tag(20, palette), tag(20, trueColour)});
+    ASSERT_NE(r.bitmap(3), nullptr);
+    EXPECT_EQ(r.bitmap(3)->getWidth(), 4);
+    EXPECT_EQ(r.bitmap(3)->getColorCount(), 2);
+    EXPECT_EQ(pixelsOf(*r.bitmap(3)), (Bytes{1, 0, 1, 1}));
+    ASSERT_NE(r.bitmap(4), nullptr);
+    ASSERT_EQ(r.bitmap(4)->getColorCount(), 1);
+    EXPECT_EQ(r.bitmap(4)->getColormap()[0].green, 0x40);
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(BitmapTags, Jpeg3DecodesLikeJpeg2AndIgnoresItsAlpha) {
+    const Bytes jpeg = encodeJpeg(quadrantPicture(16, 16), 80);
+    Writer jpeg3;  // DefineBitsJPEG3 (35)
+    jpeg3
+        .u16(2)                                   // id
+        .u32(static_cast<uint32_t>(jpeg.size()))  // offset of the alpha data
+        .bytes(jpeg)
+        .bytes(deflateBytes(Bytes(256, 0x80)));  // alpha, never read
+    const Read r = readTags({defineBitsJpeg2(1, jpeg), tag(35, jpeg3)});
+    ASSERT_NE(r.bitmap(1), nullptr);
+    ASSERT_NE(r.bitmap(2), nullptr);
+    EXPECT_EQ(pixelsOf(*r.bitmap(2)), pixelsOf(*r.bitmap(1)));
+    EXPECT_EQ(r.bitmap(2)->getColorCount(), r.bitmap(1)->getColorCount());
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(BitmapTags, Lossless2LogsItsIdAndDefinesNothing) {
+    Writer w;  // DefineBitsLossless2 (36)
+    w.u16(12).u8(5).u16(1).u16(1).bytes(deflateBytes({255, 1, 2, 3}));
+    const Read r = readTags({tag(36, w)});
+    EXPECT_NE(r.out.find("tagDefineBitsLossless2 \ttagid 12   \n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.movie.parser->getCharacter(12), nullptr);
+}
+
+TEST(BitmapTags, FailedDecodesStillDefineTheBitmap) {
+    Writer lossless;  // format 3 with a damaged zlib stream
+    lossless.u16(7).u8(3).u16(4).u16(4).u8(0).bytes({0x00, 0x11, 0x22, 0x33});
+    const Read r = readTags({defineBitsJpeg2(5, {0xFF, 0xD8, 0x00, 0x01}),  // cut JPEG
+                             tag(20, lossless)});
+    ASSERT_NE(r.bitmap(5), nullptr);
+    ASSERT_NE(r.bitmap(7), nullptr);
+    EXPECT_EQ(r.bitmap(7)->getPixels(), nullptr);
+    EXPECT_NE(r.err.find("Unable to read JPEG data\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Unable to read ZLIB data\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("Zlib cmap error : "), std::string::npos) << r.out;
+}
+
+TEST(BitmapTags, EachDefineBitsUsesTheLastTablesBeforeIt) {
+    const JpegPicture picture = quadrantPicture(16, 16);
+    const JpegPair coarse = encodeJpegPair(picture, 5);
+    const JpegPair fine = encodeJpegPair(picture, 95);
+    Bitmap coarseReference(90), fineReference(91);
+    const Bytes coarseWhole = encodeJpeg(picture, 5), fineWhole = encodeJpeg(picture, 95);
+    ASSERT_EQ(coarseReference.decodeJpeg(coarseWhole.data(), coarseWhole.size()), 0);
+    ASSERT_EQ(fineReference.decodeJpeg(fineWhole.data(), fineWhole.size()), 0);
+
+    const Read r = readTags({
+        defineBits(1, coarse.image),  // before any JPEGTables: no tables, fails
+        jpegTables(coarse.tables),
+        defineBits(2, coarse.image),
+        jpegTables(fine.tables),
+        defineBits(3, fine.image),
+        jpegTables({0x01, 0x02}),  // damaged: no tables from here on
+        defineBits(4, fine.image),
+    });
+    ASSERT_NE(r.bitmap(1), nullptr);
+    EXPECT_EQ(r.bitmap(1)->getColorCount(), 0);
+    EXPECT_EQ(pixelsOf(*r.bitmap(2)), pixelsOf(coarseReference));
+    EXPECT_EQ(pixelsOf(*r.bitmap(3)), pixelsOf(fineReference));
+    ASSERT_NE(r.bitmap(4), nullptr);
+    EXPECT_EQ(r.bitmap(4)->getColorCount(), 0);
+    EXPECT_EQ(r.movie.parser->jpegTables, nullptr);
+}
+
+TEST(BitmapTags, TwoMoviesKeepTheirOwnTables) {
+    const JpegPicture picture = quadrantPicture(16, 16);
+    const JpegPair fine = encodeJpegPair(picture, 95);
+    const Read first = readTags({jpegTables(fine.tables), defineBits(1, fine.image)});
+    // A second movie read afterwards has no tables of its own.
+    const Read second = readTags({defineBits(1, fine.image)});
+    ASSERT_NE(first.bitmap(1), nullptr);
+    ASSERT_NE(second.bitmap(1), nullptr);
+    EXPECT_GT(first.bitmap(1)->getColorCount(), 0);
+    EXPECT_EQ(second.bitmap(1)->getColorCount(), 0);
 }
