@@ -3,14 +3,22 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bitmap.h"
+#include "flash.h"
+#include "golden.h"
 #include "graphic.h"
 #include "memscreen.h"
 #include "shape.h"
+#include "swfwriter.h"
 
 namespace {
 
@@ -447,4 +455,79 @@ TEST(FillBitmap, PreparationPlacesAndScalesTheImageAndReleaseFreesIt) {
     style.matrix = scaled(-60, 60, 80, 40);
     s.prepareFillStyle(&style, Matrix{}, nullptr);
     EXPECT_EQ(style.bitmapImage, nullptr);
+}
+
+// --- Real movies ------------------------------------------------------------------------------
+
+namespace {
+
+std::vector<std::string> splitTabs(const std::string &line) {
+    std::vector<std::string> out(1);
+    for (char ch : line) {
+        if (ch == '\t')
+            out.emplace_back();
+        else
+            out.back() += ch;
+    }
+    return out;
+}
+
+}  // namespace
+
+// Every uncompressed corpus movie with bitmaps or gradient and bitmap fills is read and played
+// for a few frames into a window on every pixel size; none may crash or read out of bounds (the
+// sanitizer build checks the latter).
+TEST(FillCorpus, MoviesWithBitmapsAndGradientsPlay) {
+    std::string why;
+    const std::string dir = swftest::corpusDir(&why);
+    if (dir.empty()) GTEST_SKIP() << why;
+    std::ifstream manifest(dir + "/MANIFEST.tsv");
+    if (!manifest) GTEST_SKIP() << "no MANIFEST.tsv in " << dir;
+    std::string line;
+    std::getline(manifest, line);
+    const std::vector<std::string> header = splitTabs(line);
+    auto column = [&](const char *name) {
+        return static_cast<size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+    };
+    const size_t cPath = column("corpus_path"), cSig = column("sig"), cFills = column("fill_types"),
+                 cBitmaps = column("bitmap_formats"), cJpeg = column("jpeg_notes");
+    ASSERT_LT(cJpeg, header.size());
+    int played = 0;
+    while (std::getline(manifest, line)) {
+        const std::vector<std::string> f = splitTabs(line);
+        if (f.size() < header.size() || f[cSig] != "FWS") continue;
+        const std::string &fills = f[cFills];
+        const bool wanted = fills.find("linear") != std::string::npos ||
+                            fills.find("radial") != std::string::npos ||
+                            fills.find("bitmap") != std::string::npos || f[cBitmaps] != "-" ||
+                            f[cJpeg] != "-";
+        if (!wanted) continue;
+        SCOPED_TRACE(f[cPath]);
+        std::ifstream in(dir + "/" + f[cPath], std::ios::binary);
+        ASSERT_TRUE(in) << "cannot open";
+        const swftest::Bytes bytes((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+        for (int bits : {32, 16, 8}) {
+            testing::internal::CaptureStdout();
+            testing::internal::CaptureStderr();
+            unsigned char *buffer = swftest::mallocCopy(bytes);
+            FlashHandle movie = FlashCreate(buffer, static_cast<uint32_t>(bytes.size()));
+            if (!movie) {
+                std::free(buffer);
+            } else {
+                MemScreenConfigure(bits, 0);
+                HWND window = MemScreenCreateWindow(160, 120);
+                FlashAttachWindow(movie, window);
+                uint32_t wakeUp = 0;
+                for (int i = 0; i < 12; ++i) FlashRun(movie, RUN_ADVANCE, nullptr, &wakeUp);
+                FlashDestroy(movie);
+                MemScreenDestroyWindow(window);
+                MemScreenConfigure(32, 0);
+            }
+            testing::internal::GetCapturedStdout();
+            testing::internal::GetCapturedStderr();
+        }
+        ++played;
+    }
+    EXPECT_GT(played, 0);
 }
