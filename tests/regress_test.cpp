@@ -65,6 +65,40 @@ struct Case {
     bool loads;
 };
 
+// A zlib stream holding the bytes in one stored (uncompressed) deflate block.
+Bytes storedZlib(const Bytes &data) {
+    Writer w;
+    w.u8(0x78).u8(0x01);  // CMF: deflate, 32K window; FLG: check bits, no dictionary
+    w.u8(0x01);           // BFINAL 1, BTYPE 00 (stored)
+    w.u16(static_cast<uint32_t>(data.size())).u16(~static_cast<uint32_t>(data.size()) & 0xFFFF);
+    w.bytes(data);
+    uint32_t a = 1, b = 0;  // Adler-32, written big-endian
+    for (uint8_t byte : data) {
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
+    }
+    uint32_t adler = (b << 16) | a;
+    w.u8(adler >> 24).u8((adler >> 16) & 0xFF).u8((adler >> 8) & 0xFF).u8(adler & 0xFF);
+    return w.data();
+}
+
+// A DefineShape (id 2) of a 1000-twip square filled with bitmap 1 (clipped, fill type 0x41),
+// placed at depth 1, so that the bitmap's pixels are drawn.
+std::vector<Bytes> squareOfBitmap() {
+    Writer w;
+    w.u16(2).rect(0, 1000, 0, 1000);
+    w.u8(1).u8(0x41).u16(1).matrix(20, 0, 0, 20);  // one clipped bitmap fill, 20 twips a pixel
+    w.u8(0);                                       // no line styles
+    w.bytes(ShapeBuilder()
+                .moveTo(0, 0, 1)
+                .lineTo(1000, 0)
+                .lineTo(1000, 1000)
+                .lineTo(0, 1000)
+                .lineTo(0, 0)
+                .records(1, 0));
+    return {tag(2, w), placeObject2(1, 2)};
+}
+
 Bytes longTagHeader(int code, uint32_t length) {
     Writer w;
     w.u16((static_cast<uint32_t>(code) << 6) | 0x3F).u32(length);
@@ -176,6 +210,21 @@ TEST(Regress, HostileMoviesNeitherCrashNorHang) {
                {defineRectShape(1, -0x3FFFFFFF, -0x3FFFFFFF, 0x3FFFFFFF, 0x3FFFFFFF, 9, 9, 9),
                 placeObject2(1, 1, 0x7FFFFFF0, -0x7FFFFFF0), showFrame(), end()}),
          true});
+
+    // fuzz_bitmap finding: a colour-mapped DefineBitsLossless (code 20) of width 0 copied its
+    // (empty, null) pixel data with memcpy.
+    {
+        Writer w;
+        w.u16(1).u8(3);                               // id 1, format 3 (colour-mapped)
+        w.u16(0).u16(2);                              // width 0, height 2
+        w.u8(1);                                      // colour table of 2 entries
+        w.bytes(storedZlib({255, 0, 0, 0, 0, 255}));  // the two RGB entries; no pixel rows
+        std::vector<Bytes> tags = {tag(20, w)};
+        for (Bytes &t : squareOfBitmap()) tags.push_back(t);
+        tags.push_back(showFrame());
+        tags.push_back(end());
+        cases.push_back({"lossless bitmap of width 0", movie(MovieHeader{}, tags), true});
+    }
 
     // A header only: signature, version 4, declared length 21, and nothing after the 8 bytes.
     cases.push_back({"header cut after 8 bytes", Bytes{'F', 'W', 'S', 4, 21, 0, 0, 0}, true});
