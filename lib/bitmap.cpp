@@ -1,5 +1,484 @@
-// Placeholder: replaced by bitmap decoding.
-#include "script.h"
+#include "bitmap.h"
 
-struct JpegTables {};
-void JpegTablesDeleter::operator()(JpegTables *tables) const { delete tables; }
+#include <jpeglib.h>
+// jpeglib.h needs <cstdio> before it; jerror.h after it, for the message codes.
+#include <jerror.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include "movielimits.h"
+
+void JpegTablesDeleter::operator()(JpegTables *tables) const {
+    delete tables;
+}
+
+// ---------------------------------------------------------------------------------------------
+// JPEG decoding.
+//
+// The library reports a fatal error by calling error_exit, which must not return; ours jumps
+// back to the decode step that is running. A longjmp skips destructors, so every step that sets
+// the return point is a plain function on a plain record (JpegJob): no object with a
+// destructor lives between setjmp and the library calls, and the pixel buffer is allocated by
+// the caller between two steps.
+
+namespace {
+
+struct JpegErrorManager {
+    jpeg_error_mgr pub;  // first, so that the library's pointer is ours
+    jmp_buf returnPoint;
+};
+
+// Serves up to two byte ranges of the movie: a tables-only stream, then the image stream.
+struct JpegSource {
+    jpeg_source_mgr pub;  // first, as above
+    const unsigned char *next;
+    size_t left;
+    // The end of the data stands for the stream's EOI marker once, as the library's own file
+    // source does: the entropy decoder reads ahead, and some writers leave the marker out.
+    // Asked again, the stream is damaged.
+    bool eoiGiven;
+};
+
+struct JpegProgress {
+    jpeg_progress_mgr pub;
+};
+
+struct JpegJob {
+    jpeg_decompress_struct cinfo;
+    JpegErrorManager error;
+    JpegSource source;
+    JpegProgress progress;
+    bool created;
+    int32_t width;
+    int32_t height;
+    int32_t colorCount;
+    uint8_t colors[256][3];
+    size_t tablesConsumed;  // bytes of the tables stream the library read
+};
+
+const JOCTET kFakeEoi[2] = {0xFF, JPEG_EOI};
+
+void sourceInit(j_decompress_ptr) {}
+
+boolean sourceFill(j_decompress_ptr cinfo) {
+    auto *src = reinterpret_cast<JpegSource *>(cinfo->src);
+    if (src->left > 0) {
+        src->pub.next_input_byte = src->next;
+        src->pub.bytes_in_buffer = src->left;
+        src->next += src->left;
+        src->left = 0;
+        return TRUE;
+    }
+    if (!src->eoiGiven) {
+        src->eoiGiven = true;
+        src->pub.next_input_byte = kFakeEoi;
+        src->pub.bytes_in_buffer = 2;
+        return TRUE;
+    }
+    ERREXIT(cinfo, JERR_INPUT_EOF);
+    return FALSE;
+}
+
+void sourceSkip(j_decompress_ptr cinfo, long count) {
+    auto *src = reinterpret_cast<JpegSource *>(cinfo->src);
+    if (count <= 0) return;
+    size_t n = static_cast<size_t>(count);
+    if (n <= src->pub.bytes_in_buffer) {
+        src->pub.next_input_byte += n;
+        src->pub.bytes_in_buffer -= n;
+        return;
+    }
+    n -= src->pub.bytes_in_buffer;
+    src->pub.bytes_in_buffer = 0;
+    n = std::min(n, src->left);
+    src->next += n;
+    src->left -= n;
+}
+
+void sourceTerm(j_decompress_ptr) {}
+
+[[noreturn]] void errorExit(j_common_ptr cinfo) {
+    (*cinfo->err->output_message)(cinfo);
+    auto *err = reinterpret_cast<JpegErrorManager *>(cinfo->err);
+    longjmp(err->returnPoint, 1);
+}
+
+// A progressive stream can hold any number of scans, each a pass over the whole image.
+void progressCheck(j_common_ptr cinfo) {
+    if (cinfo->is_decompressor) {
+        auto *d = reinterpret_cast<j_decompress_ptr>(cinfo);
+        if (d->input_scan_number > limits::kMaxJpegScans) ERREXIT(cinfo, JERR_NOTIMPL);
+    }
+}
+
+void setSource(JpegJob *job, const unsigned char *data, size_t length) {
+    job->source.pub.next_input_byte = nullptr;
+    job->source.pub.bytes_in_buffer = 0;
+    job->source.next = data;
+    job->source.left = data ? length : 0;
+    job->source.eoiGiven = false;
+}
+
+// Creates the decompressor on job and reads the tables stream (when given) and the image's
+// header, then starts decompression with colour quantization. -1 after a fatal error, with the
+// decompressor destroyed.
+int jpegStart(JpegJob *job, const unsigned char *tables, size_t tablesLength,
+              const unsigned char *data, size_t length) {
+    job->created = false;
+    job->cinfo.err = jpeg_std_error(&job->error.pub);
+    job->error.pub.error_exit = errorExit;
+    if (setjmp(job->error.returnPoint)) {
+        if (job->created) jpeg_destroy_decompress(&job->cinfo);
+        job->created = false;
+        return -1;
+    }
+    jpeg_create_decompress(&job->cinfo);
+    job->created = true;
+    job->cinfo.mem->max_memory_to_use = limits::kMaxJpegWorkBytes;
+    job->progress.pub.progress_monitor = progressCheck;
+    job->cinfo.progress = &job->progress.pub;
+
+    job->source.pub.init_source = sourceInit;
+    job->source.pub.fill_input_buffer = sourceFill;
+    job->source.pub.skip_input_data = sourceSkip;
+    job->source.pub.resync_to_restart = jpeg_resync_to_restart;
+    job->source.pub.term_source = sourceTerm;
+    job->cinfo.src = &job->source.pub;
+
+    if (tables) {
+        setSource(job, tables, tablesLength);
+        int r = jpeg_read_header(&job->cinfo, FALSE);
+        // A tables stream that holds a whole image still leaves its tables behind.
+        if (r != JPEG_HEADER_TABLES_ONLY) jpeg_abort_decompress(&job->cinfo);
+        job->tablesConsumed = tablesLength - job->source.left - job->source.pub.bytes_in_buffer;
+        if (!data) {
+            jpeg_destroy_decompress(&job->cinfo);
+            job->created = false;
+            return 0;
+        }
+    }
+    setSource(job, data, length);
+    // Consumes a tables-only stream at the start of the data when there is one; the image
+    // stream follows it. A single stream is already at its first scan after the first call.
+    if (jpeg_read_header(&job->cinfo, FALSE) == JPEG_HEADER_TABLES_ONLY)
+        jpeg_read_header(&job->cinfo, TRUE);
+
+    // Check the declared size before the library allocates whole-image buffers for it.
+    int64_t w = job->cinfo.image_width, h = job->cinfo.image_height;
+    if (w > limits::kMaxBitmapSide || h > limits::kMaxBitmapSide ||
+        w * h > limits::kMaxBitmapPixels)
+        ERREXIT1(&job->cinfo, JERR_IMAGE_TOO_BIG, static_cast<int>(limits::kMaxBitmapSide));
+
+    job->cinfo.quantize_colors = TRUE;
+    jpeg_start_decompress(&job->cinfo);
+    job->width = static_cast<int32_t>(job->cinfo.output_width);
+    job->height = static_cast<int32_t>(job->cinfo.output_height);
+    return 0;
+}
+
+// Reads every scanline into pixels (width * height bytes, allocated by the caller), takes the
+// library's colour map and destroys the decompressor on both paths. 0 or -1.
+int jpegFinish(JpegJob *job, uint8_t *pixels) {
+    if (setjmp(job->error.returnPoint)) {
+        jpeg_destroy_decompress(&job->cinfo);
+        job->created = false;
+        return -1;
+    }
+    j_decompress_ptr cinfo = &job->cinfo;
+    const size_t rowSize = static_cast<size_t>(cinfo->output_components) * cinfo->output_width;
+    JSAMPARRAY row = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
+                                                 static_cast<JDIMENSION>(rowSize), 1);
+    const size_t width = static_cast<size_t>(job->width);
+    while (cinfo->output_scanline < cinfo->output_height) {
+        size_t y = cinfo->output_scanline;
+        if (jpeg_read_scanlines(cinfo, row, 1) != 1) break;
+        // Quantized output has one component; never copy more than the row holds.
+        std::memcpy(pixels + y * width, row[0], std::min(width, rowSize));
+    }
+    int n = std::clamp(cinfo->actual_number_of_colors, 0, 256);
+    job->colorCount = n;
+    const int rows = cinfo->out_color_components;
+    for (int i = 0; i < n; ++i) {
+        // A greyscale map has one row; it serves all three channels.
+        for (int c = 0; c < 3; ++c) job->colors[i][c] = cinfo->colormap[rows >= 3 ? c : 0][i];
+    }
+    jpeg_finish_decompress(cinfo);
+    jpeg_destroy_decompress(cinfo);
+    job->created = false;
+    return 0;
+}
+
+}  // namespace
+
+int32_t Bitmap::loadJpegTables(const unsigned char *data, uint32_t length,
+                               std::unique_ptr<JpegTables, JpegTablesDeleter> &tables) {
+    tables.reset();
+    auto job = std::make_unique<JpegJob>();
+    if (jpegStart(job.get(), data, length, nullptr, 0) < 0) return -1;
+    std::unique_ptr<JpegTables, JpegTablesDeleter> made(new JpegTables);
+    made->stream.assign(data, data + job->tablesConsumed);
+    tables = std::move(made);
+    return 0;
+}
+
+int32_t Bitmap::decodeJpegWithTables(const JpegTables *tables, const unsigned char *data,
+                                     uint32_t length) {
+    if (!tables) return decodeJpegStreams(nullptr, 0, data, length);
+    // An empty stream is no tables stream at all; keep it from reading as "no data".
+    static const unsigned char kNothing[1] = {0};
+    const unsigned char *t = tables->stream.empty() ? kNothing : tables->stream.data();
+    return decodeJpegStreams(t, static_cast<uint32_t>(tables->stream.size()), data, length);
+}
+
+int32_t Bitmap::decodeJpeg(const unsigned char *data, uint32_t length) {
+    return decodeJpegStreams(nullptr, 0, data, length);
+}
+
+int32_t Bitmap::decodeJpegStreams(const unsigned char *tables, uint32_t tablesLength,
+                                  const unsigned char *data, uint32_t length) {
+    static const unsigned char kNothing[1] = {0};
+    if (!data) data = kNothing, length = 0;
+    auto job = std::make_unique<JpegJob>();
+    if (jpegStart(job.get(), tables, tablesLength, data, length) < 0) return -1;
+    width = job->width;
+    height = job->height;
+    pixels = std::make_unique<uint8_t[]>(static_cast<size_t>(width) * height);
+    if (jpegFinish(job.get(), pixels.get()) < 0) return -1;
+    colorCount = job->colorCount;
+    colormap = std::make_unique<Color[]>(std::max(colorCount, 1));
+    for (int32_t i = 0; i < colorCount; ++i) {
+        colormap[i].red = job->colors[i][0];
+        colormap[i].green = job->colors[i][1];
+        colormap[i].blue = job->colors[i][2];
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lossless decoding.
+
+namespace {
+
+const char *zlibMessage(const z_stream &zs, int code) {
+    return zs.msg ? zs.msg : zError(code);
+}
+
+// Inflates into out until it is full or the stream ends. Z_STREAM_END, Z_OK (out is full and
+// the stream goes on) or the error code.
+int inflateInto(z_stream &zs, uint8_t *out, size_t size) {
+    zs.next_out = out;
+    zs.avail_out = static_cast<uInt>(size);
+    for (;;) {
+        int r = inflate(&zs, Z_SYNC_FLUSH);
+        if (r == Z_STREAM_END) return r;
+        if (r != Z_OK) return r;
+        if (zs.avail_out == 0) return Z_OK;
+    }
+}
+
+// Inflates the rest of the stream into out; more data than out holds is an error.
+int inflateToEnd(z_stream &zs, uint8_t *out, size_t size) {
+    int r = inflateInto(zs, out, size);
+    if (r != Z_OK) return r;
+    // Full: only the stream's end may follow.
+    uint8_t spare;
+    zs.next_out = &spare;
+    zs.avail_out = 0;
+    r = inflate(&zs, Z_SYNC_FLUSH);
+    return r == Z_OK ? Z_BUF_ERROR : r;
+}
+
+}  // namespace
+
+int32_t Bitmap::decodeLossless(const unsigned char *data, uint32_t length, int32_t w, int32_t h,
+                               int32_t format, int32_t colorTableSize) {
+    width = w;
+    height = h;
+    if (format != 3 && format != 4 && format != 5) return 1;
+    if (w < 0 || h < 0 || w > limits::kMaxBitmapSide || h > limits::kMaxBitmapSide) return 1;
+    const int32_t n = std::clamp(colorTableSize, 0, 255) + 1;
+
+    // Bytes of one source row: palette rows and 15-bit rows are padded to four bytes.
+    size_t rowBytes;
+    if (format == 3) {
+        width = (w + 3) & ~3;
+        bytesPerPixel = 1;
+        rowBytes = static_cast<size_t>(width);
+    } else if (format == 4) {
+        bytesPerPixel = 2;
+        rowBytes = (static_cast<size_t>(w) * 2 + 3) & ~size_t{3};
+    } else {
+        bytesPerPixel = 4;
+        rowBytes = static_cast<size_t>(w) * 4;
+    }
+    const int64_t pixelCount = static_cast<int64_t>(width) * height;
+    if (pixelCount > limits::kMaxBitmapPixels) return 1;
+    const size_t dataBytes = rowBytes * static_cast<size_t>(h);
+    const int64_t needed = static_cast<int64_t>(dataBytes) + (format == 3 ? 3 * n : 0);
+    if (needed > (static_cast<int64_t>(length) + 1) * limits::kMaxInflateRatio) return 1;
+
+    z_stream zs{};
+    static const unsigned char kNothing[1] = {0};
+    zs.next_in = const_cast<Bytef *>(data ? data : kNothing);
+    zs.avail_in = data ? length : 0;
+    if (inflateInit(&zs) != Z_OK) {
+        std::printf("Zlib data error : %s\n", zlibMessage(zs, Z_MEM_ERROR));
+        return 1;
+    }
+    bool ended = false;
+    if (format == 3) {
+        uint8_t table[3 * 256] = {};
+        int r = inflateInto(zs, table, static_cast<size_t>(3 * n));
+        if (r != Z_OK && r != Z_STREAM_END) {
+            std::printf("Zlib cmap error : %s\n", zlibMessage(zs, r));
+            inflateEnd(&zs);
+            return 1;
+        }
+        ended = r == Z_STREAM_END;
+        colorCount = n;
+        colormap = std::make_unique<Color[]>(n);
+        for (int32_t i = 0; i < n; ++i) {
+            colormap[i].red = table[3 * i];
+            colormap[i].green = table[3 * i + 1];
+            colormap[i].blue = table[3 * i + 2];
+        }
+    }
+    // Data that ends early leaves the rest of the image zero.
+    std::vector<uint8_t> raw(dataBytes);
+    if (!ended) {
+        int r = inflateToEnd(zs, raw.data(), raw.size());
+        if (r != Z_STREAM_END) {
+            std::printf("Zlib data error : %s\n", zlibMessage(zs, r));
+            inflateEnd(&zs);
+            return 1;
+        }
+    }
+    inflateEnd(&zs);
+
+    pixels = std::make_unique<uint8_t[]>(static_cast<size_t>(pixelCount));
+    if (format == 3) {
+        std::memcpy(pixels.get(), raw.data(), static_cast<size_t>(pixelCount));
+        return 0;
+    }
+
+    // True colour: reduce to a palette of the first 256 distinct colours in pixel order. A
+    // colour that finds no room gets entry 0.
+    colorCount = 0;
+    colormap = std::make_unique<Color[]>(256);
+    for (int32_t i = 0; i < 256; ++i) colormap[i] = Color{0, 0, 0, 0.0f, 0};
+    // Three bits per channel: 512 reduced colours; remember where each one went.
+    int16_t slot[512];
+    std::fill(slot, slot + 512, int16_t{-1});
+    uint8_t *out = pixels.get();
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t *src = raw.data() + static_cast<size_t>(y) * rowBytes;
+        for (int32_t x = 0; x < w; ++x) {
+            int32_t r, g, b;
+            float alpha;
+            if (format == 4) {
+                // 16 bits, most significant byte first: one unused bit, then 5 bits each of
+                // red, green and blue. The top three bits of each channel are kept.
+                uint32_t v = static_cast<uint32_t>(src[0]) << 8 | src[1];
+                r = static_cast<int32_t>((v >> 10 & 0x1F) << 3) & 0xE0;
+                g = static_cast<int32_t>((v >> 5 & 0x1F) << 3) & 0xE0;
+                b = static_cast<int32_t>((v & 0x1F) << 3) & 0xE0;
+                alpha = 255.0f;
+                src += 2;
+            } else {
+                alpha = static_cast<float>(src[0]);
+                r = src[1] & 0xE0;
+                g = src[2] & 0xE0;
+                b = src[3] & 0xE0;
+                src += 4;
+            }
+            const int key = (r >> 5) << 6 | (g >> 5) << 3 | b >> 5;
+            if (slot[key] < 0 && colorCount < 256) {
+                slot[key] = static_cast<int16_t>(colorCount);
+                colormap[colorCount] = Color{r, g, b, alpha, 0};
+                ++colorCount;
+            }
+            *out++ = static_cast<uint8_t>(slot[key] < 0 ? 0 : slot[key]);
+        }
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scaling for bitmap fills.
+
+std::unique_ptr<DeviceImage> Bitmap::getScaledImage(GraphicSurface *device, const Matrix *matrix,
+                                                    const Cxform *cxform, int32_t maxColumns,
+                                                    int32_t maxRows) const {
+    if (!pixels || !device || !matrix) return nullptr;
+    const double xs = static_cast<double>(matrix->a) / 20.0;
+    const double ys = static_cast<double>(matrix->d) / 20.0;
+    // NaN counts as negative.
+    if (!(xs >= 0.0) || !(ys >= 0.0)) return nullptr;
+    const double fullColumns = width * xs;
+    const double fullRows = height * ys;
+    const int64_t columns =
+        static_cast<int64_t>(std::min(fullColumns, static_cast<double>(std::max(maxColumns, 0))));
+    const int64_t rows =
+        static_cast<int64_t>(std::min(fullRows, static_cast<double>(std::max(maxRows, 0))));
+    if (columns > limits::kMaxScaledImageSide || rows > limits::kMaxScaledImageSide ||
+        columns * rows > limits::kMaxBitmapPixels)
+        return nullptr;
+
+    // Palette indices beyond the colour map (a decode that failed half way) draw black.
+    uint32_t devicePixel[256];
+    const uint32_t black = device->colorToPixel(Color{});
+    std::fill(devicePixel, devicePixel + 256, black);
+    const int32_t n = std::min(colorCount, 256);
+    if (n > 0 && colormap) {
+        std::unique_ptr<Color[]> palette = device->convertColorTable(colormap.get(), n, cxform);
+        if (palette)
+            for (int32_t i = 0; i < n; ++i) devicePixel[i] = palette[i].pixel;
+    }
+
+    std::unique_ptr<DeviceImage> image =
+        device->allocImage(static_cast<int32_t>(columns), static_cast<int32_t>(rows));
+    if (!image) return nullptr;
+    if (columns == 0 || rows == 0) return image;
+    const int32_t pixelBytes = device->pixelBytes;
+    if (pixelBytes != 1 && pixelBytes != 2 && pixelBytes != 4) return nullptr;
+    if (image->rowBytes < columns * pixelBytes) return nullptr;
+
+    // 16.16 source step per result column; columns > 0 keeps xs away from 0.
+    const int64_t step = static_cast<int64_t>(65536.0 / xs);
+    const int32_t lastColumn = width - 1;
+    for (int64_t y = 0; y < rows; ++y) {
+        const int64_t sy = std::min<int64_t>(static_cast<int64_t>(y / ys), height - 1);
+        const uint8_t *src = pixels.get() + sy * width;
+        uint8_t *dst = image->pixels.get() + y * image->rowBytes;
+        int64_t pos = 0;
+        switch (pixelBytes) {
+            case 1:
+                for (int64_t x = 0; x < columns; ++x, pos += step)
+                    dst[x] = static_cast<uint8_t>(
+                        devicePixel[src[std::min<int64_t>(pos >> 16, lastColumn)]]);
+                break;
+            case 2: {
+                auto *d = reinterpret_cast<uint16_t *>(dst);
+                for (int64_t x = 0; x < columns; ++x, pos += step)
+                    d[x] = static_cast<uint16_t>(
+                        devicePixel[src[std::min<int64_t>(pos >> 16, lastColumn)]]);
+                break;
+            }
+            default: {
+                auto *d = reinterpret_cast<uint32_t *>(dst);
+                for (int64_t x = 0; x < columns; ++x, pos += step)
+                    d[x] = devicePixel[src[std::min<int64_t>(pos >> 16, lastColumn)]];
+                break;
+            }
+        }
+    }
+    return image;
+}
+
+Bitmap::Bitmap(int32_t id) : Character(CharBitmap, id) {}
+
+Bitmap::~Bitmap() = default;

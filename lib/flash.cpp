@@ -1,19 +1,176 @@
-// Placeholder: replaced by the engine interface.
+// The engine interface: free functions on the opaque movie handle.
+//
+// Every function checks its handle first; a null handle does nothing and answers 0 (or null).
+// RUN_ADVANCE without an attached, usable device still moves the timeline on but draws nothing;
+// RUN_EVENT without one is ignored, since input can only reach characters through the screen.
+#include <cstdlib>
+
+#include "displaylist.h"
 #include "flashmovie.h"
+#include "pmwin.h"
+#include "program.h"
+
+namespace {
+
+Program *mainProgram(FlashHandle h) {
+    return h && h->movie ? h->movie->getMainProgram() : nullptr;
+}
+
+GraphicSurface *usableDevice(FlashHandle h) {
+    return h->device && h->device->isValid() ? h->device.get() : nullptr;
+}
+
+uint32_t clockNow(FlashHandle h) {
+    return WinGetCurrentTime(h->clockContext);
+}
+
+}  // namespace
 
 extern "C" {
-FlashHandle FlashCreate(unsigned char *, uint32_t) { return nullptr; }
-MovieInfo *FlashQueryInfo(FlashHandle, MovieInfo *info) { return info; }
-void FlashSetUrlHandler(FlashHandle, UrlHandler, void *) {}
-void FlashSetOptions(FlashHandle, uint32_t) {}
-void FlashDestroy(FlashHandle handle) { delete handle; }
-int32_t FlashAttachWindow(FlashHandle, HWND) { return 1; }
-void FlashAttachSound(FlashHandle, const char *) {}
-int32_t FlashRun(FlashHandle, uint8_t, HostInput *, uint32_t *) { return 0; }
-void FlashSetZoom(FlashHandle, int32_t) {}
-void FlashSetPan(FlashHandle, int32_t, int32_t) {}
-FOURCC FlashPixelFormat(FlashHandle) { return 0; }
-void *FlashBlitterHandle(FlashHandle) { return nullptr; }
-void FlashEnableBlit(FlashHandle) {}
-void FlashDisableBlit(FlashHandle) {}
+
+FlashHandle FlashCreate(unsigned char *buffer, uint32_t length) {
+    auto handle = std::make_unique<FlashMovie>();
+    handle->movie = std::make_unique<ScriptParser>();
+    if (!handle->movie->parseMovie(buffer, length))
+        return nullptr;  // the buffer stays the caller's
+    int32_t rate = handle->movie->getFrameRate();
+    // A rate whose integer part is 0 would divide by zero; such a movie plays at one frame per
+    // second and still reports 0 as its rate.
+    handle->framePeriod = rate > 0 ? 1000 / rate : 1000;
+    if (Program *p = handle->movie->getMainProgram()) p->rewind();
+    return handle.release();
+}
+
+MovieInfo *FlashQueryInfo(FlashHandle handle, MovieInfo *info) {
+    if (!handle || !handle->movie || !info) return info;
+    const ScriptParser &m = *handle->movie;
+    info->frameRate = m.getFrameRate();
+    info->frameCount = m.getFrameCount();
+    info->width =
+        static_cast<int32_t>(static_cast<int64_t>(m.getFrameRect().xmax) - m.getFrameRect().xmin);
+    info->height =
+        static_cast<int32_t>(static_cast<int64_t>(m.getFrameRect().ymax) - m.getFrameRect().ymin);
+    info->version = m.getVersion();
+    return info;
+}
+
+void FlashSetUrlHandler(FlashHandle handle, UrlHandler handler, void *userData) {
+    if (Program *p = mainProgram(handle)) p->setUrlHandler(handler, userData);
+}
+
+void FlashSetOptions(FlashHandle handle, uint32_t options) {
+    if (Program *p = mainProgram(handle)) p->setOptions(options);
+}
+
+// The movie goes first (its timeline, then its characters, then its buffer), so nothing it
+// points at is gone before it; then the screen and the sound output.
+void FlashDestroy(FlashHandle handle) {
+    if (!handle) return;
+    handle->movie.reset();
+    handle->device.reset();
+    handle->mixer.reset();
+    delete handle;
+}
+
+int32_t FlashAttachWindow(FlashHandle handle, HWND window) {
+    if (!handle) return 0;
+    MovieInfo info{};
+    FlashQueryInfo(handle, &info);
+    handle->device.reset();
+    handle->device = std::make_unique<GraphicSurface>(window);
+    handle->device->setMovieSize(info.width, info.height);
+    handle->clockContext = WinQueryAnchorBlock(window);
+    return 1;
+}
+
+void FlashAttachSound(FlashHandle handle, const char *name) {
+    if (!handle) return;
+    handle->mixer = std::make_unique<SoundOutput>(name);
+}
+
+int32_t FlashRun(FlashHandle handle, uint8_t flags, HostInput *input, uint32_t *wakeUp) {
+    Program *program = mainProgram(handle);
+    if (!program) return 0;
+    int32_t result = 0;
+    switch (flags & RUN_COMMAND_MASK) {
+        case RUN_PAUSE:
+            program->pause();
+            result = 0;
+            break;
+        case RUN_PLAY:
+            program->play();
+            result = 1;
+            break;
+        case RUN_REWIND:
+            program->rewind();
+            result = 0;
+            break;
+        case RUN_STEP:
+            program->step();
+            result = 0;
+            break;
+        default:
+            break;
+    }
+    GraphicSurface *device = usableDevice(handle);
+    SoundOutput *mixer = handle->mixer.get();
+    if (flags & RUN_ADVANCE) {
+        // Taken before the tick, so the time spent drawing comes out of the wait that follows.
+        uint32_t now = clockNow(handle);
+        if (wakeUp) *wakeUp = now + static_cast<uint32_t>(handle->framePeriod);
+        result = program->tick(device, mixer);
+    }
+    if ((flags & RUN_EVENT) && input && device) {
+        MovieEvent event;
+        switch (input->message) {
+            case HOST_PAINT:
+                event.kind = EventRefresh;
+                break;
+            case HOST_MOUSEMOVE:
+                event.kind = EventMouseMove;
+                event.x = input->x;
+                event.y = input->y;
+                break;
+            case HOST_BUTTON1DOWN:
+                event.kind = EventButtonDown;
+                break;
+            case HOST_BUTTON1UP:
+                event.kind = EventButtonUp;
+                break;
+            default:
+                event.kind = EventNone;
+                break;
+        }
+        if (program->processEvent(device, mixer, &event)) {
+            if (wakeUp) *wakeUp = clockNow(handle);
+            result = 1;
+        }
+    }
+    return result;
+}
+
+void FlashSetZoom(FlashHandle handle, int32_t factor) {
+    if (handle && handle->device) handle->device->setZoomFactor(factor);
+}
+
+void FlashSetPan(FlashHandle handle, int32_t x, int32_t y) {
+    if (handle && handle->device) handle->device->setViewOffset(x, y);
+}
+
+FOURCC FlashPixelFormat(FlashHandle handle) {
+    return handle && handle->device ? handle->device->getColorEncoding() : 0;
+}
+
+void *FlashBlitterHandle(FlashHandle handle) {
+    return handle && handle->device ? reinterpret_cast<void *>(handle->device->getDiveInstance())
+                                    : nullptr;
+}
+
+void FlashEnableBlit(FlashHandle handle) {
+    if (handle && handle->device) handle->device->setBlitEnabled(1);
+}
+
+void FlashDisableBlit(FlashHandle handle) {
+    if (handle && handle->device) handle->device->setBlitEnabled(0);
+}
 }

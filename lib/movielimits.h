@@ -20,10 +20,29 @@ constexpr int32_t kMaxBitmapSide = 16384;
 constexpr int64_t kMaxSampleBytes = 64ll * 1024 * 1024;
 // Sprites defined inside sprites.
 constexpr int kMaxSpriteNesting = 32;
+// Bytes of a sprite's body per frame it may declare: each frame ends with a 2-byte ShowFrame.
+constexpr int32_t kSpriteFrameBytes = 2;
 // Sprites drawn inside sprites at play time (a sprite that places itself).
 constexpr int kMaxRenderNesting = 32;
 // Jumps taken at once while paused, each running its target frame's actions.
 constexpr int kMaxJumpChain = 64;
+
+// Records of one shape definition; each curve becomes five path points when paths are built.
+constexpr int32_t kMaxShapeRecords = 256 * 1024;
+// Glyph outlines of one font may share their records (each glyph is read from its own offset),
+// so together they may read at most this many units per byte of the font tag, a unit being one
+// byte consumed or one record made. Well-formed fonts read each byte once.
+constexpr int64_t kGlyphReadUnitsPerTagByte = 4;
+
+// JPEG decoding: scans of one progressive image, and the library's working memory (whole-image
+// buffers of progressive data and two-pass colour quantization).
+constexpr int32_t kMaxJpegScans = 100;
+constexpr int64_t kMaxJpegWorkBytes = 512ll * 1024 * 1024;
+// Deflate cannot expand data by more than this factor; a lossless bitmap that declares more
+// pixel bytes than its data could ever inflate to is rejected before its buffers are allocated.
+constexpr int64_t kMaxInflateRatio = 1032;
+// A bitmap scaled for a fill: side of the part that is made.
+constexpr int32_t kMaxScaledImageSide = 1 << 20;
 
 }  // namespace limits
 

@@ -1,35 +1,286 @@
-// Placeholder: replaced by the timeline and its playback.
+// The timeline: frames filled by the reader, and their playback onto the display list.
+//
+// Frame numbers coming from a file or from actions are kept inside 0..frameCount-1:
+// - controls the reader meets after ShowFrame tags beyond the header's frame count are dropped
+//   and counted (getDroppedControls); their frames do not exist;
+// - jumps to a frame at or beyond frameCount go to the last frame, ActionPreviousFrame on frame 0
+//   stays on frame 0;
+// - a timeline with no frames plays nothing and pauses after its first tick.
 #include "program.h"
 
+#include <cstring>
+
 #include "displaylist.h"
+#include "graphic.h"
+#include "movielimits.h"
+#include "sound.h"
 
 ActionRecord *ActionList::append(std::unique_ptr<ActionRecord> record) {
+    if (!record) return nullptr;
     record->next = nullptr;
     ActionRecord *r = record.get();
     if (!records.empty()) records.back()->next = r;
     records.push_back(std::move(record));
     return r;
 }
+
 Program::Program(int32_t count)
-    : displayList(std::make_unique<DisplayList>()), frames(count > 0 ? count : 0),
-      frameCount(count) {}
+    : displayList(std::make_unique<DisplayList>()),
+      frames(count > 0 ? static_cast<size_t>(count) : 0),
+      frameCount(count > 0 ? count : 0) {}
+
 Program::~Program() = default;
-void Program::appendControl(std::unique_ptr<Control>) {}
-void Program::setFrameLabel(const char *) {}
-void Program::setFrame(int32_t) {}
-void Program::rewind() {}
-int32_t Program::findLabel(const char *) const { return 0; }
-void Program::setUrlHandler(UrlHandler h, void *d) { urlHandler = h, urlHandlerData = d; }
-void Program::pause() {}
-void Program::play() {}
-void Program::step() {}
-void Program::advance() {}
-int32_t Program::tick(GraphicSurface *, SoundOutput *) { return 0; }
-int32_t Program::tickNested(GraphicSurface *, SoundOutput *, Matrix *) { return 0; }
-int32_t Program::processEvent(GraphicSurface *, SoundOutput *, MovieEvent *) { return 0; }
-uint32_t Program::runActions(ActionRecord *, SoundOutput *) { return 0; }
-int32_t Program::applyFrame(GraphicSurface *, SoundOutput *, int32_t, int32_t) { return 0; }
-void Program::replayTo(int32_t) {}
+
+bool Program::validFrame(int32_t index) const {
+    return index >= 0 && index < frameCount;
+}
+
+int32_t Program::clampFrame(int32_t index) const {
+    if (index < 0 || frameCount == 0) return 0;
+    return index >= frameCount ? frameCount - 1 : index;
+}
+
+void Program::appendControl(std::unique_ptr<Control> control) {
+    if (!control) return;
+    if (!validFrame(currentFrame)) {
+        ++droppedControls;
+        return;
+    }
+    frames[static_cast<size_t>(currentFrame)].controls.push_back(std::move(control));
+}
+
+void Program::setFrameLabel(const char *label) {
+    if (validFrame(currentFrame))
+        frames[static_cast<size_t>(currentFrame)].label = label ? label : "";
+}
+
+void Program::setFrame(int32_t n) {
+    currentFrame = nextFrame = n;
+    dirty = 1;
+    // The last ShowFrame of a well-formed file names frame frameCount, which gets no controls.
+    if (n > frameCount && n - frameCount > extraFrames) extraFrames = n - frameCount;
+}
+
+void Program::rewind() {
+    currentFrame = nextFrame = 0;
+}
+
+int32_t Program::findLabel(const char *label) const {
+    if (!label) return 0;
+    for (int32_t i = 0; i < frameCount; ++i) {
+        const char *l = frames[static_cast<size_t>(i)].label;
+        if (l && std::strcmp(l, label) == 0) return i;
+    }
+    return 0;
+}
+
+void Program::setUrlHandler(UrlHandler h, void *d) {
+    urlHandler = h;
+    urlHandlerData = d;
+}
+
+void Program::pause() {
+    playing = 0;
+    nextFrame = currentFrame;
+}
+
+void Program::play() {
+    playing = 1;
+}
+
+void Program::step() {
+    if (!playing) advance();
+}
+
+void Program::advance() {
+    currentFrame = nextFrame;
+    nextFrame = currentFrame + 1;
+    // Past the last frame (also a counter that a damaged state left out of range) wraps to 0.
+    if (currentFrame >= frameCount || currentFrame < 0) {
+        currentFrame = 0;
+        nextFrame = 1;
+    }
+}
+
+int32_t Program::tick(GraphicSurface *device, SoundOutput *mixer) {
+    int32_t soundBusy = mixer ? mixer->updateSounds() : 0;
+    if (playing) {
+        advance();
+        if (currentFrame == 0) {
+            if (device) device->resetHitMap();
+            displayList->clearEntries();
+        }
+        dirty |= applyFrame(device, mixer, currentFrame, 1);
+        if (nextFrame >= frameCount && !(options & OPT_LOOP)) pause();
+    }
+    // Without a device nothing is drawn; the stage stays dirty for the first tick that has one.
+    if (device && (nestedActive || dirty)) {
+        device->fillBackground();
+        nestedActive = displayList->render(device, nullptr);
+        dirty = 0;
+        device->flush();
+    }
+    return nestedActive || playing || soundBusy ? 1 : 0;
+}
+
+int32_t Program::tickNested(GraphicSurface *device, SoundOutput *mixer, Matrix *parent) {
+    if (playing) {
+        advance();
+        if (currentFrame == 0) displayList->clearEntries();
+        applyFrame(device, mixer, currentFrame, 1);
+        if (frameCount <= 1) pause();
+    }
+    nestedActive = device ? displayList->render(device, parent) : 0;
+    return nestedActive || playing ? 1 : 0;
+}
+
+int32_t Program::processEvent(GraphicSurface *device, SoundOutput *mixer, MovieEvent *event) {
+    if (!event || event->kind == EventNone) return 0;
+    if (event->kind == EventRefresh) {
+        if (device) device->flush();
+        return 0;
+    }
+    uint32_t status = 0;
+    if (ActionRecord *list = displayList->deliverEvent(device, event))
+        status = runActions(list, mixer);
+    if (status & STATUS_REDRAW) {
+        status |= STATUS_REFRESH;
+        dirty = 1;
+    }
+    if (status & STATUS_REBUILD) {
+        if (device) device->resetHitMap();
+        replayTo(nextFrame);
+        if (!playing) applyFrame(device, mixer, nextFrame, 1);
+        dirty = 1;
+    }
+    return status ? tick(device, mixer) : 0;
+}
+
+uint32_t Program::runActions(ActionRecord *first, SoundOutput *mixer) {
+    uint32_t status = 0;
+    for (ActionRecord *a = first; a; a = a->next) {
+        switch (a->code) {
+            case ActionRedraw:
+                status |= STATUS_REDRAW;
+                break;
+            case ActionStartSound:
+                if (mixer && a->sound) mixer->startSound(a->sound);
+                status |= STATUS_REFRESH;
+                break;
+            case ActionNextFrame:
+                // frameCount is allowed here: the next advance wraps it to frame 0.
+                nextFrame = currentFrame < frameCount ? currentFrame + 1 : frameCount;
+                status |= STATUS_REFRESH;
+                break;
+            case ActionPreviousFrame:
+                nextFrame = clampFrame(currentFrame - 1);
+                status |= STATUS_REFRESH | STATUS_REBUILD;
+                break;
+            case ActionPlay:
+                playing = 1;
+                if (currentFrame == nextFrame) advance();
+                status |= STATUS_REFRESH;
+                break;
+            case ActionStop:
+                playing = 0;
+                nextFrame = currentFrame;
+                break;
+            case ActionStopSounds:
+                if (mixer) mixer->stopSounds();
+                break;
+            case ActionGotoFrame:
+                nextFrame = clampFrame(a->frame);
+                status |= STATUS_REFRESH | STATUS_REBUILD;
+                break;
+            case ActionGetURL:
+                if (urlHandler)
+                    urlHandler(a->url ? a->url : "", a->target ? a->target : "", urlHandlerData);
+                break;
+            case ActionGoToLabel:
+                nextFrame = findLabel(a->label);
+                status |= STATUS_REFRESH | STATUS_REBUILD;
+                break;
+            default:
+                break;  // ToggleQuality, WaitForFrame, SetTarget and later codes
+        }
+    }
+    return status;
+}
+
+int32_t Program::applyFrame(GraphicSurface *device, SoundOutput *mixer, int32_t index,
+                            int32_t withActions) {
+    if (!validFrame(index)) return 0;
+    int32_t changed = 0;
+    uint32_t status = 0;
+    for (const std::unique_ptr<Control> &cp : frames[static_cast<size_t>(index)].controls) {
+        Control *c = cp.get();
+        switch (c->kind) {
+            case CtlPlace:
+            case CtlPlace2:
+                if (c->clipDepth != 0) break;  // clipping layers are not shown
+                displayList->placeObject(c->flags & 0x02 ? c->character : nullptr, c->depth,
+                                         c->flags & 0x04 ? &c->matrix : nullptr,
+                                         c->flags & 0x08 ? &c->cxform : nullptr);
+                changed = 1;
+                break;
+            case CtlRemove:
+                if (!c->character) break;
+                displayList->removeObject(c->character, c->depth);
+                if (withActions) releaseCharacter(device, c->character);
+                changed = 1;
+                break;
+            case CtlRemoveAtDepth: {
+                Character *removed = displayList->removeObjectAtDepth(c->depth);
+                if (removed && withActions) releaseCharacter(device, removed);
+                changed = 1;
+                break;
+            }
+            case CtlActions:
+                // Assigned, not merged: the last action list of the frame decides.
+                if (withActions) status = runActions(c->actions.head(), mixer);
+                break;
+            case CtlSoundStart:
+                if (withActions && mixer && c->character && c->character->getType() == CharSound)
+                    mixer->startSound(static_cast<Sound *>(c->character));
+                break;
+            case CtlSoundStopAll:
+                if (withActions && mixer) mixer->stopSounds();
+                break;
+            case CtlBackground:
+                displayList->setBackground(&c->color);
+                if (withActions && device) device->setBackgroundColor(c->color);
+                break;
+            default:
+                break;
+        }
+    }
+    if (status & STATUS_REBUILD) {
+        replayTo(nextFrame);
+        // A paused jump shows its target at once, actions included. A target whose actions jump
+        // again would recurse without end, so the chain is cut at the jump-chain limit: beyond
+        // it the stage is still rebuilt, but the target's actions wait for the next tick that
+        // plays the frame.
+        if (!playing && jumpDepth < limits::kMaxJumpChain) {
+            ++jumpDepth;
+            applyFrame(device, mixer, nextFrame, 1);
+            --jumpDepth;
+        }
+        changed = 1;
+    }
+    return changed;
+}
+
+void Program::releaseCharacter(GraphicSurface *device, Character *character) {
+    if (device && character->isInteractive()) device->unregisterHitId(character->getId());
+    character->reset();
+}
+
+void Program::replayTo(int32_t n) {
+    displayList->clearEntries();
+    int32_t last = clampFrame(n);
+    for (int32_t i = 0; i <= last && i < frameCount; ++i) applyFrame(nullptr, nullptr, i, 0);
+}
+
 const Frame *Program::getFrame(int32_t i) const {
-    return i >= 0 && i < static_cast<int32_t>(frames.size()) ? &frames[i] : nullptr;
+    return validFrame(i) ? &frames[static_cast<size_t>(i)] : nullptr;
 }

@@ -59,7 +59,7 @@ struct ActionRecord {
     const char *target = nullptr;  // ActionGetURL: targetCopy; ActionSetTarget: the movie buffer
     const char *label = nullptr;   // ActionGoToLabel: the movie buffer
     uint8_t skipCount = 0;
-    Sound *sound = nullptr;        // ActionStartSound
+    Sound *sound = nullptr;  // ActionStartSound
     ActionRecord *next = nullptr;
     std::string urlCopy;
     std::string targetCopy;
@@ -67,13 +67,13 @@ struct ActionRecord {
 
 // Owns the records of one action list and keeps them linked in the order appended.
 class ActionList {
-public:
+  public:
     ActionRecord *append(std::unique_ptr<ActionRecord> record);
     ActionRecord *head() const { return records.empty() ? nullptr : records.front().get(); }
     bool empty() const { return records.empty(); }
     size_t size() const { return records.size(); }
 
-private:
+  private:
     std::vector<std::unique_ptr<ActionRecord>> records;
 };
 
@@ -97,7 +97,7 @@ struct Frame {
 };
 
 class Program {
-public:
+  public:
     explicit Program(int32_t frameCount);
     ~Program();
     Program(const Program &) = delete;
@@ -135,8 +135,18 @@ public:
     const Frame *getFrame(int32_t index) const;
     // Frames named by more ShowFrame tags than the header counts; their controls were dropped.
     int32_t getExtraFrames() const { return extraFrames; }
+    // Controls read while the frame being filled lay outside the frame array.
+    int32_t getDroppedControls() const { return droppedControls; }
+    int32_t isDirty() const { return dirty; }
+    int32_t isNestedActive() const { return nestedActive; }
 
-private:
+  private:
+    bool validFrame(int32_t index) const;
+    // The nearest frame inside 0..frameCount-1 (0 when there are no frames).
+    int32_t clampFrame(int32_t index) const;
+    // A character leaving the stage while playing gives back its hit slot and its state.
+    void releaseCharacter(GraphicSurface *device, Character *character);
+
     std::unique_ptr<DisplayList> displayList;
     std::vector<Frame> frames;
     int32_t frameCount;
@@ -149,6 +159,7 @@ private:
     void *urlHandlerData = nullptr;
     uint32_t options = 0;
     int32_t extraFrames = 0;
+    int32_t droppedControls = 0;
     int32_t jumpDepth = 0;  // jumps taken at once while paused (bounded by the jump-chain limit)
 };
 

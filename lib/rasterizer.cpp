@@ -1,11 +1,414 @@
-// Placeholder: replaced by the polygon rasterizer.
-#include "graphic.h"
+// The polygon rasterizer: edge setup, active-edge row scan, span filling with the edge blend, hit
+// spans, and one-pixel lines.
+#include "rasterizer.h"
 
-void GraphicSurface::addEdge(Segment **, int32_t, FillStyle *, FillStyle *, int32_t, int32_t,
-                             int32_t, int32_t, int32_t) {}
-void GraphicSurface::scanRows(Segment **, int32_t, uint8_t) {}
-int32_t GraphicSurface::clipSpan(int32_t, int32_t &, int32_t &) const { return 0; }
-void GraphicSurface::fillSolidSpan(uint32_t, int32_t, int32_t, int32_t, int32_t) {}
-void GraphicSurface::fillHitSpan(uint8_t, int32_t, int32_t, int32_t) {}
-uint32_t GraphicSurface::mixColors(uint32_t c1, uint32_t, int32_t) const { return c1; }
-void GraphicSurface::drawLine(int32_t, int32_t, int32_t, int32_t, int32_t) {}
+#include <algorithm>
+#include <cstring>
+
+#include "graphic.h"
+#include "shape.h"
+
+namespace {
+
+constexpr int32_t kTwips = 20;
+
+// A span end as an int32 twip value. Clamping to [-1, 20 * width] keeps every decision of
+// clipSpan (swap, reject, clamp) as it would be for the unclamped value.
+int32_t spanEnd(int64_t fixedX, int64_t limit) {
+    int64_t x = fixedX >> 16;
+    if (x < -1) return -1;
+    if (x > limit) return static_cast<int32_t>(limit);
+    return static_cast<int32_t>(x);
+}
+
+void insertIntoBucket(Segment *&head, Segment *s) {
+    Segment **link = &head;
+    while (*link && (*link)->X <= s->X) link = &(*link)->nextInRow;
+    s->nextInRow = *link;
+    *link = s;
+}
+
+// Drops the segments whose lower end lies above sample row y and steps the others down one row.
+// Retired segments are handed to retire.
+template <typename Retire>
+void advanceRow(Segment *&active, int32_t y, Retire retire) {
+    const int64_t sampleY = static_cast<int64_t>(y) * kTwips;
+    Segment **link = &active;
+    while (Segment *s = *link) {
+        if (s->y1 < sampleY) {
+            *link = s->nextActive;
+            retire(s);
+        } else {
+            s->X += kTwips * s->dX;
+            link = &s->nextActive;
+        }
+    }
+}
+
+void putPixel(uint8_t *p, int32_t pixelBytes, uint32_t pixel) {
+    switch (pixelBytes) {
+        case 1:
+            *p = static_cast<uint8_t>(pixel);
+            break;
+        case 2: {
+            uint16_t v = static_cast<uint16_t>(pixel);
+            std::memcpy(p, &v, 2);
+            break;
+        }
+        default:
+            std::memcpy(p, &pixel, 4);
+            break;
+    }
+}
+
+uint32_t getPixel(const uint8_t *p, int32_t pixelBytes) {
+    if (pixelBytes == 2) {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// Writes count pixels from p, one loop per pixel size.
+void fillPixels(uint8_t *p, int32_t pixelBytes, uint32_t pixel, int32_t count) {
+    if (count <= 0) return;
+    switch (pixelBytes) {
+        case 1:
+            std::memset(p, static_cast<uint8_t>(pixel), static_cast<size_t>(count));
+            break;
+        case 2: {
+            uint16_t v = static_cast<uint16_t>(pixel);
+            for (int32_t i = 0; i < count; i++, p += 2) std::memcpy(p, &v, 2);
+            break;
+        }
+        default:
+            for (int32_t i = 0; i < count; i++, p += 4) std::memcpy(p, &pixel, 4);
+            break;
+    }
+}
+
+}  // namespace
+
+namespace raster {
+
+bool setupSegment(Segment &s, int32_t height, FillStyle *styleA, FillStyle *styleB, int32_t xa,
+                  int32_t ya, int32_t xb, int32_t yb, int32_t antiAlias) {
+    if (ya == yb) return false;
+    if (ya < yb) {
+        s.y0 = ya, s.x0 = xa, s.y1 = yb, s.x1 = xb;
+        s.leftFill = styleB, s.rightFill = styleA;
+    } else {
+        s.y0 = yb, s.x0 = xb, s.y1 = ya, s.x1 = xa;
+        s.leftFill = styleA, s.rightFill = styleB;
+    }
+    s.antiAlias = antiAlias;
+    s.nextInRow = s.nextActive = nullptr;
+    const int64_t y0 = s.y0;
+    const int64_t y1 = s.y1;
+    s.dX = ((static_cast<int64_t>(s.x1) - s.x0) * 65536) / (y1 - y0);
+    if (y0 >= static_cast<int64_t>(kTwips) * height) return false;
+    // Sample rows start at device y 0; the first at or below the upper end is a multiple of 20.
+    const int64_t top = y0 < 0 ? 0 : y0;
+    const int64_t firstRow = (top + kTwips - 1) / kTwips * kTwips;
+    if (y1 < firstRow) return false;
+    if (firstRow / kTwips >= height) return false;  // would only reach the unscanned extra row
+    // One product instead of two steps: the sum is the same, and since firstRow <= y1 it is
+    // bounded by the edge's own width in 16.16, so it cannot overflow.
+    s.X = static_cast<int64_t>(s.x0) * 65536 + (firstRow - y0) * s.dX;
+    s.firstRow = static_cast<int32_t>(firstRow / kTwips);
+    return true;
+}
+
+void mergeRow(Segment *&active, Segment *incoming) {
+    Segment **link = &active;
+    while (incoming) {
+        Segment *s = incoming;
+        incoming = s->nextInRow;
+        while (Segment *t = *link) {
+            if (t->X > s->X) break;
+            // At a shared start the edge leaning further left comes first; at a shared end the
+            // one arriving from further left.
+            if (t->X == s->X &&
+                ((s->x0 == t->x0 && s->dX < t->dX) || (s->x1 == t->x1 && s->dX > t->dX)))
+                break;
+            link = &t->nextActive;
+        }
+        // The next new segment's search starts at this one (not after it), so two segments of
+        // one row that share a start are ordered by the same rule as against older ones.
+        s->nextActive = *link;
+        *link = s;
+    }
+}
+
+void drawRow(GraphicSurface &device, Segment *active, int32_t y, int32_t hit, uint8_t slot) {
+    if (!active) return;
+    const int64_t limit = static_cast<int64_t>(kTwips) * device.width;
+    if (hit) {
+        for (Segment *s = active; s->nextActive; s = s->nextActive) {
+            Segment *n = s->nextActive;
+            if (s->rightFill && n->X >= s->X)
+                device.fillHitSpan(slot, y, spanEnd(s->X, limit), spanEnd(n->X, limit));
+        }
+        return;
+    }
+    // The side rule: a row whose first edge carries only a left style is filled from the left
+    // styles of its edges, every other row from the right styles.
+    const bool useLeft = active->leftFill && !active->rightFill;
+    for (Segment *s = active; s->nextActive; s = s->nextActive) {
+        Segment *n = s->nextActive;
+        if (n->X < 0) continue;
+        if ((s->X >> 16) > limit) break;
+        FillStyle *style = useLeft ? s->leftFill : s->rightFill;
+        if (!style) continue;
+        const int32_t x1 = spanEnd(s->X, limit);
+        const int32_t x2 = spanEnd(n->X, limit);
+        // The one place where a span meets its fill.
+        switch (style->type) {
+            case SolidFill:
+                device.fillSolidSpan(style->color.pixel, y, x1, x2, s->antiAlias);
+                break;
+            case LinearGradientFill:
+                device.fillLinearSpan(style, y, x1, x2);
+                break;
+            case RadialGradientFill:
+                device.fillRadialSpan(style, y, x1, x2);
+                break;
+            case TiledBitmapFill:
+            case ClippedBitmapFill:
+                if (style->bitmapImage)
+                    device.fillBitmapSpan(style->bitmapImage.get(), style->bitmapX, style->bitmapY,
+                                          y, x1, x2);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+}  // namespace raster
+
+Rasterizer::Rasterizer(GraphicSurface *device) : device(device) {}
+
+void Rasterizer::addEdge(FillStyle *styleA, FillStyle *styleB, int32_t xa, int32_t ya, int32_t xb,
+                         int32_t yb, int32_t antiAlias) {
+    Segment s;
+    if (raster::setupSegment(s, device->height, styleA, styleB, xa, ya, xb, yb, antiAlias))
+        segments.push_back(s);
+}
+
+void Rasterizer::scan(int32_t hit, uint8_t slot) {
+    if (segments.empty()) return;
+    // Sorting by first row and X, keeping the order of addition among equals, gives the order
+    // that sorted insertion into per-row buckets gives, without a bucket array per render.
+    order.clear();
+    for (Segment &s : segments) order.push_back(&s);
+    std::stable_sort(order.begin(), order.end(), [](const Segment *a, const Segment *b) {
+        return a->firstRow != b->firstRow ? a->firstRow < b->firstRow : a->X < b->X;
+    });
+    const size_t count = order.size();
+    size_t next = 0;
+    Segment *active = nullptr;
+    const int32_t height = device->height;
+    for (int32_t y = order[0]->firstRow; y < height; y++) {
+        advanceRow(active, y, [](Segment *) {});
+        if (next < count && order[next]->firstRow == y) {
+            Segment *head = order[next];
+            Segment *tail = head;
+            for (next++; next < count && order[next]->firstRow == y; next++) {
+                tail->nextInRow = order[next];
+                tail = order[next];
+            }
+            tail->nextInRow = nullptr;
+            raster::mergeRow(active, head);
+        }
+        if (!active) {
+            if (next == count) break;
+            y = order[next]->firstRow - 1;  // nothing crosses the rows in between
+            continue;
+        }
+        raster::drawRow(*device, active, y, hit, slot);
+    }
+    segments.clear();
+}
+
+// The surface's own edge interface: individually allocated segments in per-row buckets, as
+// simple as the algorithm reads. Shape rendering uses the pooled Rasterizer above; tests hold the
+// two equal.
+void GraphicSurface::addEdge(Segment **buckets, int32_t bucketHeight, FillStyle *styleA,
+                             FillStyle *styleB, int32_t xa, int32_t ya, int32_t xb, int32_t yb,
+                             int32_t antiAlias) {
+    auto s = std::make_unique<Segment>();
+    if (!raster::setupSegment(*s, bucketHeight, styleA, styleB, xa, ya, xb, yb, antiAlias)) return;
+    Segment *&head = buckets[s->firstRow];
+    insertIntoBucket(head, s.release());
+}
+
+void GraphicSurface::scanRows(Segment **buckets, int32_t hit, uint8_t slot) {
+    Segment *active = nullptr;
+    auto retire = [](Segment *s) { delete s; };
+    for (int32_t y = 0; y < height; y++) {
+        advanceRow(active, y, retire);
+        raster::mergeRow(active, buckets[y]);
+        buckets[y] = nullptr;
+        raster::drawRow(*this, active, y, hit, slot);
+    }
+    while (active) {
+        Segment *s = active;
+        active = s->nextActive;
+        delete s;
+    }
+    // Segments never land in the extra bucket (they would start below the last row), but the
+    // head is cleared all the same.
+    buckets[height] = nullptr;
+}
+
+int32_t GraphicSurface::clipSpan(int32_t y, int32_t &x1, int32_t &x2) const {
+    if (y < 0 || y > height - 1) return 0;
+    if (x2 < x1) std::swap(x1, x2);
+    if (x2 < 0) return 0;
+    const int32_t right = kTwips * width - kTwips;
+    if (x1 < 0)
+        x1 = 0;
+    else if (x1 > right)
+        return 0;
+    if (x2 > right) x2 = right;
+    return 1;
+}
+
+void GraphicSurface::fillSolidSpan(uint32_t pixel, int32_t y, int32_t x1, int32_t x2,
+                                   int32_t antiAlias) {
+    if (!canvas || !clipSpan(y, x1, x2)) return;
+    uint8_t *row = canvas.get() + static_cast<size_t>(y) * static_cast<size_t>(rowBytes);
+    const int32_t c1 = x1 / kTwips;
+    const int32_t c2 = x2 / kTwips;
+    if (!antiAlias) {
+        fillPixels(row + static_cast<size_t>(c1) * pixelBytes, pixelBytes, pixel, c2 - c1);
+        return;
+    }
+    if (pixelBytes != 1) {
+        uint8_t *p1 = row + static_cast<size_t>(c1) * pixelBytes;
+        putPixel(p1, pixelBytes, mixColors(pixel, getPixel(p1, pixelBytes), x1 % kTwips));
+        if (c2 != c1) {
+            uint8_t *p2 = row + static_cast<size_t>(c2) * pixelBytes;
+            putPixel(p2, pixelBytes, mixColors(getPixel(p2, pixelBytes), pixel, x2 % kTwips));
+        }
+    }
+    fillPixels(row + static_cast<size_t>(c1 + 1) * pixelBytes, pixelBytes, pixel, c2 - c1 - 1);
+}
+
+void GraphicSurface::fillHitSpan(uint8_t slot, int32_t y, int32_t x1, int32_t x2) {
+    if (!hitMap || !clipSpan(y, x1, x2)) return;
+    const int32_t c1 = x1 / kTwips;
+    const int32_t c2 = x2 / kTwips;
+    if (c2 > c1)
+        std::memset(hitMap.get() + static_cast<size_t>(y) * static_cast<size_t>(width) + c1, slot,
+                    static_cast<size_t>(c2 - c1));
+}
+
+uint32_t GraphicSurface::mixColors(uint32_t c1, uint32_t c2, int32_t w) const {
+    auto channel = [&](uint32_t mask) {
+        const uint64_t v = ((20 - static_cast<uint64_t>(w)) * (c1 & mask) +
+                            static_cast<uint64_t>(w) * (c2 & mask)) /
+                           20;
+        return static_cast<uint32_t>(v) & mask;
+    };
+    return channel(redMask) | channel(greenMask) | channel(blueMask);
+}
+
+// Lines are one pixel wide whatever their width; steep and shallow lines are drawn with the
+// run-length slice form of Bresenham's algorithm (after Abrash), which steps a whole run of
+// pixels per division-free decision.
+void GraphicSurface::drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t) {
+    if (!canvas || width <= 0 || height <= 0) return;
+    int32_t px1 = x1 / kTwips, py1 = y1 / kTwips;
+    int32_t px2 = x2 / kTwips, py2 = y2 / kTwips;
+    const uint32_t pixel = colorToPixel(foregroundColor);
+    if (py1 > py2) std::swap(px1, px2), std::swap(py1, py2);
+    // Pixel coordinates are at most 2^31 / 20 in magnitude, so differences fit.
+    const int32_t xstep = px2 >= px1 ? 1 : -1;
+    int32_t dx = px2 >= px1 ? px2 - px1 : px1 - px2;
+    int32_t dy = py2 - py1;
+    if (dx == 0 && dy == 0) return;
+
+    if (py2 >= height) {
+        if (dx != 0) return;
+        py2 = height - 1;
+    }
+    if (py1 < 0) {
+        // Above the top only a vertical line is cut, as the fills are; others are dropped.
+        if (dx != 0) return;
+        py1 = 0;
+    }
+    // Left and right: a horizontal line is cut at the border it crosses.
+    int32_t &leftEnd = xstep > 0 ? px1 : px2;
+    int32_t &rightEnd = xstep > 0 ? px2 : px1;
+    if (leftEnd < 0) {
+        if (dy != 0) return;
+        leftEnd = 0;
+    }
+    if (rightEnd >= width) {
+        if (dy != 0) return;
+        rightEnd = width - 1;
+    }
+    dx = xstep > 0 ? px2 - px1 : px1 - px2;
+    dy = py2 - py1;
+    if (dx < 0 || dy < 0) return;  // cut away entirely
+    // Every pixel drawn lies within the ends' box, and the box is now inside the canvas.
+    if (px1 < 0 || px1 >= width || px2 < 0 || px2 >= width || py1 < 0 || py2 >= height) return;
+
+    const int32_t bytes = pixelBytes;
+    const ptrdiff_t across = xstep * bytes;
+    uint8_t *base = canvas.get();
+    // An offset, not a pointer: after a run that ends at the left border it points one pixel
+    // outside the canvas, and is stepped back in before anything is written.
+    ptrdiff_t at = static_cast<ptrdiff_t>(py1) * rowBytes + static_cast<ptrdiff_t>(px1) * bytes;
+    auto run = [&](int32_t n, ptrdiff_t step) {
+        for (int32_t i = 0; i < n; i++, at += step) putPixel(base + at, bytes, pixel);
+    };
+
+    if (dy == 0) {
+        run(dx, across);
+        return;
+    }
+    if (dx == 0) {
+        run(dy, rowBytes);
+        return;
+    }
+    if (dx == dy) {
+        run(dy, rowBytes + across);
+        return;
+    }
+    const bool shallow = dx > dy;
+    const int32_t major = shallow ? dx : dy;
+    const int32_t minor = shallow ? dy : dx;
+    const ptrdiff_t runStep = shallow ? across : rowBytes;
+    const ptrdiff_t sliceStep = shallow ? rowBytes : across;
+    const int32_t whole = major / minor;
+    const int32_t adjUp = 2 * (major % minor);
+    const int32_t adjDown = 2 * minor;
+    int32_t error = (major % minor) - 2 * minor;
+    int32_t initialRun = whole / 2 + 1;
+    const int32_t finalRun = initialRun;
+    if (adjUp == 0 && (whole & 1) == 0) initialRun--;
+    if (whole & 1) error += minor;
+    // A run leaves the position just past its last pixel; the next run starts there, one slice
+    // step over.
+    auto slice = [&](int32_t n) {
+        run(n, runStep);
+        at += sliceStep;
+    };
+    slice(initialRun);
+    for (int32_t i = 0; i < minor - 1; i++) {
+        int32_t n = whole;
+        error += adjUp;
+        if (error > 0) {
+            n++;
+            error -= adjDown;
+        }
+        slice(n);
+    }
+    run(finalRun, runStep);
+}

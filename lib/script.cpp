@@ -1,34 +1,412 @@
-// Placeholder: replaced by the movie reader and tag loop.
+// The movie reader: dictionary, primitive readers, file header and the tag loop.
 #include "script.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "movielimits.h"
 #include "program.h"
 
 Dictionary::~Dictionary() = default;
+
 Character *Dictionary::addCharacter(std::unique_ptr<Character> character) {
+    if (!character) return nullptr;
     characters.push_back(std::move(character));
     return characters.back().get();
 }
+
+// Scanned from the back so that the most recent definition of an id wins.
 Character *Dictionary::getCharacter(int32_t id) const {
     for (auto it = characters.rbegin(); it != characters.rend(); ++it)
         if ((*it)->getId() == id) return it->get();
     return nullptr;
 }
+
+void Dictionary::clearCharacters() {
+    characters.clear();
+}
+
 ScriptParser::ScriptParser() = default;
-ScriptParser::~ScriptParser() = default;
-int32_t ScriptParser::parseMovie(unsigned char *, uint32_t) { return 0; }
-void ScriptParser::parseTags() {}
-uint32_t ScriptParser::readU8() { return 0; }
-uint32_t ScriptParser::readU16() { return 0; }
-uint32_t ScriptParser::readU32() { return 0; }
-const char *ScriptParser::readString() { return ""; }
-uint32_t ScriptParser::readBits(int32_t) { return 0; }
-int32_t ScriptParser::readSignedBits(int32_t) { return 0; }
-Rect ScriptParser::readRect() { return {}; }
-Matrix ScriptParser::readMatrix() { return {}; }
-Cxform ScriptParser::readCxform(bool) { return {}; }
-int32_t ScriptParser::readTagHeader() { return 0; }
-void ScriptParser::readShowFrame(int32_t &) {}
-void ScriptParser::readSetBackgroundColor() {}
-void ScriptParser::readFrameLabel() {}
-void ScriptParser::readFreeCharacter() {}
-void ScriptParser::readNameCharacter() {}
+
+// Strings of the file point into the buffer and controls point at characters, so the timeline
+// goes first, then the characters, and the buffer last.
+ScriptParser::~ScriptParser() {
+    if (!buffer) return;
+    mainProgram.reset();
+    program = nullptr;
+    clearCharacters();
+    std::free(buffer);
+    buffer = nullptr;
+    fileLength = 0;
+}
+
+int32_t ScriptParser::parseMovie(unsigned char *data, uint32_t length) {
+    if (!data || length < 3 || data[0] != 'F' || data[1] != 'W' || data[2] != 'S') {
+        std::fputs("Not a Flash File.\n", stderr);
+        return 0;
+    }
+    // Without the length field there is no header to accept.
+    if (length < 8) return 0;
+    version = data[3];
+    fileLength = static_cast<uint32_t>(data[4]) | static_cast<uint32_t>(data[5]) << 8 |
+                 static_cast<uint32_t>(data[6]) << 16 | static_cast<uint32_t>(data[7]) << 24;
+    bufferLength = length;
+    if (fileLength < 21) return 0;
+
+    buffer = data;
+    position = 8;
+    frameRect = readRect();
+    frameRate = static_cast<int32_t>(readU16() >> 8);
+    frameCount = static_cast<int32_t>(readU16());
+    mainProgram = std::make_unique<Program>(frameCount);
+    program = mainProgram.get();
+    parseTags();
+    program = mainProgram.get();
+    return 1;
+}
+
+void ScriptParser::parseTags() {
+    int32_t frameCounter = 0;
+    for (;;) {
+        // A reader ran off the end of the bytes present: nothing after it can be read.
+        if (overrun) return;
+        // Inside a sprite the bytes end with the DefineSprite tag (its reader bounds them): a
+        // sprite whose tags lack their End stops there, without the message of a cut file.
+        if (spriteNesting > 0 && position == bufferLength) return;
+        int32_t code = readTagHeader();
+        uint32_t end = tagEnd;
+        if (code < 0 || !tagFits) {
+            std::printf("File is shorter than expected (%d/%d)!\n",
+                        static_cast<int32_t>(bufferLength), static_cast<int32_t>(tagEnd));
+            return;
+        }
+        switch (code) {
+            case 0:
+                position = end;
+                return;
+            case 1:
+                readShowFrame(frameCounter);
+                break;
+            case 2:
+                readDefineShape(1);
+                break;
+            case 3:
+                readFreeCharacter();
+                break;
+            case 4:
+                readPlaceObject();
+                break;
+            case 5:
+                readRemoveObject();
+                break;
+            case 6:
+                readDefineBits();
+                break;
+            case 7:
+                readDefineButton();
+                break;
+            case 8:
+                readJPEGTables();
+                break;
+            case 9:
+                readSetBackgroundColor();
+                break;
+            case 10:
+                readDefineFont();
+                break;
+            case 11:
+                readDefineText(1);
+                break;
+            case 12:
+                readDoAction();
+                break;
+            case 13:
+                readDefineFontInfo();
+                break;
+            case 14:
+                readDefineSound();
+                break;
+            case 15:
+                readStartSound();
+                break;
+            case 16:
+                readStopSounds();
+                break;
+            case 17:
+                readDefineButtonSound();
+                break;
+            case 18:
+                readSoundStreamHead();
+                break;
+            case 19:
+                readSoundStreamBlock();
+                break;
+            case 20:
+                readDefineBitsLossless();
+                break;
+            case 21:
+                readDefineBitsJPEG2();
+                break;
+            case 22:
+                readDefineShape(2);
+                break;
+            case 23:
+                readDefineButtonCxform();
+                break;
+            case 24:
+                break;  // Protect
+            case 26:
+                readPlaceObject2();
+                break;
+            case 28:
+                readRemoveObject2();
+                break;
+            case 32:
+                readDefineShape(3);
+                break;
+            case 33:
+                readDefineText(2);
+                break;
+            case 34:
+                readDefineButton2();
+                break;
+            case 35:
+                readDefineBitsJPEG3();
+                break;
+            case 36:
+                readDefineBitsLossless2();
+                break;
+            case 39: {
+                // The sprite reader switches program to the sprite's and runs this loop again;
+                // whatever it did, the enclosing timeline goes on filling its own frame.
+                Program *saved = program;
+                readDefineSprite();
+                if (program && program != saved) program->rewind();
+                program = saved;
+                break;
+            }
+            case 40:
+                readNameCharacter();
+                break;
+            case 43:
+                readFrameLabel();
+                break;
+            case 45:
+                readSoundStreamHead2();
+                break;
+            case 46:
+                readDefineMorphShape();
+                break;
+            case 48:
+                readDefineFont2();
+                break;
+            default:
+                break;
+        }
+        position = end;
+    }
+}
+
+bool ScriptParser::haveBytes(uint32_t n) const {
+    return position <= bufferLength && bufferLength - position >= n;
+}
+
+void ScriptParser::markOverrun() {
+    overrun = true;
+    position = bufferLength;
+}
+
+uint32_t ScriptParser::readU8() {
+    if (!haveBytes(1)) {
+        markOverrun();
+        return 0;
+    }
+    return buffer[position++];
+}
+
+uint32_t ScriptParser::readU16() {
+    if (!haveBytes(2)) {
+        markOverrun();
+        return 0;
+    }
+    uint32_t v =
+        static_cast<uint32_t>(buffer[position]) | static_cast<uint32_t>(buffer[position + 1]) << 8;
+    position += 2;
+    return v;
+}
+
+uint32_t ScriptParser::readU32() {
+    if (!haveBytes(4)) {
+        markOverrun();
+        return 0;
+    }
+    uint32_t v = static_cast<uint32_t>(buffer[position]) |
+                 static_cast<uint32_t>(buffer[position + 1]) << 8 |
+                 static_cast<uint32_t>(buffer[position + 2]) << 16 |
+                 static_cast<uint32_t>(buffer[position + 3]) << 24;
+    position += 4;
+    return v;
+}
+
+const char *ScriptParser::readString() {
+    if (!haveBytes(1)) {
+        markOverrun();
+        return "";
+    }
+    const void *zero = std::memchr(buffer + position, 0, bufferLength - position);
+    if (!zero) {
+        // An unterminated string would run off the buffer for whoever reads it later.
+        markOverrun();
+        return "";
+    }
+    const char *s = reinterpret_cast<const char *>(buffer + position);
+    position = static_cast<uint32_t>(static_cast<const unsigned char *>(zero) - buffer) + 1;
+    return s;
+}
+
+namespace {
+
+// Shifts of 32 or more give 0, so fields wider than the accumulator keep their low 32 bits.
+uint32_t shiftLeft(uint32_t v, int32_t s) {
+    return s >= 32 ? 0 : v << s;
+}
+uint32_t shiftRight(uint32_t v, int32_t s) {
+    return s >= 32 ? 0 : v >> s;
+}
+
+}  // namespace
+
+uint32_t ScriptParser::readBits(int32_t n) {
+    if (n <= 0) return 0;
+    uint32_t v = 0;
+    for (;;) {
+        int32_t s = n - bitCount;
+        if (s > 0) {
+            v |= shiftLeft(bitBuffer, s);
+            n = s;
+            bitBuffer = readU8();
+            bitCount = 8;
+        } else {
+            v |= shiftRight(bitBuffer, -s);
+            bitCount -= n;
+            bitBuffer &= 0xFFu >> (8 - bitCount);
+            return v;
+        }
+    }
+}
+
+int32_t ScriptParser::readSignedBits(int32_t n) {
+    uint32_t v = readBits(n);
+    if (n > 0 && n <= 32 && (v >> (n - 1)) & 1u) v |= ~0u << (n - 1);
+    return static_cast<int32_t>(v);
+}
+
+Rect ScriptParser::readRect() {
+    Rect r;
+    alignBits();
+    int32_t nbits = static_cast<int32_t>(readBits(5));
+    r.xmin = readSignedBits(nbits);
+    r.xmax = readSignedBits(nbits);
+    r.ymin = readSignedBits(nbits);
+    r.ymax = readSignedBits(nbits);
+    return r;
+}
+
+Matrix ScriptParser::readMatrix() {
+    Matrix m;
+    alignBits();
+    if (readBits(1)) {
+        int32_t nbits = static_cast<int32_t>(readBits(5));
+        m.a = static_cast<float>(readSignedBits(nbits)) / 65536.0f;
+        m.d = static_cast<float>(readSignedBits(nbits)) / 65536.0f;
+    }
+    if (readBits(1)) {
+        int32_t nbits = static_cast<int32_t>(readBits(5));
+        // The first rotate value scales x into y', the second y into x'.
+        m.c = static_cast<float>(readSignedBits(nbits)) / 65536.0f;
+        m.b = static_cast<float>(readSignedBits(nbits)) / 65536.0f;
+    }
+    int32_t nbits = static_cast<int32_t>(readBits(5));
+    m.tx = readSignedBits(nbits);
+    m.ty = readSignedBits(nbits);
+    return m;
+}
+
+Cxform ScriptParser::readCxform(bool withAlpha) {
+    Cxform cx;
+    alignBits();
+    uint32_t flags = readBits(2);
+    int32_t nbits = static_cast<int32_t>(readBits(4));
+    if (flags & 1u) {
+        cx.redMul = static_cast<float>(readSignedBits(nbits)) / 256.0f;
+        cx.greenMul = static_cast<float>(readSignedBits(nbits)) / 256.0f;
+        cx.blueMul = static_cast<float>(readSignedBits(nbits)) / 256.0f;
+        if (withAlpha) cx.alphaMul = static_cast<float>(readSignedBits(nbits)) / 256.0f;
+    }
+    if (flags & 2u) {
+        cx.redAdd = readSignedBits(nbits);
+        cx.greenAdd = readSignedBits(nbits);
+        cx.blueAdd = readSignedBits(nbits);
+        if (withAlpha) cx.alphaAdd = readSignedBits(nbits);
+    }
+    return cx;
+}
+
+// A header that is cut short or a body that runs past the bytes present leaves tagFits false;
+// the end is computed in 64 bits and saturates, so a huge long-form length cannot wrap around.
+int32_t ScriptParser::readTagHeader() {
+    tagStart = position;
+    tagFits = false;
+    auto saturate = [](uint64_t v) {
+        return v > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(v);
+    };
+    if (!haveBytes(2)) {
+        tagEnd = saturate(uint64_t{position} + 2);
+        tagLength = 0;
+        return -1;
+    }
+    uint32_t w = readU16();
+    uint32_t length = w & 0x3F;
+    int32_t code = static_cast<int32_t>(w >> 6);
+    if (length == 0x3F) {
+        if (!haveBytes(4)) {
+            tagEnd = saturate(uint64_t{position} + 4);
+            tagLength = 0;
+            return -1;
+        }
+        length = readU32();
+    }
+    uint64_t end = uint64_t{position} + length;
+    tagEnd = saturate(end);
+    tagLength = length > INT32_MAX ? INT32_MAX : static_cast<int32_t>(length);
+    tagFits = end <= bufferLength;
+    return code;
+}
+
+void ScriptParser::readShowFrame(int32_t &frameCounter) {
+    if (frameCounter < INT32_MAX) ++frameCounter;
+    program->setFrame(frameCounter);
+}
+
+void ScriptParser::readSetBackgroundColor() {
+    auto control = std::make_unique<Control>();
+    control->kind = CtlBackground;
+    control->color.red = static_cast<int32_t>(readU8());
+    control->color.green = static_cast<int32_t>(readU8());
+    control->color.blue = static_cast<int32_t>(readU8());
+    program->appendControl(std::move(control));
+}
+
+void ScriptParser::readFrameLabel() {
+    program->setFrameLabel(readString());
+}
+
+void ScriptParser::readFreeCharacter() {
+    readU16();
+}
+
+void ScriptParser::readNameCharacter() {
+    readU16();
+    readString();
+}

@@ -18,11 +18,12 @@ struct LineStyle;
 struct ShapeRecord;
 class Shape;
 struct JpegTables;
+struct TextRecord;
 
 // The movie's characters. Lookup scans from the most recently added, so a later definition with
 // the same id wins. The dictionary owns its characters and destroys them with the movie.
 class Dictionary {
-public:
+  public:
     Dictionary() = default;
     ~Dictionary();
     Dictionary(const Dictionary &) = delete;
@@ -32,10 +33,12 @@ public:
     Character *addCharacter(std::unique_ptr<Character> character);
     Character *getCharacter(int32_t id) const;
     size_t characterCount() const { return characters.size(); }
+    // Destroys every character (the movie does this after its timeline is gone).
+    void clearCharacters();
     // In the order added.
     const std::vector<std::unique_ptr<Character>> &getCharacters() const { return characters; }
 
-private:
+  private:
     std::vector<std::unique_ptr<Character>> characters;
 };
 
@@ -44,7 +47,7 @@ struct JpegTablesDeleter {
 };
 
 class ScriptParser : public Dictionary {
-public:
+  public:
     ScriptParser();
     ~ScriptParser();
 
@@ -65,6 +68,8 @@ public:
     Rect readRect();
     Matrix readMatrix();
     Cxform readCxform(bool withAlpha);
+    // The tag code, or -1 when not even the header fits in the bytes present. Sets tagStart,
+    // tagEnd, tagLength and tagFits (false when the body runs past bufferLength).
     int32_t readTagHeader();
     // Bytes of the current tag left from position (0 when at or past tagEnd).
     uint32_t bytesLeftInTag() const { return position < tagEnd ? tagEnd - position : 0; }
@@ -113,14 +118,18 @@ public:
     void readDefineFontInfo();
     void readDefineFont2();
     void readDefineText(int32_t level);
+    // One record of a DefineText (withAlpha false) or DefineText2; null at the end record.
+    std::unique_ptr<TextRecord> readTextRecord(bool withAlpha);
 
-    // --- Button, sound and sprite definitions (script_button.cpp) ---
+    // --- Button and sprite definitions (script_button.cpp) ---
     void readDefineButton();
     void readDefineButton2();
     void readDefineButtonCxform();
     void readDefineButtonSound();
-    void readDefineSound();
     void readDefineSprite();
+
+    // --- Sound definitions (script_sound.cpp) ---
+    void readDefineSound();
     void readSoundStreamHead();
     void readSoundStreamHead2();
     void readSoundStreamBlock();
@@ -157,11 +166,17 @@ public:
     int32_t advanceBits = 0;
     int32_t spriteNesting = 0;  // DefineSprite readers active (bounded by the nesting limit)
     bool overrun = false;
+    bool tagFits = false;  // the current tag's body lies inside the bytes present
     // Tables of the last JPEGTables tag, this movie's own; null before one was read or after a
     // failed one.
     std::unique_ptr<JpegTables, JpegTablesDeleter> jpegTables;
 
-private:
+  private:
+    // At least n bytes are left before bufferLength.
+    bool haveBytes(uint32_t n) const;
+    // A read past the end: nothing more can be read, and the tag loop stops at its next tag.
+    void markOverrun();
+
     std::unique_ptr<Program> mainProgram;
 };
 

@@ -1,9 +1,78 @@
-// Placeholder: replaced by the bitmap definition readers.
+// Readers of the bitmap definition tags. Each reads the tag's small header, registers the Bitmap
+// before decoding it (so that a bitmap whose data is damaged is still defined) and hands the
+// decoder the rest of the tag, never more than the buffer holds.
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "bitmap.h"
 #include "script.h"
 
-void ScriptParser::readDefineBits() {}
-void ScriptParser::readJPEGTables() {}
-void ScriptParser::readDefineBitsJPEG2() {}
-void ScriptParser::readDefineBitsJPEG3() {}
-void ScriptParser::readDefineBitsLossless() {}
-void ScriptParser::readDefineBitsLossless2() {}
+namespace {
+
+// The bytes from position to the end of the tag, cut to the buffer.
+const unsigned char *tagData(const ScriptParser &p, uint32_t &length) {
+    length = 0;
+    if (!p.buffer || p.position >= p.bufferLength) return nullptr;
+    length = std::min(p.bytesLeftInTag(), p.bufferLength - p.position);
+    return p.buffer + p.position;
+}
+
+Bitmap *defineBitmap(ScriptParser &p, uint32_t id) {
+    return static_cast<Bitmap *>(
+        p.addCharacter(std::make_unique<Bitmap>(static_cast<int32_t>(id))));
+}
+
+}  // namespace
+
+void ScriptParser::readDefineBits() {
+    uint32_t id = readU16();
+    Bitmap *bitmap = defineBitmap(*this, id);
+    uint32_t length;
+    const unsigned char *data = tagData(*this, length);
+    if (bitmap->decodeJpegWithTables(jpegTables.get(), data, length) < 0)
+        std::fputs("Unable to read JPEG data\n", stderr);
+}
+
+void ScriptParser::readJPEGTables() {
+    uint32_t length;
+    const unsigned char *data = tagData(*this, length);
+    Bitmap::loadJpegTables(data, length, jpegTables);
+}
+
+void ScriptParser::readDefineBitsJPEG2() {
+    uint32_t id = readU16();
+    Bitmap *bitmap = defineBitmap(*this, id);
+    uint32_t length;
+    const unsigned char *data = tagData(*this, length);
+    if (bitmap->decodeJpeg(data, length) < 0) std::fputs("Unable to read JPEG data\n", stderr);
+}
+
+void ScriptParser::readDefineBitsJPEG3() {
+    uint32_t id = readU16();
+    Bitmap *bitmap = defineBitmap(*this, id);
+    // Offset of the alpha data after the JPEG stream; the alpha is not used, the image is opaque.
+    readU32();
+    uint32_t length;
+    const unsigned char *data = tagData(*this, length);
+    if (bitmap->decodeJpeg(data, length) < 0) std::fputs("Unable to read JPEG data\n", stderr);
+}
+
+void ScriptParser::readDefineBitsLossless() {
+    uint32_t id = readU16();
+    Bitmap *bitmap = defineBitmap(*this, id);
+    int32_t format = static_cast<int32_t>(readU8());
+    int32_t width = static_cast<int32_t>(readU16());
+    int32_t height = static_cast<int32_t>(readU16());
+    int32_t tableSize = 0;
+    if (format == 3) tableSize = static_cast<int32_t>(readU8());
+    uint32_t length;
+    const unsigned char *data = tagData(*this, length);
+    if (bitmap->decodeLossless(data, length, width, height, format, tableSize) != 0)
+        std::fputs("Unable to read ZLIB data\n", stderr);
+}
+
+void ScriptParser::readDefineBitsLossless2() {
+    uint32_t id = readU16();
+    std::printf("tagDefineBitsLossless2 \ttagid %-5u\n", id);
+}

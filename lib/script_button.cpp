@@ -1,12 +1,179 @@
-// Placeholder: replaced by the button, sound and sprite definition readers.
-#include "script.h"
+// The readers of DefineButton, DefineButton2, DefineButtonCxform, DefineButtonSound and
+// DefineSprite.
+#include <algorithm>
 
-void ScriptParser::readDefineButton() {}
-void ScriptParser::readDefineButton2() {}
-void ScriptParser::readDefineButtonCxform() {}
-void ScriptParser::readDefineButtonSound() {}
-void ScriptParser::readDefineSound() {}
-void ScriptParser::readDefineSprite() {}
-void ScriptParser::readSoundStreamHead() {}
-void ScriptParser::readSoundStreamHead2() {}
-void ScriptParser::readSoundStreamBlock() {}
+#include "button.h"
+#include "movielimits.h"
+#include "program.h"
+#include "script.h"
+#include "sound.h"
+#include "sprite.h"
+
+namespace {
+
+// Limits the primitive readers to the current tag while a reader walks its lists, so that a
+// tag lacking its end bytes ends its lists at the tag's end instead of reading the next tags.
+// Running into that bound is no overrun of the file, so the flag is put back as it was.
+class TagBound {
+  public:
+    explicit TagBound(ScriptParser &parser)
+        : parser(parser),
+          savedLength(parser.bufferLength),
+          savedOverrun(parser.overrun),
+          bounded(parser.tagEnd < parser.bufferLength) {
+        if (bounded) parser.bufferLength = parser.tagEnd;
+    }
+    ~TagBound() {
+        parser.bufferLength = savedLength;
+        if (bounded) parser.overrun = savedOverrun;
+    }
+    TagBound(const TagBound &) = delete;
+    TagBound &operator=(const TagBound &) = delete;
+
+  private:
+    ScriptParser &parser;
+    uint32_t savedLength;
+    bool savedOverrun;
+    bool bounded;
+};
+
+// One record of a button's record list; null at its end byte.
+std::unique_ptr<ButtonRecord> readButtonRecord(ScriptParser &parser, bool withCxform) {
+    uint32_t states = parser.readU8();
+    if (states == 0) return nullptr;
+    auto record = std::make_unique<ButtonRecord>();
+    record->states = static_cast<uint8_t>(states);
+    record->character = parser.getCharacter(static_cast<int32_t>(parser.readU16()));
+    record->layer = static_cast<int32_t>(parser.readU16());
+    record->matrix = parser.readMatrix();
+    if (withCxform) record->cxform = std::make_unique<Cxform>(parser.readCxform(true));
+    return record;
+}
+
+// Records up to the end byte or the tag's end.
+void readButtonRecords(ScriptParser &parser, Button *button, bool withCxform) {
+    while (!parser.atTagEnd() && !parser.isOverrun()) {
+        auto record = readButtonRecord(parser, withCxform);
+        if (!record) break;
+        button->addButtonRecord(std::move(record));
+    }
+}
+
+// Actions up to the end byte or the tag's end, left unbound on the button.
+void readButtonActions(ScriptParser &parser, Button *button) {
+    while (!parser.atTagEnd() && !parser.isOverrun()) {
+        uint32_t before = parser.position;
+        auto action = parser.readActionRecord();
+        if (!action) break;
+        button->addActionRecord(std::move(action));
+        if (parser.position <= before) break;
+    }
+}
+
+Button *findButton(ScriptParser &parser, uint32_t id) {
+    Character *character = parser.getCharacter(static_cast<int32_t>(id));
+    if (!character || character->getType() != CharButton) return nullptr;
+    return static_cast<Button *>(character);
+}
+
+}  // namespace
+
+void ScriptParser::readDefineButton() {
+    TagBound bound(*this);
+    auto owned = std::make_unique<Button>(static_cast<int32_t>(readU16()));
+    Button *button = owned.get();
+    // Added before its records are read, as the format has it: a record may name the button
+    // itself, which its drawing refuses.
+    addCharacter(std::move(owned));
+    readButtonRecords(*this, button, false);
+    readButtonActions(*this, button);
+}
+
+void ScriptParser::readDefineButton2() {
+    TagBound bound(*this);
+    auto owned = std::make_unique<Button>(static_cast<int32_t>(readU16()));
+    Button *button = owned.get();
+    addCharacter(std::move(owned));
+    readU8();  // track as menu
+    // The offsets only mark whether and where condition entries follow; each entry is read
+    // right after the end byte of what precedes it.
+    uint32_t actionOffset = readU16();
+    readButtonRecords(*this, button, true);
+    if (actionOffset == 0) return;
+    constexpr uint32_t kConditionHeaderBytes = 4;
+    while (bytesLeftInTag() >= kConditionHeaderBytes && !isOverrun()) {
+        uint32_t next = readU16();
+        uint32_t transitions = readU16();
+        readButtonActions(*this, button);
+        button->addCondition(transitions);
+        if (next == 0) break;
+    }
+}
+
+void ScriptParser::readDefineButtonCxform() {
+    TagBound bound(*this);
+    Button *button = findButton(*this, readU16());
+    if (!button) return;
+    Cxform cxform = readCxform(false);
+    for (ButtonRecord *r = button->getButtonRecords(); r; r = r->next)
+        r->cxform = std::make_unique<Cxform>(cxform);
+}
+
+void ScriptParser::readDefineButtonSound() {
+    TagBound bound(*this);
+    Button *button = findButton(*this, readU16());
+    if (!button) return;
+    for (int32_t slot = 0; slot < kButtonSoundSlots; ++slot) {
+        uint32_t soundId = readU16();
+        if (soundId != 0) {
+            // Only a sound may fill a slot: the slot's pointer is started as a Sound.
+            Character *character = getCharacter(static_cast<int32_t>(soundId));
+            if (character && character->getType() == CharSound)
+                button->setButtonSound(static_cast<Sound *>(character), slot);
+            // The sound-info record is read past; its values are not kept.
+            uint32_t flags = readU8();
+            if (flags & 0x01) readU32();  // in point
+            if (flags & 0x02) readU32();  // out point
+            if (flags & 0x04) readU16();  // loop count
+            if (flags & 0x08) {
+                uint32_t points = readU8();
+                for (uint32_t i = 0; i < points && !atTagEnd(); ++i) {
+                    readU32();  // position
+                    readU16();  // left level
+                    readU16();  // right level
+                }
+            }
+        }
+        // A tag may carry fewer than four slots.
+        if (atTagEnd() || isOverrun()) break;
+    }
+}
+
+void ScriptParser::readDefineSprite() {
+    const uint32_t spriteEnd = tagEnd;
+    const int32_t id = static_cast<int32_t>(readU16());
+    int32_t frames = static_cast<int32_t>(readU16());
+    if (frames == 0 || spriteNesting >= limits::kMaxSpriteNesting) return;
+    // Every frame of a sprite ends with a ShowFrame tag inside the sprite's body, so a count
+    // beyond what the body can hold is damage; capping it keeps a few bytes of file from
+    // allocating a full-size timeline.
+    const int32_t bodyFrames = std::max<int32_t>(1, tagLength / limits::kSpriteFrameBytes);
+    frames = std::min(frames, bodyFrames);
+
+    auto owned = std::make_unique<Sprite>(id, frames);
+    Sprite *sprite = owned.get();
+    addCharacter(std::move(owned));
+
+    Program *saved = program;
+    program = sprite->getProgram();
+    {
+        // The sprite's tags end with the DefineSprite tag, End or not.
+        TagBound bound(*this);
+        ++spriteNesting;
+        parseTags();
+        --spriteNesting;
+    }
+    sprite->getProgram()->rewind();
+    program = saved;
+    tagEnd = spriteEnd;
+}

@@ -1,7 +1,204 @@
-// Placeholder: replaced by the font and text definition readers.
-#include "script.h"
+// Readers of DefineFont, DefineFontInfo, DefineFont2, DefineText and DefineText2.
+#include <memory>
+#include <string>
+#include <vector>
 
-void ScriptParser::readDefineFont() {}
-void ScriptParser::readDefineFontInfo() {}
-void ScriptParser::readDefineFont2() {}
-void ScriptParser::readDefineText(int32_t) {}
+#include "font.h"
+#include "movielimits.h"
+#include "script.h"
+#include "shape.h"
+#include "text.h"
+
+namespace {
+
+// Confines every read of the current tag to its body: while it lives, the parser's end of data
+// is the tag's end, so a damaged length, name or outline inside the tag reads zeros instead of the
+// next tag's bytes. Reading into that wall does not stop the tag loop, since the tag itself was
+// whole.
+class TagWindow {
+  public:
+    explicit TagWindow(ScriptParser &parser)
+        : parser(parser), savedLength(parser.bufferLength), savedOverrun(parser.overrun) {
+        if (parser.tagEnd < parser.bufferLength) parser.bufferLength = parser.tagEnd;
+    }
+    ~TagWindow() {
+        parser.bufferLength = savedLength;
+        parser.overrun = savedOverrun;
+    }
+    TagWindow(const TagWindow &) = delete;
+    TagWindow &operator=(const TagWindow &) = delete;
+
+  private:
+    ScriptParser &parser;
+    uint32_t savedLength;
+    bool savedOverrun;
+};
+
+Font *findFont(const ScriptParser &parser, uint32_t id) {
+    Character *c = parser.getCharacter(static_cast<int32_t>(id));
+    if (!c || c->getType() != CharFont) return nullptr;
+    return static_cast<Font *>(c);
+}
+
+// A length-prefixed name: a count byte, then that many bytes. Only bytes inside the tag are
+// taken; the position moves past the whole field either way.
+std::string readFontName(ScriptParser &parser) {
+    uint32_t n = parser.readU8();
+    uint32_t present = n < parser.bytesLeftInTag() ? n : parser.bytesLeftInTag();
+    std::string name;
+    if (present > 0)
+        name.assign(reinterpret_cast<const char *>(parser.getBuffer() + parser.position), present);
+    parser.position += n;
+    // Names end at their first zero byte, as the zero-terminated copy the font hands out does.
+    size_t zero = name.find('\0');
+    if (zero != std::string::npos) name.resize(zero);
+    return name;
+}
+
+// count codes of width bytes each, or nothing when they do not fit in the tag.
+std::vector<int32_t> readCodeTable(ScriptParser &parser, int32_t count, bool wide) {
+    std::vector<int32_t> codes;
+    uint64_t need = static_cast<uint64_t>(count) * (wide ? 2 : 1);
+    if (count <= 0 || need > parser.bytesLeftInTag()) return codes;
+    codes.resize(static_cast<size_t>(count));
+    for (int32_t &code : codes)
+        code = static_cast<int32_t>(wide ? parser.readU16() : parser.readU8());
+    return codes;
+}
+
+// Each glyph is read from its own offset (relative to tableStart) up to its end record or the
+// tag's end. An offset outside the tag leaves its glyph without records. Offsets may point at
+// the same outline, so the reads of all glyphs together are held to a budget proportional to the
+// tag's size; glyphs past it stay empty.
+std::vector<std::unique_ptr<Shape>> readGlyphOutlines(ScriptParser &parser, uint32_t tableStart,
+                                                      const std::vector<uint32_t> &offsets) {
+    int64_t budget =
+        limits::kGlyphReadUnitsPerTagByte * (static_cast<int64_t>(parser.tagLength) + 1);
+    std::vector<std::unique_ptr<Shape>> glyphs;
+    glyphs.reserve(offsets.size());
+    for (uint32_t offset : offsets) {
+        auto glyph = std::make_unique<Shape>(0, 1);
+        uint64_t start = static_cast<uint64_t>(tableStart) + offset;
+        if (start < parser.tagEnd && budget > 0) {
+            parser.position = static_cast<uint32_t>(start);
+            parser.alignBits();
+            parser.fillBits = static_cast<int32_t>(parser.readBits(4));
+            parser.lineBits = static_cast<int32_t>(parser.readBits(4));
+            int32_t penX = 0;
+            int32_t penY = 0;
+            for (int32_t n = 0; n < limits::kMaxShapeRecords && !parser.atTagEnd() && budget > 0;
+                 n++) {
+                uint32_t before = parser.position;
+                std::unique_ptr<ShapeRecord> record = parser.readShapeRecord(1, penX, penY);
+                budget -= 1 + static_cast<int64_t>(parser.position - before);
+                if (!record) break;
+                glyph->addRecord(std::move(record));
+            }
+        }
+        glyph->buildPaths();
+        glyphs.push_back(std::move(glyph));
+    }
+    return glyphs;
+}
+
+}  // namespace
+
+void ScriptParser::readDefineFont() {
+    TagWindow window(*this);
+    uint32_t id = readU16();
+    auto owned = std::make_unique<Font>(static_cast<int32_t>(id));
+    Font *font = static_cast<Font *>(addCharacter(std::move(owned)));
+
+    // The first offset also gives the size of the offset table: it points just past it.
+    uint32_t tableStart = position;
+    if (bytesLeftInTag() < 2) return;
+    uint32_t first = readU16();
+    uint32_t count = first / 2;
+    if (count == 0 || static_cast<uint64_t>(count) * 2 > tagEnd - tableStart) return;
+    std::vector<uint32_t> offsets(count);
+    offsets[0] = first;
+    for (uint32_t i = 1; i < count; ++i) offsets[i] = readU16();
+    font->setGlyphs(readGlyphOutlines(*this, tableStart, offsets));
+}
+
+void ScriptParser::readDefineFontInfo() {
+    TagWindow window(*this);
+    Font *font = findFont(*this, readU16());
+    if (!font) return;
+    font->setName(readFontName(*this));
+    unsigned char flags = static_cast<unsigned char>(readU8());
+    font->setFlags(flags);
+    // Codes are one per glyph of the earlier DefineFont; bit 0x01 makes them 16-bit.
+    font->setCodeTable(readCodeTable(*this, font->getGlyphCount(), (flags & 0x01) != 0));
+}
+
+void ScriptParser::readDefineFont2() {
+    TagWindow window(*this);
+    uint32_t id = readU16();
+    auto owned = std::make_unique<Font>(static_cast<int32_t>(id));
+    Font *font = static_cast<Font *>(addCharacter(std::move(owned)));
+
+    // The second byte of the flags field (the language code of later versions) is dropped.
+    unsigned char flags = static_cast<unsigned char>(readU16() & 0xFF);
+    font->setFlags(flags);
+    font->setName(readFontName(*this));
+    uint32_t count = readU16();
+    uint32_t tableStart = position;
+    const bool wideOffsets = (flags & 0x08) != 0;
+    const bool wideCodes = (flags & 0x04) != 0;
+    if (count == 0 || static_cast<uint64_t>(count) * (wideOffsets ? 4 : 2) > bytesLeftInTag())
+        return;
+    std::vector<uint32_t> offsets(count);
+    for (uint32_t &offset : offsets) offset = wideOffsets ? readU32() : readU16();
+    font->setGlyphs(readGlyphOutlines(*this, tableStart, offsets));
+    // The code table follows the last outline; the format's code table offset is not used.
+    font->setCodeTable(readCodeTable(*this, font->getGlyphCount(), wideCodes));
+    // The layout part (ascent, descent, leading, advances, bounds, kerning) is not read.
+}
+
+void ScriptParser::readDefineText(int32_t level) {
+    TagWindow window(*this);
+    const bool withAlpha = level >= 2;
+    uint32_t id = readU16();
+    auto owned = std::make_unique<Text>(static_cast<int32_t>(id));
+    Text *text = static_cast<Text *>(addCharacter(std::move(owned)));
+    text->setBounds(readRect());
+    text->setTextMatrix(readMatrix());
+    glyphBits = static_cast<int32_t>(readU8());
+    advanceBits = static_cast<int32_t>(readU8());
+    while (!atTagEnd()) {
+        std::unique_ptr<TextRecord> record = readTextRecord(withAlpha);
+        if (!record) break;
+        text->addTextRecord(std::move(record));
+    }
+}
+
+std::unique_ptr<TextRecord> ScriptParser::readTextRecord(bool withAlpha) {
+    uint32_t b = readU8();
+    if (b == 0) return nullptr;
+    auto record = std::make_unique<TextRecord>();
+    uint32_t count = b;
+    if (b & TextStyleRecord) {
+        record->flags = static_cast<uint8_t>(b);
+        if (b & TextHasFont) record->font = findFont(*this, readU16());
+        if (b & TextHasColor) {
+            record->color.red = static_cast<int32_t>(readU8());
+            record->color.green = static_cast<int32_t>(readU8());
+            record->color.blue = static_cast<int32_t>(readU8());
+            // Stored as a fraction, as every other colour read with alpha.
+            if (withAlpha) record->color.alpha = static_cast<float>(readU8()) / 255.0f;
+        }
+        if (b & TextHasXOffset) record->xOffset = static_cast<int16_t>(readU16());
+        if (b & TextHasYOffset) record->yOffset = static_cast<int16_t>(readU16());
+        if (b & TextHasFont) record->fontHeight = static_cast<int32_t>(readU16());
+        count = readU8();
+    }
+    record->glyphs.resize(count);
+    record->glyphCount = static_cast<int32_t>(count);
+    alignBits();
+    for (Glyph &glyph : record->glyphs) {
+        glyph.index = static_cast<int32_t>(readBits(glyphBits));
+        glyph.advance = readSignedBits(advanceBits);
+    }
+    return record;
+}

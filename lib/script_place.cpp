@@ -1,12 +1,123 @@
-// Placeholder: replaced by the placement and action tag readers.
+// Readers of the timeline tags: placements, removals, frame actions, sound starts and stops.
 #include "program.h"
 #include "script.h"
 
-void ScriptParser::readPlaceObject() {}
-void ScriptParser::readPlaceObject2() {}
-void ScriptParser::readRemoveObject() {}
-void ScriptParser::readRemoveObject2() {}
-void ScriptParser::readDoAction() {}
-void ScriptParser::readStartSound() {}
-void ScriptParser::readStopSounds() {}
-std::unique_ptr<ActionRecord> ScriptParser::readActionRecord() { return nullptr; }
+namespace {
+
+constexpr uint8_t kPlaceHasCharacter = 0x02;
+constexpr uint8_t kPlaceHasMatrix = 0x04;
+constexpr uint8_t kPlaceHasCxform = 0x08;
+constexpr uint8_t kPlaceHasRatio = 0x10;
+constexpr uint8_t kPlaceHasName = 0x20;
+constexpr uint8_t kPlaceHasClipDepth = 0x40;
+
+}  // namespace
+
+void ScriptParser::readPlaceObject() {
+    auto control = std::make_unique<Control>();
+    control->kind = CtlPlace;
+    control->flags = kPlaceHasCharacter | kPlaceHasMatrix;
+    control->character = getCharacter(static_cast<int32_t>(readU16()));
+    control->depth = static_cast<int32_t>(readU16());
+    control->matrix = readMatrix();
+    // The colour transform is optional and only told apart by the bytes left in the tag.
+    if (position < tagEnd) {
+        control->flags |= kPlaceHasCxform;
+        control->cxform = readCxform(false);
+    }
+    program->appendControl(std::move(control));
+}
+
+void ScriptParser::readPlaceObject2() {
+    auto control = std::make_unique<Control>();
+    control->kind = CtlPlace2;
+    control->flags = static_cast<uint8_t>(readU8());
+    control->depth = static_cast<int32_t>(readU16());
+    if (control->flags & kPlaceHasCharacter)
+        control->character = getCharacter(static_cast<int32_t>(readU16()));
+    if (control->flags & kPlaceHasMatrix) control->matrix = readMatrix();
+    if (control->flags & kPlaceHasCxform) control->cxform = readCxform(true);
+    if (control->flags & kPlaceHasRatio) control->ratio = static_cast<int32_t>(readU16());
+    if (control->flags & kPlaceHasName) control->name = readString();
+    if (control->flags & kPlaceHasClipDepth) control->clipDepth = static_cast<int32_t>(readU16());
+    program->appendControl(std::move(control));
+}
+
+void ScriptParser::readRemoveObject() {
+    auto control = std::make_unique<Control>();
+    control->kind = CtlRemove;
+    control->character = getCharacter(static_cast<int32_t>(readU16()));
+    control->depth = static_cast<int32_t>(readU16());
+    program->appendControl(std::move(control));
+}
+
+void ScriptParser::readRemoveObject2() {
+    auto control = std::make_unique<Control>();
+    control->kind = CtlRemoveAtDepth;
+    control->depth = static_cast<int32_t>(readU16());
+    program->appendControl(std::move(control));
+}
+
+void ScriptParser::readDoAction() {
+    auto control = std::make_unique<Control>();
+    control->kind = CtlActions;
+    while (position < tagEnd) {
+        std::unique_ptr<ActionRecord> record = readActionRecord();
+        if (!record) break;
+        control->actions.append(std::move(record));
+    }
+    program->appendControl(std::move(control));
+}
+
+void ScriptParser::readStartSound() {
+    auto control = std::make_unique<Control>();
+    control->character = getCharacter(static_cast<int32_t>(readU16()));
+    control->kind = CtlSoundStart;
+    program->appendControl(std::move(control));
+}
+
+void ScriptParser::readStopSounds() {
+    auto control = std::make_unique<Control>();
+    control->kind = CtlSoundStopAll;
+    program->appendControl(std::move(control));
+}
+
+std::unique_ptr<ActionRecord> ScriptParser::readActionRecord() {
+    uint32_t code = readU8();
+    if (code == 0) return nullptr;
+    auto record = std::make_unique<ActionRecord>();
+    record->code = static_cast<uint8_t>(code);
+    if (code < 0x80) return record;
+    uint32_t length = readU16();
+    switch (code) {
+        case ActionGotoFrame:
+            record->frame = static_cast<int32_t>(readU16());
+            break;
+        case ActionGetURL:
+            // Private copies: the handler may keep them until the movie is destroyed.
+            record->urlCopy = readString();
+            record->targetCopy = readString();
+            record->url = record->urlCopy.c_str();
+            record->target = record->targetCopy.c_str();
+            break;
+        case ActionWaitForFrame:
+            record->frame = static_cast<int32_t>(readU16());
+            record->skipCount = static_cast<uint8_t>(readU8());
+            break;
+        case ActionSetTarget:
+            record->target = readString();
+            break;
+        case ActionGoToLabel:
+            record->label = readString();
+            break;
+        default:
+            // Operands of actions the engine does not run are skipped by their length; a length
+            // running past the bytes present ends the reading there.
+            if (bufferLength - position < length)
+                markOverrun();
+            else
+                position += length;
+            break;
+    }
+    return record;
+}

@@ -1,18 +1,264 @@
-// Placeholder: replaced by shape rendering.
+// Shape: builds paths from the records once, then draws them through the rasterizer, group by
+// group, with the points' device coordinates cached against the last device matrix.
 #include "shape.h"
 
-Shape::Shape(int32_t id, int32_t level) : Character(CharShape, id), defineLevel(level) {}
+#include "rasterizer.h"
+
+namespace {
+
+// Quadratic curve flattening by recursive halving in 24.8 fixed point (de Casteljau at t = 1/2),
+// three levels deep: the points at t = 1/8, 3/8, 5/8 and 7/8. Halving truncates toward zero.
+struct Fixed {
+    int64_t x;
+    int64_t y;
+};
+
+Fixed mid(Fixed p, Fixed q) {
+    return {(p.x + q.x) / 2, (p.y + q.y) / 2};
+}
+
+template <typename Emit>
+void flatten(Fixed p0, Fixed q, Fixed p2, int level, Emit &emit) {
+    Fixed l = mid(p0, q);
+    Fixed r = mid(q, p2);
+    Fixed h = mid(l, r);
+    if (level <= 1) {
+        emit(static_cast<int32_t>((h.x + 128) >> 8), static_cast<int32_t>((h.y + 128) >> 8));
+        return;
+    }
+    flatten(p0, l, h, level - 1, emit);
+    flatten(h, r, p2, level - 1, emit);
+}
+
+// Pen arithmetic wraps instead of overflowing: a damaged file may move the pen anywhere.
+int32_t wrapAdd(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+bool isPrepared(uint8_t type) {
+    return type == LinearGradientFill || type == RadialGradientFill || type == TiledBitmapFill ||
+           type == ClippedBitmapFill;
+}
+
+}  // namespace
+
+Shape::Shape(int32_t id, int32_t level) : Character(CharShape, id), defineLevel(level) {
+    glyphFill.type = SolidFill;
+    lastMatrix.a = 0.0f;
+    lastMatrix.d = 0.0f;
+}
+
 Shape::~Shape() = default;
+
 void Shape::setFillStyles(std::unique_ptr<FillStyle[]> styles, int32_t count) {
     fillStyles = std::move(styles);
-    fillStyleCount = count;
+    fillStyleCount = fillStyles ? count : 0;
+    hasFillTable = true;
 }
+
 void Shape::setLineStyles(std::unique_ptr<LineStyle[]> styles, int32_t count) {
     lineStyles = std::move(styles);
-    lineStyleCount = count;
+    lineStyleCount = lineStyles ? count : 0;
+    hasLineTable = true;
 }
-void Shape::addRecord(std::unique_ptr<ShapeRecord> record) { records.push_back(std::move(record)); }
-void Shape::buildPaths() {}
-int32_t Shape::execute(GraphicSurface *, Matrix *, Cxform *) { return 0; }
-void Shape::drawHitArea(GraphicSurface *, Matrix *, unsigned char) {}
-void Shape::render(GraphicSurface *, Matrix *, Cxform *, int32_t, uint8_t) {}
+
+void Shape::addRecord(std::unique_ptr<ShapeRecord> record) {
+    records.push_back(std::move(record));
+}
+
+void Shape::buildPaths() {
+    paths.clear();
+    fillTables.clear();
+    // The tables in force. A missing fill table (font glyphs) resolves fill indices to glyphFill;
+    // an index beyond its table, or any line index without a line table, resolves to no style.
+    int32_t table = -1;
+    bool haveFills = hasFillTable;
+    FillStyle *fills = fillStyles.get();
+    int32_t fillCount = fillStyleCount;
+    bool haveLines = hasLineTable;
+    LineStyle *lines = lineStyles.get();
+    int32_t lineCount = lineStyleCount;
+    if (haveFills) {
+        fillTables.push_back({fills, fillCount});
+        table = 0;
+    }
+    FillStyle *fill0 = nullptr;
+    FillStyle *fill1 = nullptr;
+    LineStyle *line = nullptr;
+    int32_t penX = 0;
+    int32_t penY = 0;
+
+    auto resolveFill = [&](uint32_t index) -> FillStyle * {
+        if (index == 0) return nullptr;
+        if (!haveFills) return &glyphFill;
+        return index <= static_cast<uint32_t>(fillCount) ? &fills[index - 1] : nullptr;
+    };
+    auto resolveLine = [&](uint32_t index) -> LineStyle * {
+        if (index == 0 || !haveLines) return nullptr;
+        return index <= static_cast<uint32_t>(lineCount) ? &lines[index - 1] : nullptr;
+    };
+    auto current = [&]() -> PathPoint * {
+        return paths.empty() ? nullptr : &paths.back().points.back();
+    };
+    auto startPath = [&](int32_t x, int32_t y) {
+        Path path;
+        path.fillStyles = haveFills ? fills : nullptr;
+        path.fillStyleCount = haveFills ? fillCount : 0;
+        path.lineStyles = haveLines ? lines : nullptr;
+        path.lineStyleCount = haveLines ? lineCount : 0;
+        path.firstTable = path.lastTable = table;
+        path.points.push_back({x, y, 0, 0, fill0, fill1, line});
+        paths.push_back(std::move(path));
+        penX = x;
+        penY = y;
+    };
+    auto appendPoint = [&](int32_t x, int32_t y) {
+        paths.back().points.push_back({x, y, 0, 0, fill0, fill1, line});
+    };
+
+    for (const std::unique_ptr<ShapeRecord> &rec : records) {
+        const ShapeRecord &r = *rec;
+        if (r.type == StyleChange) {
+            if (r.flags & StateNewStyles) {
+                haveFills = true;
+                fills = r.newFillStyles.get();
+                fillCount = fills ? r.newFillStyleCount : 0;
+                fillTables.push_back({fills, fillCount});
+                table = static_cast<int32_t>(fillTables.size()) - 1;
+                haveLines = true;
+                lines = r.newLineStyles.get();
+                lineCount = lines ? r.newLineStyleCount : 0;
+                if (!paths.empty()) paths.back().lastTable = table;
+            }
+            if (r.flags & StateFillStyle0) {
+                fill0 = resolveFill(r.fillStyle0);
+                if (PathPoint *p = current()) p->fill0 = fill0;
+            }
+            if (r.flags & StateFillStyle1) {
+                fill1 = resolveFill(r.fillStyle1);
+                if (PathPoint *p = current()) p->fill1 = fill1;
+            }
+            if (r.flags & StateLineStyle) {
+                line = resolveLine(r.lineStyle);
+                if (PathPoint *p = current()) p->line = line;
+            }
+            if (r.flags & StateMoveTo) startPath(r.moveX, r.moveY);
+        } else if (r.type == CurvedEdge) {
+            if (!current()) startPath(0, 0);
+            const int32_t qx = wrapAdd(penX, r.controlX);
+            const int32_t qy = wrapAdd(penY, r.controlY);
+            const int32_t ax = wrapAdd(qx, r.anchorX);
+            const int32_t ay = wrapAdd(qy, r.anchorY);
+            // The flattened points carry the styles of the point the curve leaves, which are
+            // the current styles.
+            auto emit = [&](int32_t x, int32_t y) { appendPoint(x, y); };
+            flatten(Fixed{int64_t{penX} * 256, int64_t{penY} * 256},
+                    Fixed{int64_t{qx} * 256, int64_t{qy} * 256},
+                    Fixed{int64_t{ax} * 256, int64_t{ay} * 256}, 3, emit);
+            appendPoint(ax, ay);
+            penX = ax;
+            penY = ay;
+        } else if (r.type == StraightEdge) {
+            if (!current()) startPath(0, 0);
+            penX = wrapAdd(penX, r.deltaX);
+            penY = wrapAdd(penY, r.deltaY);
+            appendPoint(penX, penY);
+        }
+    }
+}
+
+int32_t Shape::execute(GraphicSurface *device, Matrix *matrix, Cxform *cxform) {
+    if (!device) return 0;
+    Color fg = device->getForegroundColor();
+    glyphFill.color = cxform ? cxform->getColor(fg) : fg;
+    glyphFill.color.pixel = device->colorToPixel(glyphFill.color);
+    render(device, matrix, cxform, 0, 0);
+    return 0;
+}
+
+void Shape::drawHitArea(GraphicSurface *device, Matrix *matrix, unsigned char slot) {
+    render(device, matrix, nullptr, 1, slot);
+}
+
+void Shape::render(GraphicSurface *device, Matrix *matrix, Cxform *cxform, int32_t hit,
+                   uint8_t slot) {
+    if (!device || device->getWidth() <= 0 || device->getHeight() <= 0) return;
+    if (hit ? !device->hitMap : !device->canvas) return;
+    const Matrix identity;
+    const Matrix m = device->viewMatrix * (matrix ? *matrix : identity);
+    if (!(m == lastMatrix)) {
+        lastMatrix = m;
+        transformCount++;
+        for (Path &path : paths)
+            for (PathPoint &p : path.points) {
+                p.devX = m.getX(p.x, p.y);
+                p.devY = m.getY(p.x, p.y);
+            }
+    }
+    const bool mirrored = static_cast<double>(m.a) * static_cast<double>(m.d) < 0.0;
+
+    // Every fill table a group's points can name is prepared for the group, each once, so no
+    // style reaches the rasterizer unprepared even when new styles arrive inside a group.
+    auto forTables = [&](int32_t first, int32_t last, auto &&action) {
+        if (first < 0) first = 0;
+        for (int32_t t = first; t <= last && t < static_cast<int32_t>(fillTables.size()); t++)
+            for (int32_t i = 0; i < fillTables[t].count; i++) action(fillTables[t].styles[i]);
+    };
+    auto prepare = [&](FillStyle &style) {
+        if (style.type == SolidFill)
+            style.color.pixel =
+                device->colorToPixel(cxform ? cxform->getColor(style.color) : style.color);
+        else if (isPrepared(style.type))
+            device->prepareFillStyle(&style, m, cxform);
+    };
+    auto release = [&](FillStyle &style) {
+        if (isPrepared(style.type)) device->releaseFillStyle(&style);
+    };
+
+    Rasterizer raster(device);
+    const size_t pathCount = paths.size();
+    size_t begin = 0;
+    while (begin < pathCount) {
+        // A group is a run of paths with at least one edge; a one-point path ends it.
+        size_t end = begin;
+        while (end < pathCount && paths[end].points.size() > 1) end++;
+        if (end == begin) {
+            begin++;
+            continue;
+        }
+        const int32_t firstTable = paths[begin].firstTable;
+        const int32_t lastTable = paths[end - 1].lastTable;
+        if (!hit) forTables(firstTable, lastTable, prepare);
+
+        for (size_t i = begin; i < end; i++) {
+            const std::vector<PathPoint> &pts = paths[i].points;
+            for (size_t k = 0; k + 1 < pts.size(); k++) {
+                const PathPoint &p = pts[k];
+                const PathPoint &q = pts[k + 1];
+                if (p.devY == q.devY) continue;
+                raster.addEdge(mirrored ? p.fill1 : p.fill0, mirrored ? p.fill0 : p.fill1, p.devX,
+                               p.devY, q.devX, q.devY, p.line ? 0 : 1);
+            }
+        }
+        raster.scan(hit, slot);
+
+        if (!hit) {
+            const LineStyle *currentLine = nullptr;
+            for (size_t i = begin; i < end; i++) {
+                const std::vector<PathPoint> &pts = paths[i].points;
+                for (size_t k = 0; k + 1 < pts.size(); k++) {
+                    const PathPoint &p = pts[k];
+                    if (p.line != currentLine && p.line)
+                        device->setForegroundColor(cxform ? cxform->getColor(p.line->color)
+                                                          : p.line->color);
+                    currentLine = p.line;
+                    if (currentLine)
+                        device->drawLine(p.devX, p.devY, pts[k + 1].devX, pts[k + 1].devY,
+                                         currentLine->width);
+                }
+            }
+            forTables(firstTable, lastTable, release);
+        }
+        begin = end;
+    }
+}

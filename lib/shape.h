@@ -35,7 +35,7 @@ struct FillStyle {
     uint8_t type = SolidFill;
     Color color;
     Gradient gradient;
-    Bitmap *bitmap = nullptr;  // borrowed from the dictionary
+    Bitmap *bitmap = nullptr;                  // borrowed from the dictionary
     std::unique_ptr<DeviceImage> bitmapImage;  // while prepared
     int32_t bitmapX = 0;
     int32_t bitmapY = 0;
@@ -94,10 +94,20 @@ struct Path {
     int32_t fillStyleCount = 0;
     LineStyle *lineStyles = nullptr;
     int32_t lineStyleCount = 0;
+    // The fill tables (indices into the shape's table list) in force from the path's first point
+    // to its last: a new-styles record without a move switches tables inside a path.
+    int32_t firstTable = -1;
+    int32_t lastTable = -1;
+};
+
+// A fill table of the shape: the initial one or one brought by a new-styles record.
+struct FillTable {
+    FillStyle *styles = nullptr;  // borrowed from the shape or its record
+    int32_t count = 0;
 };
 
 class Shape : public Character {
-public:
+  public:
     Shape(int32_t id, int32_t defineLevel);
     ~Shape() override;
 
@@ -113,21 +123,33 @@ public:
     void render(GraphicSurface *device, Matrix *matrix, Cxform *cxform, int32_t hit, uint8_t slot);
 
     int32_t getDefineLevel() const { return defineLevel; }
+    const FillStyle *getFillStyles() const { return fillStyles.get(); }
+    int32_t getFillStyleCount() const { return fillStyleCount; }
+    const LineStyle *getLineStyles() const { return lineStyles.get(); }
+    int32_t getLineStyleCount() const { return lineStyleCount; }
     const std::vector<std::unique_ptr<ShapeRecord>> &getRecords() const { return records; }
     const std::vector<Path> &getPaths() const { return paths; }
+    // How often the points were transformed to device twips (the cache is keyed on the matrix).
+    int32_t getTransformCount() const { return transformCount; }
 
-private:
+  private:
     int32_t defineLevel;
     std::unique_ptr<FillStyle[]> fillStyles;
     int32_t fillStyleCount = 0;
     std::unique_ptr<LineStyle[]> lineStyles;
     int32_t lineStyleCount = 0;
+    // Whether setFillStyles / setLineStyles gave the shape tables at all (font glyphs get none,
+    // and their fill indices then resolve to glyphFill).
+    bool hasFillTable = false;
+    bool hasLineTable = false;
     // Each shape keeps its own records; nothing is shared between shapes.
     std::vector<std::unique_ptr<ShapeRecord>> records;
     Rect bounds;
     std::vector<Path> paths;
+    std::vector<FillTable> fillTables;
     FillStyle glyphFill;
     Matrix lastMatrix;
+    int32_t transformCount = 0;
 };
 
 #endif

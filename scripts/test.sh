@@ -1,7 +1,39 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test.
-set -euo pipefail
+# Sets up, builds and runs every test: once in a normal build (build/), once under ASan+UBSan
+# (build-asan/, benchmarks off). Prints ctest's summary line for each; fails when any test fails.
+set -uo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-scripts/build.sh build
-ctest --test-dir build --output-on-failure -j "$(nproc)"
+scripts/setup.sh || exit 1
+
+jobs=$(nproc)
+[ "$jobs" -gt 8 ] && jobs=8
+status=0
+summaries=()
+
+run_suite() {
+    local name=$1 dir=$2
+    shift 2
+    if ! scripts/build.sh "$dir" "$@"; then
+        summaries+=("$name: build failed")
+        status=1
+        return
+    fi
+    local log="$dir/ctest.log"
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" 2>&1 | tee "$log"
+    local rc=${PIPESTATUS[0]}
+    local line
+    line=$(grep -E 'tests passed|tests failed' "$log" | tail -n 1)
+    summaries+=("$name: ${line:-no summary (ctest exit $rc)}")
+    [ "$rc" -ne 0 ] && status=1
+}
+
+run_suite "normal" build
+# Leaks are reported by ASan at exit of each test process.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+run_suite "asan+ubsan" build-asan -DSWF_SANITIZE=address,undefined -DSWF_BUILD_BENCH=OFF \
+    -DCMAKE_BUILD_TYPE=Debug
+
+echo
+for s in "${summaries[@]}"; do echo "$s"; done
+exit $status

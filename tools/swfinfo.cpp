@@ -1,2 +1,378 @@
-// Placeholder: replaced by the movie inspector.
-int main() { return 0; }
+// swfinfo: what a movie file holds (header facts, frames and their controls), and with
+// --timeline how it plays, tick by tick, on a headless memory screen.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "buttonstate.h"
+#include "character.h"
+#include "displaylist.h"
+#include "eventscript.h"
+#include "flashmovie.h"
+#include "headlessplayer.h"
+#include "jsonwriter.h"
+#include "program.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: swfinfo [--json] FILE...\n"
+    "       swfinfo --timeline [--json] [--ticks N] [--events SCRIPT] FILE\n"
+    "\n"
+    "Prints what each movie file holds: format version, frame size in twips and pixels,\n"
+    "frame rate, frame count, and per frame its label and how many controls of each kind\n"
+    "it holds (place, place2, remove, removeAtDepth, actions, soundStart, soundStopAll,\n"
+    "background).\n"
+    "\n"
+    "  --json        one JSON object per file, one per line, with the keys file, version,\n"
+    "                frameRate, frameCount, width, height (twips) and frames (a list of\n"
+    "                objects with label and the count of each control kind).\n"
+    "  --timeline    plays the movie headless (memory screen, 32-bit) by timer ticks until\n"
+    "                it stops or its frames are done, and prints per tick the frame shown,\n"
+    "                the display list (depth, character id, type), the background colour,\n"
+    "                the action codes of the frame applied, and the URL requests made.\n"
+    "                With --json one object per tick with the keys tick, frame, playing,\n"
+    "                result (FlashRun's answer), displayList, background, actions, urls.\n"
+    "  --ticks N     play at most N ticks (default: frame count + 1, or up to the last\n"
+    "                scripted event).\n"
+    "  --events SCRIPT  pointer events, one a line: \"TICK move X Y\", \"TICK down X Y\" or\n"
+    "                \"TICK up X Y\" (window pixels from the top-left, ticks count from 1,\n"
+    "                '#' starts a comment line), delivered in file order right after timer\n"
+    "                tick TICK. A press or release away from the last pointer position is\n"
+    "                preceded by a move there, as a window system reports it. Each tick\n"
+    "                then also lists events (what was delivered and FlashRun's answer) and\n"
+    "                buttons (each button on the main display list with its state).\n"
+    "  --help        this text.\n"
+    "\n"
+    "A file that cannot be read or is not an uncompressed movie gets a one-line message on\n"
+    "standard error; the other files are still reported and the exit status is 1 (2 for bad\n"
+    "arguments). With --json the engine's own messages go to standard error, so that\n"
+    "standard output holds JSON only.\n";
+
+const char *const kKindNames[] = {"place",   "place2",     "remove",       "removeAtDepth",
+                                  "actions", "soundStart", "soundStopAll", "background"};
+constexpr int kKinds = 8;
+
+struct Options {
+    bool json = false;
+    bool timeline = false;
+    int64_t ticks = -1;
+    std::string eventsPath;
+    std::vector<std::string> files;
+};
+
+// Where the tool writes its report. With --json this is the original standard output, while the
+// process's stdout is pointed at stderr so that the engine's diagnostics cannot mix into it.
+FILE *report = stdout;
+
+void separateEngineOutput() {
+    std::fflush(stdout);
+    int saved = dup(STDOUT_FILENO);
+    if (saved < 0) return;
+    FILE *out = fdopen(saved, "w");
+    if (!out) {
+        close(saved);
+        return;
+    }
+    if (dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+        std::fclose(out);
+        return;
+    }
+    report = out;
+}
+
+void countControls(const Frame *frame, int counts[kKinds]) {
+    for (int k = 0; k < kKinds; ++k) counts[k] = 0;
+    if (!frame) return;
+    for (const auto &control : frame->controls) {
+        if (control && control->kind < kKinds) ++counts[control->kind];
+    }
+}
+
+void printSummary(const std::string &file, HeadlessPlayer &player, bool json) {
+    const MovieInfo &info = player.getInfo();
+    Program *program = player.getProgram();
+    int32_t frames = program ? program->getFrameCount() : 0;
+    if (json) {
+        JsonWriter w(report);
+        w.beginObject();
+        w.key("file").value(file);
+        w.key("version").value(info.version);
+        w.key("frameRate").value(info.frameRate);
+        w.key("frameCount").value(info.frameCount);
+        w.key("width").value(info.width);
+        w.key("height").value(info.height);
+        w.key("frames").beginArray();
+        for (int32_t i = 0; i < frames; ++i) {
+            const Frame *frame = program->getFrame(i);
+            int counts[kKinds];
+            countControls(frame, counts);
+            w.beginObject();
+            w.key("label").value(frame && frame->label ? frame->label : "");
+            for (int k = 0; k < kKinds; ++k) w.key(kKindNames[k]).value(counts[k]);
+            w.endObject();
+        }
+        w.endArray();
+        if (program && program->getExtraFrames() > 0) {
+            w.key("extraFrames").value(program->getExtraFrames());
+        }
+        w.endObject();
+        w.endLine();
+        return;
+    }
+    std::fprintf(report, "%s\n", file.c_str());
+    std::fprintf(report, "  version     %d\n", info.version);
+    std::fprintf(report, "  frame size  %d x %d twips (%d x %d pixels)\n", info.width, info.height,
+                 info.width / 20, info.height / 20);
+    std::fprintf(report, "  frame rate  %d\n", info.frameRate);
+    std::fprintf(report, "  frame count %d\n", info.frameCount);
+    if (program && program->getExtraFrames() > 0) {
+        std::fprintf(report,
+                     "  %d ShowFrame tags beyond the frame count (their controls dropped)\n",
+                     program->getExtraFrames());
+    }
+    for (int32_t i = 0; i < frames; ++i) {
+        const Frame *frame = program->getFrame(i);
+        int counts[kKinds];
+        countControls(frame, counts);
+        std::fprintf(report, "  frame %d", i);
+        if (frame && frame->label && *frame->label) std::fprintf(report, " \"%s\"", frame->label);
+        std::fputc(':', report);
+        bool any = false;
+        for (int k = 0; k < kKinds; ++k) {
+            if (counts[k] == 0) continue;
+            std::fprintf(report, "%s %s %d", any ? "," : "", kKindNames[k], counts[k]);
+            any = true;
+        }
+        std::fputs(any ? "\n" : " no controls\n", report);
+    }
+}
+
+// The action codes of the frame's action controls, in order.
+std::vector<int> actionCodes(const Frame *frame) {
+    std::vector<int> codes;
+    if (!frame) return codes;
+    for (const auto &control : frame->controls) {
+        if (!control || control->kind != CtlActions) continue;
+        for (ActionRecord *a = control->actions.head(); a; a = a->next) codes.push_back(a->code);
+    }
+    return codes;
+}
+
+int64_t lastEventTick(const EventScript &script) {
+    int64_t last = 0;
+    for (const ScriptedEvent &e : script.getEvents()) {
+        if (e.tick > last) last = e.tick;
+    }
+    return last;
+}
+
+int runTimeline(const Options &options) {
+    const std::string &file = options.files[0];
+    EventScript script;
+    std::string error;
+    bool withEvents = !options.eventsPath.empty();
+    if (withEvents && !script.load(options.eventsPath, &error)) {
+        std::fprintf(stderr, "swfinfo: %s\n", error.c_str());
+        return 2;
+    }
+    HeadlessPlayer player;
+    if (!player.load(file, &error)) {
+        std::fprintf(stderr, "swfinfo: %s\n", error.c_str());
+        return 1;
+    }
+    if (!player.attach(player.movieWidthPixels(), player.movieHeightPixels(), 32, &error)) {
+        std::fprintf(stderr, "swfinfo: %s: %s\n", file.c_str(), error.c_str());
+        return 1;
+    }
+    player.enableBlit();
+    Program *program = player.getProgram();
+    int64_t ticks = options.ticks;
+    int64_t lastEvent = lastEventTick(script);
+    if (ticks < 0) {
+        ticks = static_cast<int64_t>(player.getInfo().frameCount) + 1;
+        if (lastEvent > ticks) ticks = lastEvent;
+    }
+    for (int64_t t = 1; t <= ticks; ++t) {
+        bool wasPlaying = program && program->isPlaying();
+        int32_t result = player.tick();
+        int32_t frame = program ? program->getCurrentFrame() : 0;
+        std::vector<int> codes;
+        if (wasPlaying && program) codes = actionCodes(program->getFrame(frame));
+        std::vector<DeliveredEvent> delivered;
+        for (const ScriptedEvent &e : script.eventsAfterTick(static_cast<int32_t>(t))) {
+            player.deliver(e, delivered);
+        }
+        for (const DeliveredEvent &d : delivered) {
+            if (d.result) result = 1;
+        }
+        auto urls = player.takeUrls();
+        DisplayList *list = program ? program->getDisplayList() : nullptr;
+        static const std::vector<DisplayItem> kNoItems;
+        const std::vector<DisplayItem> &items = list ? list->getItems() : kNoItems;
+        const Color *bg = list ? list->getBackground() : nullptr;
+        if (options.json) {
+            JsonWriter w(report);
+            w.beginObject();
+            w.key("tick").value(t);
+            w.key("frame").value(frame);
+            w.key("playing").boolean(program && program->isPlaying());
+            w.key("result").value(result);
+            w.key("displayList").beginArray();
+            for (const DisplayItem &item : items) {
+                w.beginObject().key("depth").value(item.depth);
+                w.key("id").value(item.character ? item.character->getId() : -1);
+                w.key("type").value(item.character ? item.character->getTypeName() : "none");
+                w.endObject();
+            }
+            w.endArray();
+            w.key("background");
+            if (bg) {
+                w.beginArray().value(bg->red).value(bg->green).value(bg->blue).endArray();
+            } else {
+                w.null();
+            }
+            w.key("actions").beginArray();
+            for (int c : codes) w.value(c);
+            w.endArray();
+            w.key("urls").beginArray();
+            for (const auto &u : urls) w.beginArray().value(u.first).value(u.second).endArray();
+            w.endArray();
+            if (withEvents) {
+                w.key("events").beginArray();
+                for (const DeliveredEvent &d : delivered) {
+                    w.beginObject().key("type").value(EventScript::messageName(d.message));
+                    w.key("message").value(d.message);
+                    w.key("x").value(d.x).key("y").value(d.y);
+                    w.key("result").value(d.result);
+                    if (d.synthesized) w.key("synthesized").boolean(true);
+                    w.endObject();
+                }
+                w.endArray();
+                w.key("buttons").beginArray();
+                for (const DisplayItem &item : items) {
+                    if (!item.character || item.character->getType() != CharButton) continue;
+                    w.beginObject().key("depth").value(item.depth);
+                    w.key("id").value(item.character->getId());
+                    w.key("state").value(buttonStateName(item.character));
+                    w.endObject();
+                }
+                w.endArray();
+            }
+            w.endObject();
+            w.endLine();
+        } else {
+            std::fprintf(report, "tick %lld: frame %d%s, answer %d", static_cast<long long>(t),
+                         frame, program && program->isPlaying() ? "" : " (stopped)", result);
+            if (bg) std::fprintf(report, ", background %d,%d,%d", bg->red, bg->green, bg->blue);
+            std::fputc('\n', report);
+            for (const DisplayItem &item : items) {
+                std::fprintf(report, "  depth %d: %s %d\n", item.depth,
+                             item.character ? item.character->getTypeName() : "none",
+                             item.character ? item.character->getId() : -1);
+            }
+            if (!codes.empty()) {
+                std::fputs("  actions", report);
+                for (int c : codes) std::fprintf(report, " 0x%02X", c);
+                std::fputc('\n', report);
+            }
+            for (const auto &u : urls) {
+                std::fprintf(report, "  url \"%s\" target \"%s\"\n", u.first.c_str(),
+                             u.second.c_str());
+            }
+            for (const DeliveredEvent &d : delivered) {
+                std::fprintf(report, "  event %s %d %d%s: answer %d\n",
+                             EventScript::messageName(d.message), d.x, d.y,
+                             d.synthesized ? " (sent before the press or release)" : "", d.result);
+            }
+            if (withEvents) {
+                for (const DisplayItem &item : items) {
+                    if (!item.character || item.character->getType() != CharButton) continue;
+                    std::fprintf(report, "  button %d at depth %d: %s\n", item.character->getId(),
+                                 item.depth, buttonStateName(item.character));
+                }
+            }
+        }
+        // Stopped with nothing animating, and no scripted event can wake it: done.
+        if (result == 0 && t >= lastEvent) break;
+    }
+    return 0;
+}
+
+bool parseCount(const char *text, int64_t &out) {
+    char *end = nullptr;
+    long long v = std::strtoll(text, &end, 10);
+    if (!*text || *end || v < 0 || v > 100000000) return false;
+    out = v;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--json") {
+            options.json = true;
+        } else if (arg == "--timeline") {
+            options.timeline = true;
+        } else if (arg == "--ticks" || arg == "--events") {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "swfinfo: %s needs a value (see --help)\n", arg.c_str());
+                return 2;
+            }
+            const char *v = argv[++i];
+            if (arg == "--events") {
+                options.eventsPath = v;
+            } else if (!parseCount(v, options.ticks)) {
+                std::fprintf(stderr, "swfinfo: --ticks wants a count, not \"%s\"\n", v);
+                return 2;
+            }
+        } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
+            std::fprintf(stderr, "swfinfo: unknown option %s (see --help)\n", arg.c_str());
+            return 2;
+        } else {
+            options.files.push_back(arg);
+        }
+    }
+    if (options.files.empty()) {
+        std::fputs("swfinfo: no file given (see --help)\n", stderr);
+        return 2;
+    }
+    if (!options.timeline && (options.ticks >= 0 || !options.eventsPath.empty())) {
+        std::fputs("swfinfo: --ticks and --events go with --timeline (see --help)\n", stderr);
+        return 2;
+    }
+    if (options.timeline && options.files.size() != 1) {
+        std::fputs("swfinfo: --timeline plays one file (see --help)\n", stderr);
+        return 2;
+    }
+    if (options.json) separateEngineOutput();
+
+    int status = 0;
+    if (options.timeline) {
+        status = runTimeline(options);
+    } else {
+        for (const std::string &file : options.files) {
+            HeadlessPlayer player;
+            std::string error;
+            if (!player.load(file, &error)) {
+                std::fflush(report);
+                std::fprintf(stderr, "swfinfo: %s\n", error.c_str());
+                status = 1;
+                continue;
+            }
+            printSummary(file, player, options.json);
+        }
+    }
+    std::fflush(report);
+    return status;
+}

@@ -20,14 +20,20 @@ Writer &Writer::u8(uint32_t v) {
     out.push_back(static_cast<uint8_t>(v));
     return *this;
 }
-Writer &Writer::u16(uint32_t v) { return u8(v & 0xFF).u8((v >> 8) & 0xFF); }
-Writer &Writer::u32(uint32_t v) { return u16(v & 0xFFFF).u16(v >> 16); }
+Writer &Writer::u16(uint32_t v) {
+    return u8(v & 0xFF).u8((v >> 8) & 0xFF);
+}
+Writer &Writer::u32(uint32_t v) {
+    return u16(v & 0xFFFF).u16(v >> 16);
+}
 Writer &Writer::bytes(const Bytes &b) {
     flushBits();
     out.insert(out.end(), b.begin(), b.end());
     return *this;
 }
-Writer &Writer::bytes(std::initializer_list<uint8_t> b) { return bytes(Bytes(b)); }
+Writer &Writer::bytes(std::initializer_list<uint8_t> b) {
+    return bytes(Bytes(b));
+}
 Writer &Writer::string(const std::string &s) {
     flushBits();
     out.insert(out.end(), s.begin(), s.end());
@@ -48,7 +54,9 @@ Writer &Writer::bits(uint32_t value, int n) {
     return *this;
 }
 
-Writer &Writer::sbits(int32_t value, int n) { return bits(static_cast<uint32_t>(value), n); }
+Writer &Writer::sbits(int32_t value, int n) {
+    return bits(static_cast<uint32_t>(value), n);
+}
 
 Writer &Writer::align() {
     flushBits();
@@ -107,8 +115,8 @@ Writer &Writer::matrix(double a, double b, double c, double d, int32_t tx, int32
     return align();
 }
 
-Writer &Writer::cxform(bool withAlpha, bool hasMul, std::initializer_list<int32_t> mul,
-                       bool hasAdd, std::initializer_list<int32_t> add) {
+Writer &Writer::cxform(bool withAlpha, bool hasMul, std::initializer_list<int32_t> mul, bool hasAdd,
+                       std::initializer_list<int32_t> add) {
     align();
     int n = 1;
     for (int32_t v : mul) n = std::max(n, signedBitsFor({v}));
@@ -134,7 +142,9 @@ const Bytes &Writer::data() {
     return out;
 }
 
-size_t Writer::size() { return data().size(); }
+size_t Writer::size() {
+    return data().size();
+}
 
 Bytes tag(int code, const Bytes &body, bool forceLong) {
     Writer w;
@@ -147,7 +157,9 @@ Bytes tag(int code, const Bytes &body, bool forceLong) {
     return w.data();
 }
 
-Bytes tag(int code, Writer &body, bool forceLong) { return tag(code, body.data(), forceLong); }
+Bytes tag(int code, Writer &body, bool forceLong) {
+    return tag(code, body.data(), forceLong);
+}
 
 Bytes movie(const MovieHeader &h, const std::vector<Bytes> &tags) {
     Writer body;
@@ -167,8 +179,12 @@ Bytes movie(const MovieHeader &h, std::initializer_list<Bytes> tags) {
     return movie(h, std::vector<Bytes>(tags));
 }
 
-Bytes showFrame() { return tag(1); }
-Bytes end() { return tag(0); }
+Bytes showFrame() {
+    return tag(1);
+}
+Bytes end() {
+    return tag(0);
+}
 
 Bytes setBackgroundColor(uint8_t r, uint8_t g, uint8_t b) {
     Writer w;
@@ -212,7 +228,7 @@ Bytes defineRectShape(uint16_t id, int32_t x0, int32_t y0, int32_t x1, int32_t y
         w.rgba(r, g, b, 255);
     else
         w.rgb(r, g, b);
-    w.u8(0);           // no line styles
+    w.u8(0);                  // no line styles
     w.bits(1, 4).bits(0, 4);  // fillBits 1, lineBits 0
     // Style change: move to (x0, y0), fill style 1 = 1.
     int n = signedBitsFor({x0, y0});
@@ -249,7 +265,10 @@ Bytes actionGotoFrame(uint16_t frame) {
 
 Bytes actionGetURL(const std::string &url, const std::string &target) {
     Writer w;
-    w.u8(0x83).u16(static_cast<uint32_t>(url.size() + target.size() + 2)).string(url).string(target);
+    w.u8(0x83)
+        .u16(static_cast<uint32_t>(url.size() + target.size() + 2))
+        .string(url)
+        .string(target);
     return w.data();
 }
 
@@ -259,12 +278,105 @@ Bytes actionGoToLabel(const std::string &label) {
     return w.data();
 }
 
-Bytes actionSimple(uint8_t code) { return Bytes{code}; }
+Bytes actionSimple(uint8_t code) {
+    return Bytes{code};
+}
 
 unsigned char *mallocCopy(const Bytes &bytes) {
     unsigned char *p = static_cast<unsigned char *>(std::malloc(bytes.empty() ? 1 : bytes.size()));
     if (!bytes.empty()) std::memcpy(p, bytes.data(), bytes.size());
     return p;
+}
+
+}  // namespace swftest
+
+namespace swftest {
+
+int ShapeBuilder::solidFill(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    fills.push_back({0, r, g, b, a});
+    return static_cast<int>(fills.size());
+}
+
+int ShapeBuilder::lineStyle(uint16_t width, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    lines.push_back({width, r, g, b, a});
+    return static_cast<int>(lines.size());
+}
+
+ShapeBuilder &ShapeBuilder::moveTo(int32_t x, int32_t y, int fill0, int fill1, int line) {
+    ops.push_back({0, x, y, 0, 0, fill0, fill1, line});
+    return *this;
+}
+
+ShapeBuilder &ShapeBuilder::lineTo(int32_t x, int32_t y) {
+    ops.push_back({1, x, y, 0, 0, -1, -1, -1});
+    return *this;
+}
+
+ShapeBuilder &ShapeBuilder::curveTo(int32_t cx, int32_t cy, int32_t x, int32_t y) {
+    ops.push_back({2, x, y, cx, cy, -1, -1, -1});
+    return *this;
+}
+
+Bytes ShapeBuilder::define(uint16_t id, int32_t xmin, int32_t xmax, int32_t ymin,
+                           int32_t ymax) const {
+    Writer w;
+    w.u16(id).rect(xmin, xmax, ymin, ymax);
+    auto colour = [&](const Style &s) {
+        if (level >= 3)
+            w.rgba(s.r, s.g, s.b, s.a);
+        else
+            w.rgb(s.r, s.g, s.b);
+    };
+    w.u8(static_cast<uint32_t>(fills.size()));
+    for (const Style &s : fills) {
+        w.u8(0x00);  // solid
+        colour(s);
+    }
+    w.u8(static_cast<uint32_t>(lines.size()));
+    for (const Style &s : lines) {
+        w.u16(s.width);
+        colour(s);
+    }
+    w.bytes(records());
+    return tag(level == 1 ? 2 : level == 2 ? 22 : 32, w);
+}
+
+Bytes ShapeBuilder::records(int fillBits, int lineBits) const {
+    Writer w;
+    if (fillBits < 0)
+        fillBits = static_cast<int>(unsignedBitsFor({static_cast<uint32_t>(fills.size())}));
+    if (lineBits < 0)
+        lineBits = static_cast<int>(unsignedBitsFor({static_cast<uint32_t>(lines.size())}));
+    w.bits(fillBits, 4).bits(lineBits, 4);
+    int32_t penX = 0, penY = 0;
+    for (const Op &op : ops) {
+        if (op.kind == 0) {
+            bool f0 = op.fill0 >= 0, f1 = op.fill1 >= 0, ln = op.line >= 0;
+            // TypeFlag 0, StateNewStyles 0, then line, fill1, fill0, move flags.
+            w.bits(0, 1).bits(0, 1).bits(ln, 1).bits(f1, 1).bits(f0, 1).bits(1, 1);
+            int n = signedBitsFor({op.x, op.y});
+            w.bits(n, 5).sbits(op.x, n).sbits(op.y, n);
+            if (f0) w.bits(op.fill0, fillBits);
+            if (f1) w.bits(op.fill1, fillBits);
+            if (ln) w.bits(op.line, lineBits);
+        } else if (op.kind == 1) {
+            int32_t dx = op.x - penX, dy = op.y - penY;
+            int n = std::max(2, signedBitsFor({dx, dy}));
+            w.bits(1, 1).bits(1, 1).bits(n - 2, 4);  // edge, straight, NumBits - 2
+            w.bits(1, 1).sbits(dx, n).sbits(dy, n);  // general line
+        } else {
+            int32_t cdx = op.cx - penX, cdy = op.cy - penY;
+            int32_t adx = op.x - op.cx, ady = op.y - op.cy;
+            int n = std::max(2, signedBitsFor({cdx, cdy, adx, ady}));
+            w.bits(1, 1).bits(0, 1).bits(n - 2, 4);  // edge, curved, NumBits - 2
+            w.sbits(cdx, n).sbits(cdy, n).sbits(adx, n).sbits(ady, n);
+        }
+        penX = op.x;
+        penY = op.y;
+    }
+    w.bits(0, 6);  // end of shape
+    w.align();
+    return w.data();
 }
 
 }  // namespace swftest

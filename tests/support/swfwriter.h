@@ -15,7 +15,7 @@ using Bytes = std::vector<uint8_t>;
 // Little-endian bytes and most-significant-first bit fields. Byte writes first flush a partly
 // written bit byte (padding it with zero bits), as the format's structures do.
 class Writer {
-public:
+  public:
     Writer &u8(uint32_t v);
     Writer &u16(uint32_t v);
     Writer &u32(uint32_t v);
@@ -41,7 +41,7 @@ public:
     const Bytes &data();
     size_t size();
 
-private:
+  private:
     void flushBits();
     Bytes out;
     uint32_t bitAcc = 0;
@@ -92,6 +92,44 @@ Bytes actionSimple(uint8_t code);  // codes below 0x80
 
 // Copies bytes into a malloc'd buffer, as FlashCreate wants it.
 unsigned char *mallocCopy(const Bytes &bytes);
+
+}  // namespace swftest
+
+namespace swftest {
+
+// Builds a DefineShape, DefineShape2 or DefineShape3 tag from solid fill styles, line styles and
+// absolute pen moves, straight edges and quadratic curves (all in twips).
+class ShapeBuilder {
+  public:
+    explicit ShapeBuilder(int level = 1) : level(level) {}
+    // Style indices are 1-based, as the records use them; 0 means no style.
+    int solidFill(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255);
+    int lineStyle(uint16_t width, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255);
+    // A style-change record that moves the pen to (x, y); a style of -1 is left as it was.
+    ShapeBuilder &moveTo(int32_t x, int32_t y, int fill0 = -1, int fill1 = -1, int line = -1);
+    ShapeBuilder &lineTo(int32_t x, int32_t y);
+    ShapeBuilder &curveTo(int32_t cx, int32_t cy, int32_t x, int32_t y);
+    // The whole tag, with the given bounds.
+    Bytes define(uint16_t id, int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax) const;
+    // The shape part alone (style bit widths, records, end record), as font glyphs store it;
+    // the bit widths follow the styles added, or are given (a glyph has one fill, no lines).
+    Bytes records(int fillBits = -1, int lineBits = -1) const;
+
+  private:
+    struct Op {
+        int kind;  // 0 move, 1 line, 2 curve
+        int32_t x, y, cx, cy;
+        int fill0, fill1, line;
+    };
+    struct Style {
+        uint16_t width;
+        uint8_t r, g, b, a;
+    };
+    int level;
+    std::vector<Style> fills;
+    std::vector<Style> lines;
+    std::vector<Op> ops;
+};
 
 }  // namespace swftest
 

@@ -1,0 +1,188 @@
+#include "button.h"
+
+#include "graphic.h"
+#include "nesting.h"
+
+namespace {
+
+// Condition mask per transition; index = 1 (new down) + 2 (new over) + 4 (old down) + 8 (old
+// over). Moves between the out-down and over-up states have no condition of their own.
+constexpr uint32_t kTransitionMasks[16] = {
+    0,                      // idle -> idle
+    0,                      // idle -> out-down
+    CondIdleToOverUp,       // idle -> over-up
+    CondIdleToOverDown,     // idle -> over-down
+    CondOutDownToIdle,      // out-down -> idle
+    0,                      // out-down -> out-down
+    0,                      // out-down -> over-up
+    CondOutDownToOverDown,  // out-down -> over-down
+    CondOverUpToIdle,       // over-up -> idle
+    0,                      // over-up -> out-down
+    0,                      // over-up -> over-up
+    CondOverUpToOverDown,   // over-up -> over-down
+    CondOverDownToIdle,     // over-down -> idle
+    CondOverDownToOutDown,  // over-down -> out-down
+    CondOverDownToOverUp,   // over-down -> over-up
+    0,                      // over-down -> over-down
+};
+
+}  // namespace
+
+Button::Button(int32_t id) : Character(CharButton, id) {
+    redrawRecord.code = ActionRedraw;
+    soundRecord.code = ActionStartSound;
+    soundRecord.next = &redrawRecord;
+    reset();
+}
+
+Button::~Button() = default;
+
+void Button::addButtonRecord(std::unique_ptr<ButtonRecord> record) {
+    record->next = nullptr;
+    if (!records.empty()) records.back()->next = record.get();
+    records.push_back(std::move(record));
+}
+
+void Button::addActionRecord(std::unique_ptr<ActionRecord> action) {
+    actionRecords.append(std::move(action));
+}
+
+void Button::addCondition(uint32_t transitions) {
+    auto condition = std::make_unique<ButtonCondition>();
+    condition->transitions = transitions;
+    condition->actions = std::move(actionRecords);
+    actionRecords = ActionList();
+    condition->next = conditionHead;
+    conditionHead = condition.get();
+    conditions.push_back(std::move(condition));
+}
+
+void Button::setButtonSound(Sound *sound, int32_t index) {
+    if (index >= 0 && index < kButtonSoundSlots) sounds[index] = sound;
+}
+
+Sound *Button::getButtonSound(int32_t index) const {
+    return index >= 0 && index < kButtonSoundSlots ? sounds[index] : nullptr;
+}
+
+uint32_t Button::transitionMask(int32_t index) {
+    return index >= 0 && index < 16 ? kTransitionMasks[index] : 0;
+}
+
+ActionRecord *Button::actionsForTransition(uint8_t oldState) const {
+    if (state == oldState) return nullptr;
+    int32_t index = 0;
+    if (state & StateDown) index += 1;
+    if (state & StateOver) index += 2;
+    if (oldState & StateDown) index += 4;
+    if (oldState & StateOver) index += 8;
+    uint32_t mask = kTransitionMasks[index];
+    for (ButtonCondition *c = conditionHead; c; c = c->next)
+        if (c->transitions & mask) return c->actions.head();
+    return nullptr;
+}
+
+void Button::reset() {
+    state = StateUp;
+    drawnState = StateUp;
+    previousState = StateUp;
+}
+
+ActionRecord *Button::withSound(int32_t slot) {
+    if (!sounds[slot]) return &redrawRecord;
+    soundRecord.sound = sounds[slot];
+    return &soundRecord;
+}
+
+int32_t Button::execute(GraphicSurface *device, Matrix *matrix, Cxform *cxform) {
+    if (drawing) return 0;
+    RenderNesting nesting;
+    if (!nesting.ok()) return 0;
+    drawing = true;
+    const Matrix base = matrix ? *matrix : Matrix();
+    int32_t result = 0;
+    // A record without a colour transform of its own takes the caller's, or keeps the one the
+    // record before it used.
+    Cxform *current = nullptr;
+    for (ButtonRecord *r = getButtonRecords(); r; r = r->next) {
+        if (!(r->states & drawnState) || !r->character) continue;
+        Matrix m = base * r->matrix;
+        if (r->cxform)
+            current = r->cxform.get();
+        else if (cxform)
+            current = cxform;
+        if (r->character->execute(device, &m, current)) {
+            // A state just changed: an animated child starts over in the new state.
+            if (previousState != state) r->character->reset();
+            result = 1;
+        }
+    }
+    drawing = false;
+    return result;
+}
+
+void Button::drawHitArea(GraphicSurface *device, Matrix *matrix, unsigned char slot) {
+    if (drawing) return;
+    RenderNesting nesting;
+    if (!nesting.ok()) return;
+    drawing = true;
+    const Matrix base = matrix ? *matrix : Matrix();
+    for (ButtonRecord *r = getButtonRecords(); r; r = r->next) {
+        if (!(r->states & StateHitTest) || !r->character) continue;
+        Matrix m = base * r->matrix;
+        r->character->drawHitArea(device, &m, slot);
+    }
+    drawing = false;
+}
+
+ActionRecord *Button::handleEvent(GraphicSurface *device, MovieEvent *event) {
+    if (!event) return nullptr;
+    previousState = state;
+    redrawRecord.next = nullptr;
+    soundRecord.next = &redrawRecord;
+    const bool hasConditions = conditionHead != nullptr;
+
+    switch (event->kind) {
+        case EventButtonUp:
+            if (!(state & StateOver)) return nullptr;
+            if (!(state & StateDown)) {
+                state = StateUp | StateOver;
+                return nullptr;
+            }
+            state = StateUp | StateOver;
+            drawnState = StateOver;
+            redrawRecord.next =
+                hasConditions ? actionsForTransition(previousState) : actionRecords.head();
+            return withSound(SoundOverDownToOverUp);
+
+        case EventButtonDown:
+            if (!(state & StateOver)) return nullptr;
+            state = static_cast<uint8_t>((state | StateDown) & ~StateUp);
+            drawnState = StateDown;
+            if (hasConditions) redrawRecord.next = actionsForTransition(previousState);
+            return withSound(SoundOverUpToOverDown);
+
+        case EventMouseMove:
+            if (device && device->hitTest(getId(), event->x, event->y)) {
+                state |= StateOver;
+                drawnState = StateOver;
+            } else {
+                // Leaving the hit area drops a press.
+                state = StateUp;
+                drawnState = StateUp;
+            }
+            if (hasConditions) redrawRecord.next = actionsForTransition(previousState);
+            if (state == previousState) return nullptr;
+            if (state & StateOver) {
+                if (device) device->setButtonCursor(1);
+                return withSound(SoundIdleToOverUp);
+            }
+            if (device) device->setButtonCursor(0);
+            // Only the over-up state has a leaving sound; a press dropped by leaving has none.
+            if (previousState == (StateUp | StateOver)) return withSound(SoundOverUpToIdle);
+            return &redrawRecord;
+
+        default:
+            return nullptr;
+    }
+}

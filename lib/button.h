@@ -1,0 +1,116 @@
+// Button: an interactive character of layered records shown per state (up, over, down) with a
+// hit-test area, a state machine driven by pointer events, actions bound to state transitions
+// and a sound per transition slot. ButtonRecord and ButtonCondition are the records it owns.
+#ifndef SWF_BUTTON_H
+#define SWF_BUTTON_H
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "character.h"
+#include "matrix.h"
+#include "program.h"
+
+class Sound;
+
+enum ButtonState : uint8_t {
+    StateUp = 0x01,
+    StateOver = 0x02,
+    StateDown = 0x04,
+    StateHitTest = 0x08,
+};
+
+// Condition bits of DefineButton2 (the key-press bits 9 to 15 never match a transition).
+enum ButtonConditionBit : uint32_t {
+    CondIdleToOverUp = 0x001,
+    CondOverUpToIdle = 0x002,
+    CondOverUpToOverDown = 0x004,
+    CondOverDownToOverUp = 0x008,
+    CondOverDownToOutDown = 0x010,
+    CondOutDownToOverDown = 0x020,
+    CondOutDownToIdle = 0x040,
+    CondIdleToOverDown = 0x080,
+    CondOverDownToIdle = 0x100,
+};
+
+// Sound slots of DefineButtonSound, in the file's order.
+enum ButtonSoundSlot : int32_t {
+    SoundOverUpToIdle = 0,
+    SoundIdleToOverUp = 1,
+    SoundOverUpToOverDown = 2,
+    SoundOverDownToOverUp = 3,
+    kButtonSoundSlots = 4,
+};
+
+struct ButtonRecord {
+    uint8_t states = 0;              // as read, upper bits included
+    Character *character = nullptr;  // borrowed from the dictionary; null when the id was unknown
+    int32_t layer = 0;
+    Matrix matrix;
+    std::unique_ptr<Cxform> cxform;  // null when the record has none
+    ButtonRecord *next = nullptr;
+};
+
+struct ButtonCondition {
+    uint32_t transitions = 0;
+    ActionList actions;
+    ButtonCondition *next = nullptr;  // the condition added before this one
+};
+
+class Button : public Character {
+  public:
+    explicit Button(int32_t id);
+    ~Button() override;
+
+    // Building, by the reader.
+    void addButtonRecord(std::unique_ptr<ButtonRecord> record);
+    void addActionRecord(std::unique_ptr<ActionRecord> action);
+    // Binds the pending actions to the transitions and puts the condition first.
+    void addCondition(uint32_t transitions);
+    void setButtonSound(Sound *sound, int32_t index);
+    ButtonRecord *getButtonRecords() const { return records.empty() ? nullptr : records[0].get(); }
+
+    // The actions of the newest condition matching the move from oldState to the current state.
+    ActionRecord *actionsForTransition(uint8_t oldState) const;
+    // Condition mask for the transition table index (0..15), 0 outside it.
+    static uint32_t transitionMask(int32_t index);
+
+    int32_t execute(GraphicSurface *device, Matrix *matrix, Cxform *cxform) override;
+    int32_t isInteractive() override { return 1; }
+    // The returned list lives in this button and stays valid until its next handleEvent.
+    ActionRecord *handleEvent(GraphicSurface *device, MovieEvent *event) override;
+    void drawHitArea(GraphicSurface *device, Matrix *matrix, unsigned char slot) override;
+    void reset() override;
+
+    // Inspection, for tools and tests.
+    uint8_t getState() const { return state; }
+    uint8_t getDrawnState() const { return drawnState; }
+    uint8_t getPreviousState() const { return previousState; }
+    ButtonCondition *getConditions() const { return conditionHead; }
+    ActionRecord *getActionRecords() const { return actionRecords.head(); }
+    Sound *getButtonSound(int32_t index) const;
+    size_t recordCount() const { return records.size(); }
+    size_t conditionCount() const { return conditions.size(); }
+
+  private:
+    ActionRecord *withSound(int32_t slot);
+
+    std::vector<std::unique_ptr<ButtonRecord>> records;  // file order, linked through next
+    ActionList actionRecords;                            // not yet bound to a condition
+    std::vector<std::unique_ptr<ButtonCondition>> conditions;
+    ButtonCondition *conditionHead = nullptr;  // newest first
+    uint8_t state = StateUp;
+    uint8_t drawnState = StateUp;
+    uint8_t previousState = StateUp;
+    Sound *sounds[kButtonSoundSlots] = {};  // borrowed from the dictionary
+    // The head records of the list handleEvent hands back. They belong to this button, so that
+    // buttons of movies played on different threads never write the same records.
+    ActionRecord redrawRecord;
+    ActionRecord soundRecord;
+    // Set while execute or drawHitArea runs, so that a button shown inside itself is not
+    // drawn again without end.
+    bool drawing = false;
+};
+
+#endif

@@ -1,0 +1,46 @@
+// Font: the glyph outlines of one embedded font, with its name, flags and character codes.
+#ifndef SWF_FONT_H
+#define SWF_FONT_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "character.h"
+
+class Shape;
+
+// Glyph outlines are Shapes on a 1000-unit square, filled with the device's foreground colour.
+// A font is never drawn by itself; texts draw its glyphs.
+class Font : public Character {
+  public:
+    explicit Font(int32_t id);
+    ~Font() override;
+
+    // The glyph count is the size of the array.
+    void setGlyphs(std::vector<std::unique_ptr<Shape>> shapes);
+    void setName(std::string fontName) { name = std::move(fontName); }
+    void setFlags(unsigned char fontFlags) { flags = fontFlags; }
+    // One code per glyph index; entries beyond the glyph count are never read and missing ones
+    // read as 0.
+    void setCodeTable(std::vector<int32_t> codes) { codeTable = std::move(codes); }
+
+    int32_t getGlyphCount() const { return glyphCount; }
+    // Null for an index outside 0..glyphCount-1.
+    Shape *getGlyph(int32_t index) const;
+    // 0 without a code table or for an index outside the table.
+    int32_t getCodeOf(int32_t index) const;
+    const char *getName() const { return name.c_str(); }
+    unsigned char getFlags() const { return flags; }
+    bool hasCodeTable() const { return !codeTable.empty(); }
+
+  private:
+    std::vector<std::unique_ptr<Shape>> glyphs;
+    int32_t glyphCount = 0;
+    std::string name = "Unknown";
+    unsigned char flags = 0;
+    std::vector<int32_t> codeTable;
+};
+
+#endif

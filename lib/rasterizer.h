@@ -1,0 +1,66 @@
+// Rasterizer: the scan-line active-edge polygon filler behind shape rendering. Segment is one
+// non-horizontal edge in device twips. The row scan samples each pixel row once, at its top edge,
+// and chooses each span's fill from the styles its edges carry on their two sides.
+//
+// X and dX keep 16 fraction bits as the classic 16.16 form does, but in 64-bit integers, so that
+// canvases far wider than 1638 pixels and edges far outside the canvas step exactly; wherever the
+// 32-bit form would not overflow both give the same values.
+#ifndef SWF_RASTERIZER_H
+#define SWF_RASTERIZER_H
+
+#include <cstdint>
+#include <vector>
+
+struct FillStyle;
+class GraphicSurface;
+
+struct Segment {
+    int32_t y0 = 0;  // upper end (smaller y)
+    int32_t x0 = 0;
+    int32_t y1 = 0;  // lower end
+    int32_t x1 = 0;
+    FillStyle *leftFill = nullptr;   // style on the smaller-x side
+    FillStyle *rightFill = nullptr;  // style on the larger-x side
+    int32_t antiAlias = 0;           // 1 when no line is drawn over the edge
+    int32_t firstRow = 0;            // first sampled pixel row
+    int64_t dX = 0;                  // x change per device twip of y, 16 fraction bits
+    int64_t X = 0;                   // x at the current sample row, 16 fraction bits
+    Segment *nextInRow = nullptr;
+    Segment *nextActive = nullptr;
+};
+
+namespace raster {
+
+// Orients the edge and steps X to its first sample row. False when the edge crosses no sample
+// row of a canvas of the given height (it is then not to be scanned).
+bool setupSegment(Segment &s, int32_t height, FillStyle *styleA, FillStyle *styleB, int32_t xa,
+                  int32_t ya, int32_t xb, int32_t yb, int32_t antiAlias);
+
+// Merges a start-row list (linked by nextInRow, sorted by X) into the active list.
+void mergeRow(Segment *&active, Segment *incoming);
+
+// Draws row y from the active list, into the canvas or (hit) the hit map.
+void drawRow(GraphicSurface &device, Segment *active, int32_t y, int32_t hit, uint8_t slot);
+
+}  // namespace raster
+
+// Collects the edges of one shape render and scans them, group after group. Segments live in one
+// pool that is reused by every group, so a render allocates only while the pool grows. The row
+// scan visits only the rows between the first edge's first row and the last edge's end.
+class Rasterizer {
+  public:
+    explicit Rasterizer(GraphicSurface *device);  // borrows the device for the render
+
+    void addEdge(FillStyle *styleA, FillStyle *styleB, int32_t xa, int32_t ya, int32_t xb,
+                 int32_t yb, int32_t antiAlias);
+    // Scans the collected edges, then forgets them.
+    void scan(int32_t hit, uint8_t slot);
+    bool empty() const { return segments.empty(); }
+
+  private:
+    GraphicSurface *device;
+    std::vector<Segment> segments;
+    std::vector<Segment *> order;
+};
+
+#endif

@@ -1,0 +1,35 @@
+#include "sprite.h"
+
+#include "displaylist.h"
+#include "nesting.h"
+
+Sprite::Sprite(int32_t id, int32_t frameCount)
+    : Character(CharSprite, id), program(std::make_unique<Program>(frameCount)) {}
+
+Sprite::~Sprite() = default;
+
+int32_t Sprite::execute(GraphicSurface *device, Matrix *matrix, Cxform *) {
+    if (busy) return 0;
+    RenderNesting nesting;
+    if (!nesting.ok()) return 0;
+    busy = true;
+    int32_t result = program->tickNested(device, nullptr, matrix);
+    busy = false;
+    return result;
+}
+
+ActionRecord *Sprite::handleEvent(GraphicSurface *device, MovieEvent *event) {
+    if (busy) return nullptr;
+    RenderNesting nesting;
+    if (!nesting.ok()) return nullptr;
+    busy = true;
+    ActionRecord *actions = program->getDisplayList()->deliverEvent(device, event);
+    // The sprite's own status is not used: a jump here only sets the sprite's next frame.
+    if (actions) program->runActions(actions, nullptr);
+    busy = false;
+    return actions;
+}
+
+void Sprite::reset() {
+    program->rewind();
+}

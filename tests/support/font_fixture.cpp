@@ -1,0 +1,121 @@
+#include "font_fixture.h"
+
+namespace swftest {
+
+namespace {
+
+void straightEdge(Writer &w, int32_t dx, int32_t dy) {
+    int n = signedBitsFor({dx, dy});
+    if (n < 2) n = 2;
+    w.bits(1, 1).bits(1, 1).bits(static_cast<uint32_t>(n - 2), 4);  // edge, straight, nbits - 2
+    if (dx != 0 && dy != 0) {
+        w.bits(1, 1).sbits(dx, n).sbits(dy, n);  // general line
+    } else if (dy == 0) {
+        w.bits(0, 1).bits(0, 1).sbits(dx, n);  // horizontal
+    } else {
+        w.bits(0, 1).bits(1, 1).sbits(dy, n);  // vertical
+    }
+}
+
+}  // namespace
+
+Bytes glyphRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    Writer w;
+    w.bits(1, 4).bits(0, 4);  // fillBits 1, lineBits 0
+    int n = signedBitsFor({x0, y0});
+    // Style change: flags fill style 1 (0x04) and move to (0x01).
+    w.bits(0, 1).bits(0x05, 5);
+    w.bits(static_cast<uint32_t>(n), 5).sbits(x0, n).sbits(y0, n);
+    w.bits(1, 1);  // fill style 1
+    straightEdge(w, x1 - x0, 0);
+    straightEdge(w, 0, y1 - y0);
+    straightEdge(w, x0 - x1, 0);
+    straightEdge(w, 0, y0 - y1);
+    w.bits(0, 6);  // end of shape
+    return w.data();
+}
+
+Bytes glyphEmpty() {
+    Writer w;
+    w.bits(1, 4).bits(0, 4);  // fillBits 1, lineBits 0
+    w.bits(0, 6);             // end of shape
+    return w.data();
+}
+
+Bytes defineFont(uint16_t id, const std::vector<Bytes> &glyphs) {
+    Writer w;
+    w.u16(id);
+    uint32_t offset = static_cast<uint32_t>(glyphs.size() * 2);
+    for (const Bytes &g : glyphs) {
+        w.u16(offset);
+        offset += static_cast<uint32_t>(g.size());
+    }
+    for (const Bytes &g : glyphs) w.bytes(g);
+    return tag(10, w);
+}
+
+Bytes defineFontInfo(uint16_t id, const std::string &name, uint8_t flags,
+                     const std::vector<uint32_t> &codes) {
+    Writer w;
+    w.u16(id).u8(static_cast<uint32_t>(name.size()));
+    for (char c : name) w.u8(static_cast<uint8_t>(c));
+    w.u8(flags);
+    for (uint32_t c : codes) (flags & 0x01) ? w.u16(c) : w.u8(c);
+    return tag(13, w);
+}
+
+Bytes defineFont2(uint16_t id, uint8_t flags, const std::string &name,
+                  const std::vector<Bytes> &glyphs, const std::vector<uint32_t> &codes) {
+    Writer w;
+    w.u16(id).u8(flags).u8(0);  // flags, reserved
+    w.u8(static_cast<uint32_t>(name.size()));
+    for (char c : name) w.u8(static_cast<uint8_t>(c));
+    w.u16(static_cast<uint32_t>(glyphs.size()));
+    const bool wide = (flags & 0x08) != 0;
+    const uint32_t entry = wide ? 4 : 2;
+    // The table holds one offset per glyph and the code table offset.
+    uint32_t offset = static_cast<uint32_t>((glyphs.size() + 1) * entry);
+    auto put = [&](uint32_t v) { wide ? w.u32(v) : w.u16(v); };
+    for (const Bytes &g : glyphs) {
+        put(offset);
+        offset += static_cast<uint32_t>(g.size());
+    }
+    put(offset);  // code table offset
+    for (const Bytes &g : glyphs) w.bytes(g);
+    for (uint32_t c : codes) (flags & 0x04) ? w.u16(c) : w.u8(c);
+    return tag(48, w);
+}
+
+void textRecord(Writer &w, const TextRecordSpec &rec, int glyphBits, int advanceBits,
+                bool withAlpha) {
+    if (rec.flags == 0) {
+        w.u8(static_cast<uint32_t>(rec.glyphs.size()));  // glyph-only record: the count
+    } else {
+        w.u8(rec.flags);
+        if (rec.flags & 0x08) w.u16(rec.fontId);
+        if (rec.flags & 0x04) {
+            w.rgb(rec.r, rec.g, rec.b);
+            if (withAlpha) w.u8(rec.a);
+        }
+        if (rec.flags & 0x01) w.u16(static_cast<uint16_t>(rec.x));
+        if (rec.flags & 0x02) w.u16(static_cast<uint16_t>(rec.y));
+        if (rec.flags & 0x08) w.u16(rec.height);
+        w.u8(static_cast<uint32_t>(rec.glyphs.size()));
+    }
+    for (const GlyphEntry &g : rec.glyphs) w.bits(g.index, glyphBits).sbits(g.advance, advanceBits);
+    w.align();
+}
+
+Bytes defineText(const TextSpec &text, int level) {
+    const bool withAlpha = level >= 2;
+    Writer w;
+    w.u16(text.id).rect(text.xmin, text.xmax, text.ymin, text.ymax);
+    w.matrix(text.scale, 0, 0, text.scale, text.tx, text.ty);
+    w.u8(static_cast<uint32_t>(text.glyphBits)).u8(static_cast<uint32_t>(text.advanceBits));
+    for (const TextRecordSpec &rec : text.records)
+        textRecord(w, rec, text.glyphBits, text.advanceBits, withAlpha);
+    if (text.endRecord) w.u8(0);
+    return tag(withAlpha ? 33 : 11, w);
+}
+
+}  // namespace swftest

@@ -1,0 +1,141 @@
+#include "headlessplayer.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "flashmovie.h"
+#include "memscreen.h"
+#include "movielimits.h"
+#include "script.h"
+
+HeadlessPlayer::~HeadlessPlayer() {
+    FlashDestroy(handle);
+    if (window) MemScreenDestroyWindow(window);
+}
+
+bool HeadlessPlayer::load(const std::string &path, std::string *error) {
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        if (error) *error = path + ": cannot open: " + std::strerror(errno);
+        return false;
+    }
+    std::fseek(f, 0, SEEK_END);
+    long size = std::ftell(f);
+    std::fseek(f, 0, SEEK_SET);
+    if (size < 0) {
+        if (error) *error = path + ": cannot read: " + std::strerror(errno);
+        std::fclose(f);
+        return false;
+    }
+    if (static_cast<uint64_t>(size) > kMaxToolFileBytes) {
+        if (error) *error = path + ": too large to be a movie (" + std::to_string(size) + " bytes)";
+        std::fclose(f);
+        return false;
+    }
+    // FlashCreate takes over a malloc'd buffer; at least one byte so that malloc(0) never
+    // counts as a failure.
+    auto *buffer = static_cast<unsigned char *>(std::malloc(size > 0 ? size : 1));
+    size_t got = std::fread(buffer, 1, static_cast<size_t>(size), f);
+    bool readError = std::ferror(f) != 0;
+    std::fclose(f);
+    if (readError || got != static_cast<size_t>(size)) {
+        if (error) *error = path + ": cannot read: " + std::strerror(errno);
+        std::free(buffer);
+        return false;
+    }
+    handle = FlashCreate(buffer, static_cast<uint32_t>(got));
+    if (!handle) {
+        std::free(buffer);
+        if (error) *error = path + ": not a movie (uncompressed SWF) that can be read";
+        return false;
+    }
+    FlashQueryInfo(handle, &info);
+    return true;
+}
+
+Program *HeadlessPlayer::getProgram() const {
+    return handle && handle->movie ? handle->movie->getMainProgram() : nullptr;
+}
+
+namespace {
+int pixelsOf(int32_t twips) {
+    int64_t p = twips / 20;
+    if (p < 1) p = 1;
+    if (p > limits::kMaxCanvasSide) p = limits::kMaxCanvasSide;
+    return static_cast<int>(p);
+}
+}  // namespace
+
+int HeadlessPlayer::movieWidthPixels() const {
+    return pixelsOf(info.width);
+}
+int HeadlessPlayer::movieHeightPixels() const {
+    return pixelsOf(info.height);
+}
+
+bool HeadlessPlayer::attach(int w, int h, int depth, std::string *error) {
+    if (!MemScreenConfigure(depth, 0)) {
+        if (error) *error = "the memory screen cannot have depth " + std::to_string(depth);
+        return false;
+    }
+    window = MemScreenCreateWindow(w, h);
+    if (!window) {
+        if (error)
+            *error = "cannot make a window of " + std::to_string(w) + "x" + std::to_string(h);
+        return false;
+    }
+    width = w;
+    height = h;
+    FlashAttachWindow(handle, window);
+    FlashAttachSound(handle, "sound.txt");
+    FlashSetUrlHandler(handle, &HeadlessPlayer::recordUrl, this);
+    return true;
+}
+
+int32_t HeadlessPlayer::recordUrl(const char *url, const char *target, void *self) {
+    static_cast<HeadlessPlayer *>(self)->urls.emplace_back(url ? url : "", target ? target : "");
+    return 0;
+}
+
+int32_t HeadlessPlayer::run(uint8_t flags, HostInput *input) {
+    return FlashRun(handle, flags, input, &wakeUp);
+}
+
+int32_t HeadlessPlayer::tick() {
+    return run(RUN_ADVANCE, nullptr);
+}
+
+void HeadlessPlayer::deliver(const ScriptedEvent &event, std::vector<DeliveredEvent> &delivered) {
+    bool moved = !pointerKnown || pointerX != event.x || pointerY != event.y;
+    if (event.message != HOST_MOUSEMOVE && moved) {
+        HostInput move{HOST_MOUSEMOVE, event.x, event.y};
+        DeliveredEvent d{HOST_MOUSEMOVE, event.x, event.y, 0, true};
+        d.result = run(RUN_EVENT, &move);
+        delivered.push_back(d);
+    }
+    pointerKnown = true;
+    pointerX = event.x;
+    pointerY = event.y;
+    HostInput input{event.message, event.x, event.y};
+    DeliveredEvent d{event.message, event.x, event.y, 0, false};
+    d.result = run(RUN_EVENT, &input);
+    delivered.push_back(d);
+}
+
+std::vector<std::pair<std::string, std::string>> HeadlessPlayer::takeUrls() {
+    std::vector<std::pair<std::string, std::string>> out;
+    out.swap(urls);
+    return out;
+}
+
+int HeadlessPlayer::blitCount() const {
+    return window ? MemScreenBlitCount(window) : 0;
+}
+
+bool HeadlessPlayer::readRgb(std::vector<uint8_t> &rgb) const {
+    if (!window) return false;
+    rgb.assign(static_cast<size_t>(width) * height * 3, 0);
+    return MemScreenReadRGB(window, rgb.data()) != 0;
+}
