@@ -279,8 +279,7 @@ std::unique_ptr<Color[]> GraphicSurface::convertColorTable(const Color *colors, 
 }
 
 std::unique_ptr<DeviceImage> GraphicSurface::allocImage(int32_t w, int32_t h) const {
-    if (w <= 0 || h <= 0 || w > limits::kMaxBitmapSide || h > limits::kMaxBitmapSide)
-        return nullptr;
+    if (w < 0 || h < 0 || w > limits::kMaxBitmapSide || h > limits::kMaxBitmapSide) return nullptr;
     if (int64_t{w} * h > limits::kMaxBitmapPixels) return nullptr;
     if (pixelBytes != 1 && pixelBytes != 2 && pixelBytes != 4) return nullptr;
     auto image = std::make_unique<DeviceImage>();

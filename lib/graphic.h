@@ -67,8 +67,8 @@ class GraphicSurface {
     // n colours through the cxform (when given) with their pixels set; null when n <= 0.
     std::unique_ptr<Color[]> convertColorTable(const Color *colors, int32_t n,
                                                const Cxform *cxform) const;
-    // Null for a size outside 1..limits::kMaxBitmapSide or above limits::kMaxBitmapPixels, or
-    // on a device with no pixel format. The pixels start zeroed.
+    // Null for a size outside 0..limits::kMaxBitmapSide or above limits::kMaxBitmapPixels, or
+    // on a device with no pixel format. The pixels start zeroed; an empty image is allowed.
     std::unique_ptr<DeviceImage> allocImage(int32_t w, int32_t h) const;
     void freeImage(std::unique_ptr<DeviceImage> image) const { image.reset(); }
 

@@ -516,8 +516,12 @@ TEST_F(Surface, AllocImageUsesTheCanvasPixelSize) {
         EXPECT_EQ(image->height, 5);
         EXPECT_EQ(image->rowBytes, 3 * s->pixelBytes);  // packed, no row padding
         s->freeImage(std::move(image));
-        EXPECT_EQ(s->allocImage(0, 5), nullptr);
+        auto empty = s->allocImage(0, 5);  // a bitmap scaled to nothing
+        ASSERT_NE(empty, nullptr);
+        EXPECT_EQ(empty->width, 0);
+        EXPECT_EQ(empty->rowBytes, 0);
         EXPECT_EQ(s->allocImage(5, -1), nullptr);
+        EXPECT_EQ(s->allocImage(-1, 5), nullptr);
         EXPECT_EQ(s->allocImage(limits::kMaxBitmapSide + 1, 1), nullptr);
         EXPECT_EQ(s->allocImage(limits::kMaxBitmapSide, limits::kMaxBitmapSide), nullptr);
     }
