@@ -4,6 +4,7 @@
 #ifndef SWF_GRAPHIC_H
 #define SWF_GRAPHIC_H
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -113,7 +114,8 @@ class GraphicSurface {
     void *frameBufferAddress = nullptr;
     ULONG imageBuffer = 0;
     FOURCC colorEncoding = 0;
-    volatile int32_t blitEnabled = 0;  // written by the window thread, read by the player
+    // Written by the window thread while the player thread may be flushing.
+    std::atomic<int32_t> blitEnabled{0};
     Color backgroundColor;
     Color foregroundColor;
     int32_t pointerShown = 0;
