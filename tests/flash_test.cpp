@@ -291,3 +291,156 @@ TEST(FlashCorpus, EveryMoviePlaysToItsEnd) {
     }
     EXPECT_GT(played, 0);
 }
+
+// ---- With a window of the memory screen ----
+
+namespace {
+
+// A movie attached to a 32-bit memory window; skips the test when no screen can be served.
+class FlashWindowTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        MemScreenConfigure(32, 0);
+        window = MemScreenCreateWindow(550, 400);
+        if (!window) GTEST_SKIP() << "no memory screen";
+    }
+    void TearDown() override {
+        if (handle) FlashDestroy(handle);
+        if (window) MemScreenDestroyWindow(window);
+        MemScreenRealClock();
+    }
+    // Loads, attaches the window and the sound output; false when the device is not usable.
+    bool open(const Bytes &file) {
+        handle = create(file);
+        if (!handle) return false;
+        FlashAttachWindow(handle, window);
+        FlashAttachSound(handle, "sound.txt");
+        return handle->device && handle->device->isValid();
+    }
+    HWND window = nullptr;
+    FlashHandle handle = nullptr;
+};
+
+}  // namespace
+
+TEST_F(FlashWindowTest, WakeUpIsTheClockBeforeTheTickPlusThePeriod) {
+    ASSERT_TRUE(open(threeFrames(12 << 8 | 0x80)));
+    MemScreenSetClock(5000);
+    uint32_t wakeUp = 0;
+    EXPECT_EQ(FlashRun(handle, RUN_ADVANCE, nullptr, &wakeUp), 1);
+    EXPECT_EQ(wakeUp, 5083u);
+    MemScreenAdvanceClock(83);
+    FlashRun(handle, RUN_ADVANCE, nullptr, &wakeUp);
+    EXPECT_EQ(wakeUp, 5166u);
+}
+
+TEST_F(FlashWindowTest, PixelFormatAndBlitter) {
+    ASSERT_TRUE(open(threeFrames()));
+    FOURCC encoding = 0;
+    int w = 0, h = 0, rowBytes = 0;
+    MemScreenPixels(window, &w, &h, &rowBytes, &encoding);
+    EXPECT_EQ(FlashPixelFormat(handle), encoding);
+    EXPECT_EQ(FlashBlitterHandle(handle), static_cast<void *>(handle->device->getDiveInstance()));
+}
+
+TEST_F(FlashWindowTest, PaintRecopiesTheFrameOnlyWhenBlittingIsOn) {
+    ASSERT_TRUE(open(threeFrames()));
+    FlashEnableBlit(handle);
+    FlashRun(handle, RUN_ADVANCE, nullptr, nullptr);
+    int before = MemScreenBlitCount(window);
+    HostInput paint{HOST_PAINT, 0, 0};
+    uint32_t wakeUp = 11;
+    EXPECT_EQ(FlashRun(handle, RUN_EVENT, &paint, &wakeUp), 0);
+    EXPECT_EQ(wakeUp, 11u);
+    EXPECT_EQ(MemScreenBlitCount(window), before + 1);
+    EXPECT_EQ(mainOf(handle)->getCurrentFrame(), 0);  // nothing advanced
+    FlashDisableBlit(handle);
+    FlashRun(handle, RUN_EVENT, &paint, &wakeUp);
+    EXPECT_EQ(MemScreenBlitCount(window), before + 1);
+}
+
+TEST_F(FlashWindowTest, PointerEventsReachTheStage) {
+    ASSERT_TRUE(open(threeFrames()));
+    // A character that reacts to the pointer, placed on the main stage by hand.
+    auto *button = static_cast<RecordingCharacter *>(
+        handle->movie->addCharacter(std::make_unique<RecordingCharacter>(40, true, CharButton)));
+    mainOf(handle)->getDisplayList()->placeObject(button, 1, nullptr, nullptr);
+    FlashRun(handle, RUN_ADVANCE, nullptr, nullptr);  // frame 0 clears the stage: place again
+    mainOf(handle)->getDisplayList()->placeObject(button, 1, nullptr, nullptr);
+
+    MemScreenSetClock(100);
+    uint32_t wakeUp = 1;
+    HostInput move{HOST_MOUSEMOVE, 12, 34};
+    EXPECT_EQ(FlashRun(handle, RUN_EVENT, &move, &wakeUp), 0);  // nothing changed
+    EXPECT_EQ(wakeUp, 1u);
+    EXPECT_EQ(button->lastEvent, EventMouseMove);
+
+    // The button changes its look: the movie runs a tick, which also moves it on one frame.
+    ActionRecord redraw;
+    redraw.code = ActionRedraw;
+    button->reply = &redraw;
+    HostInput down{HOST_BUTTON1DOWN, 0, 0};
+    EXPECT_EQ(FlashRun(handle, RUN_EVENT, &down, &wakeUp), 1);
+    EXPECT_EQ(wakeUp, 100u);
+    EXPECT_EQ(button->lastEvent, EventButtonDown);
+    EXPECT_EQ(mainOf(handle)->getCurrentFrame(), 1);
+
+    HostInput up{HOST_BUTTON1UP, 0, 0};
+    FlashRun(handle, RUN_EVENT, &up, &wakeUp);
+    EXPECT_EQ(button->lastEvent, EventButtonUp);
+    int events = button->eventCount;
+    HostInput other{0x999, 0, 0};
+    FlashRun(handle, RUN_EVENT, &other, &wakeUp);
+    EXPECT_EQ(button->eventCount, events);  // unknown messages are no event
+}
+
+TEST_F(FlashWindowTest, ZoomFactorsOutsideOneToFiveAreIgnored) {
+    ASSERT_TRUE(open(threeFrames()));
+    int32_t zoom = handle->device->zoom;
+    FlashSetZoom(handle, 6);
+    FlashSetZoom(handle, 0);
+    EXPECT_EQ(handle->device->zoom, zoom);
+    FlashSetZoom(handle, 5);
+    EXPECT_EQ(handle->device->zoom, 100);
+}
+
+TEST_F(FlashWindowTest, EveryCorpusMoviePlaysOnAScreen) {
+    std::string why;
+    std::string dir = corpusDir(&why);
+    if (dir.empty()) GTEST_SKIP() << why;
+    std::ifstream manifest(dir + "/MANIFEST.tsv");
+    std::string line;
+    std::getline(manifest, line);
+    int played = 0;
+    while (std::getline(manifest, line)) {
+        std::string path = line.substr(0, line.find('\t'));
+        SCOPED_TRACE(path);
+        std::ifstream in(dir + "/" + path, std::ios::binary);
+        Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        if (open(bytes)) {
+            FlashEnableBlit(handle);
+            MovieInfo info{};
+            FlashQueryInfo(handle, &info);
+            HostInput move{HOST_MOUSEMOVE, 100, 100}, down{HOST_BUTTON1DOWN, 0, 0},
+                up{HOST_BUTTON1UP, 0, 0};
+            for (int32_t i = 0; i <= info.frameCount && i < 500; ++i) {
+                FlashRun(handle, RUN_ADVANCE, nullptr, nullptr);
+                if (i % 3 == 1) {
+                    FlashRun(handle, RUN_EVENT, &move, nullptr);
+                    FlashRun(handle, RUN_EVENT, &down, nullptr);
+                    FlashRun(handle, RUN_EVENT, &up, nullptr);
+                }
+            }
+            ++played;
+        }
+        if (handle) {
+            FlashDestroy(handle);
+            handle = nullptr;
+        }
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+    }
+    EXPECT_GT(played, 0);
+}
