@@ -224,24 +224,29 @@ TEST(ShapeRender, OnePointPathsSplitGroups) {
 }
 
 TEST(ShapeRender, NewStylesInsideAGroupArePrepared) {
-    // The first square's path switches to a second fill table without a move, so the group
-    // draws styles of two tables: both must be prepared (an unprepared solid has pixel 0).
+    // One path draws a red square, switches to a second fill table without a move, and draws
+    // a green square beside it: the group draws styles of two tables, and both must be
+    // prepared (an unprepared solid would draw pixel 0, black).
     auto surface = makeSurface(16, 12);
     clearCanvas(*surface, 255, 255, 255);
     std::vector<std::unique_ptr<ShapeRecord>> v;
-    v.push_back(styles(0, 1, 0, true, 20, 20));
+    v.push_back(styles(0, 1, 0, true, 20, 20));  // red inside
     v.push_back(edge(100, 0));
+    v.push_back(edge(0, 100));
+    v.push_back(edge(-100, 0));
+    v.push_back(edge(0, -100));
     v.push_back(newStyles({{0, 200, 0}}, {}));
-    v.push_back(styles(-1, 1, -1));  // fill1 now names the new table's green
+    v.push_back(styles(0, 1, -1));  // fill1 now names the new table's green
+    v.push_back(edge(200, 0));
     v.push_back(edge(0, 100));
     v.push_back(edge(-100, 0));
     v.push_back(edge(0, -100));
     auto s = makeShape({{255, 0, 0}}, {}, std::move(v));
+    ASSERT_EQ(s->getPaths().size(), 1u);
     Matrix m;
     s->execute(surface.get(), &m, nullptr);
-    // Rows 1..5: the left edge (up) carries green on its right, the right edge red on its left.
-    const uint32_t green = surface->colorToPixel(Color{0, 200, 0, 1.0f, 0});
-    EXPECT_EQ(pixelAt(*surface, 3, 3), green);
+    EXPECT_EQ(pixelAt(*surface, 3, 3), fixturePixel(*surface, 255, 0, 0));
+    EXPECT_EQ(pixelAt(*surface, 8, 3), fixturePixel(*surface, 0, 200, 0));
     EXPECT_TRUE(matchesGolden("shape_new_styles", canvasToRgb(*surface)));
 }
 
@@ -283,7 +288,7 @@ TEST(ShapeRender, MirroredMatrixFillsTheSameSide) {
 namespace {
 
 // A rounded blob of four curves with a line around half of it, a square hole filled in
-// another colour, and a stroke across.
+// another colour, and a stroke across, in a group of its own.
 std::unique_ptr<Shape> curvedScene() {
     std::vector<std::unique_ptr<ShapeRecord>> v;
     v.push_back(styles(0, 1, 1, true, 160, 10));
@@ -297,6 +302,8 @@ std::unique_ptr<Shape> curvedScene() {
     v.push_back(edge(0, 60));
     v.push_back(edge(-80, 0));
     v.push_back(edge(0, -60));
+    // The stroke is its own group: an edge without fills would split the blob's spans.
+    v.push_back(moveTo(0, 0));
     v.push_back(styles(0, 0, 2, true, 10, 230));
     v.push_back(edge(300, -220));
     return makeShape({{250, 180, 20}, {30, 90, 200}}, {{120, 0, 0}, {0, 100, 0}}, std::move(v));
@@ -354,6 +361,7 @@ TEST(ShapeRender, ViewMatrixFitZoomAndPan) {
         if (c.panX || c.panY) surface->setViewOffset(c.panX, c.panY);
         std::vector<std::unique_ptr<ShapeRecord>> v;
         addRect(v, 40, 40, 560, 400, 1, 1);
+        v.push_back(moveTo(0, 0));  // the inner square is a group of its own, drawn over
         addRect(v, 200, 160, 240, 160, 2, 0);
         auto s = makeShape({{255, 200, 0}, {0, 120, 0}}, {{0, 0, 160}}, std::move(v));
         Matrix m;
