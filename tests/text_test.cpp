@@ -694,7 +694,11 @@ TEST(TextRender, HitModeFillsTheHitMapAndLeavesTheColour) {
     r->glyphs = {{0, 200, 0}, {0, 0, 0}};  // two boxes, the second at 20 px
     text.addTextRecord(std::move(r));
 
-    GraphicSurface device(32, 32, 4, FOURCC_RGB4);
+    MemScreenConfigure(32, 0);
+    HWND window = MemScreenCreateWindow(32, 32);
+    ASSERT_NE(window, nullptr);
+    auto surface = std::make_unique<GraphicSurface>(window);
+    GraphicSurface &device = *surface;
     ASSERT_TRUE(device.isValid());
     device.setForegroundColor(rgb(1, 2, 3));
     device.resetHitMap();
@@ -712,4 +716,6 @@ TEST(TextRender, HitModeFillsTheHitMapAndLeavesTheColour) {
     EXPECT_EQ(hit(5, 15), 0);
     // No pixel of the canvas was drawn.
     for (int32_t i = 0; i < device.rowBytes * device.height; i++) ASSERT_EQ(device.canvas[i], 0);
+    surface.reset();
+    MemScreenDestroyWindow(window);
 }
