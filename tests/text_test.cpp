@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "flash.h"
 #include "font.h"
 #include "font_fixture.h"
 #include "golden.h"
@@ -718,4 +723,101 @@ TEST(TextRender, HitModeFillsTheHitMapAndLeavesTheColour) {
     for (int32_t i = 0; i < device.rowBytes * device.height; i++) ASSERT_EQ(device.canvas[i], 0);
     surface.reset();
     MemScreenDestroyWindow(window);
+}
+
+// --- Real movies ---
+
+namespace {
+
+std::vector<std::string> tabFields(const std::string &line) {
+    std::vector<std::string> out(1);
+    for (char c : line) {
+        if (c == '\t')
+            out.emplace_back();
+        else
+            out.back() += c;
+    }
+    return out;
+}
+
+bool hasFontOrTextTags(const std::string &tagCounts) {
+    // "code:count" pairs separated by commas.
+    size_t at = 0;
+    while (at < tagCounts.size()) {
+        size_t comma = tagCounts.find(',', at);
+        std::string pair = tagCounts.substr(at, comma == std::string::npos ? comma : comma - at);
+        int code = std::atoi(pair.c_str());
+        if (code == 10 || code == 11 || code == 13 || code == 33 || code == 48) return true;
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(TextCorpus, MoviesWithFontsAndTextsReadAndPlay) {
+    std::string why;
+    std::string dir = corpusDir(&why);
+    if (dir.empty()) GTEST_SKIP() << why;
+    std::ifstream manifest(dir + "/MANIFEST.tsv");
+    if (!manifest) GTEST_SKIP() << "no MANIFEST.tsv in " << dir;
+    std::string line;
+    std::getline(manifest, line);
+    std::vector<std::string> header = tabFields(line);
+    auto column = [&](const char *name) {
+        for (size_t i = 0; i < header.size(); ++i)
+            if (header[i] == name) return i;
+        return header.size();
+    };
+    const size_t cPath = column("corpus_path"), cSig = column("sig"), cTags = column("tag_counts");
+    ASSERT_LT(cTags, header.size());
+    int played = 0, texts = 0, glyphs = 0;
+    while (std::getline(manifest, line)) {
+        std::vector<std::string> f = tabFields(line);
+        if (f.size() < header.size() || f[cSig] != "FWS" || !hasFontOrTextTags(f[cTags])) continue;
+        SCOPED_TRACE(f[cPath]);
+        std::ifstream in(dir + "/" + f[cPath], std::ios::binary);
+        ASSERT_TRUE(in) << "cannot open";
+        Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        // The reader alone: count what it made.
+        {
+            auto parser = std::make_unique<ScriptParser>();
+            unsigned char *buffer = mallocCopy(bytes);
+            if (!parser->parseMovie(buffer, static_cast<uint32_t>(bytes.size()))) std::free(buffer);
+            for (const auto &c : parser->getCharacters()) {
+                if (c->getType() == CharText) texts++;
+                if (c->getType() == CharFont)
+                    glyphs += static_cast<Font *>(c.get())->getGlyphCount();
+            }
+        }
+        // And played, drawn into a window no larger than 512 pixels a side.
+        unsigned char *buffer = mallocCopy(bytes);
+        FlashHandle movie = FlashCreate(buffer, static_cast<uint32_t>(bytes.size()));
+        if (!movie) {
+            std::free(buffer);
+        } else {
+            MovieInfo info{};
+            FlashQueryInfo(movie, &info);
+            int w = std::clamp(info.width / 20, 1, 512), h = std::clamp(info.height / 20, 1, 512);
+            MemScreenConfigure(32, 0);
+            HWND window = MemScreenCreateWindow(w, h);
+            if (window) {
+                FlashAttachWindow(movie, window);
+                FlashEnableBlit(movie);
+                uint32_t wakeUp = 0;
+                for (int i = 0; i < 5; i++) FlashRun(movie, RUN_ADVANCE, nullptr, &wakeUp);
+                played++;
+            }
+            FlashDestroy(movie);
+            if (window) MemScreenDestroyWindow(window);
+        }
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+    }
+    EXPECT_GT(played, 0);
+    EXPECT_GT(texts, 0);
+    EXPECT_GT(glyphs, 0);
 }
