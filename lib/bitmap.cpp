@@ -37,10 +37,9 @@ struct JpegSource {
     jpeg_source_mgr pub;  // first, as above
     const unsigned char *next;
     size_t left;
-    // Set once every scanline is read: the end of the data may then stand for the stream's EOI
-    // marker, which some writers leave out. Before that, running out of data is fatal, so a
-    // damaged stream cannot make the decoder invent a whole image.
-    bool endMayBeEoi;
+    // The end of the data stands for the stream's EOI marker once, as the library's own file
+    // source does: the entropy decoder reads ahead, and some writers leave the marker out.
+    // Asked again, the stream is damaged.
     bool eoiGiven;
 };
 
@@ -74,7 +73,7 @@ boolean sourceFill(j_decompress_ptr cinfo) {
         src->left = 0;
         return TRUE;
     }
-    if (src->endMayBeEoi && !src->eoiGiven) {
+    if (!src->eoiGiven) {
         src->eoiGiven = true;
         src->pub.next_input_byte = kFakeEoi;
         src->pub.bytes_in_buffer = 2;
@@ -121,6 +120,7 @@ void setSource(JpegJob *job, const unsigned char *data, size_t length) {
     job->source.pub.bytes_in_buffer = 0;
     job->source.next = data;
     job->source.left = data ? length : 0;
+    job->source.eoiGiven = false;
 }
 
 // Creates the decompressor on job and reads the tables stream (when given) and the image's
@@ -147,8 +147,6 @@ int jpegStart(JpegJob *job, const unsigned char *tables, size_t tablesLength,
     job->source.pub.skip_input_data = sourceSkip;
     job->source.pub.resync_to_restart = jpeg_resync_to_restart;
     job->source.pub.term_source = sourceTerm;
-    job->source.endMayBeEoi = false;
-    job->source.eoiGiven = false;
     job->cinfo.src = &job->source.pub;
 
     if (tables) {
@@ -208,7 +206,6 @@ int jpegFinish(JpegJob *job, uint8_t *pixels) {
         // A greyscale map has one row; it serves all three channels.
         for (int c = 0; c < 3; ++c) job->colors[i][c] = cinfo->colormap[rows >= 3 ? c : 0][i];
     }
-    job->source.endMayBeEoi = true;
     jpeg_finish_decompress(cinfo);
     jpeg_destroy_decompress(cinfo);
     job->created = false;
