@@ -79,6 +79,12 @@ void destroyWindow(State &s, uint64_t id) {
     if (s.lastPsWindow == id) s.lastPsWindow = 0;
 }
 
+LONG sysPointerId(HPOINTER pointer) {
+    uintptr_t value = reinterpret_cast<uintptr_t>(pointer);
+    if (value <= kPointerBase || value > kPointerBase + kMaxSysPointer) return 0;
+    return static_cast<LONG>(value - kPointerBase);
+}
+
 void reset(State &s) {
     s.depth = 32;
     s.encoding = FOURCC_RGB4;
@@ -102,9 +108,6 @@ constexpr ULONG kMaxVisibleRects = 4096;
 // Size the virtual screen reports; windows may be larger.
 constexpr ULONG kScreenWidth = 1920;
 constexpr ULONG kScreenHeight = 1080;
-// System pointers are numbered 1..kMaxSysPointer; their handles are kPointerBase + number.
-constexpr LONG kMaxSysPointer = 255;
-constexpr uintptr_t kPointerBase = 0x7F000000u;
 // The anchor block every known window answers with.
 constexpr uintptr_t kAnchor = 0x7E000001u;
 

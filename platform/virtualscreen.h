@@ -25,6 +25,10 @@ namespace vscreen {
 constexpr int kMaxWindowSide = 1 << 20;
 constexpr int64_t kMaxWindowPixels = 64ll * 1024 * 1024;
 
+// System pointers are numbered 1..kMaxSysPointer; their handles are kPointerBase + number.
+constexpr LONG kMaxSysPointer = 255;
+constexpr uintptr_t kPointerBase = 0x7F000000u;
+
 struct Window {
     int width = 0;
     int height = 0;
@@ -34,7 +38,6 @@ struct Window {
     int blitCount = 0;
     bool dirty = false;  // blitted since the back end last showed it
     HPOINTER pointer = nullptr;
-    void *native = nullptr;  // the back end's own window, if it has one (borrowed)
 };
 
 struct ImageBuffer {
@@ -90,6 +93,8 @@ bool screenCanHave(int depth, FOURCC encoding);
 HWND createWindow(State &s, int width, int height);
 // With the mutex held: forgets the window and everything bound to it.
 void destroyWindow(State &s, uint64_t id);
+// The number of a system pointer handle, or 0 for anything else.
+LONG sysPointerId(HPOINTER pointer);
 // With the mutex held: back to the default screen with no windows, instances or spaces.
 void reset(State &s);
 
