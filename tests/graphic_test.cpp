@@ -223,6 +223,14 @@ TEST_F(Surface, HandBuiltCanvasOnAnInvalidDeviceWorks) {
     s.hitMap[5] = static_cast<uint8_t>(slot);
     EXPECT_EQ(s.hitTest(9, 2, 1), 1);
     s.flush();  // no blitter: nothing
+
+    GraphicSurface palette(nullptr);
+    palette.pixelBytes = 1;  // no screen asked: each 3-3-2 cell is its own byte
+    EXPECT_EQ(palette.colorToPixel(rgb(255, 0, 0)), 0xE0u);
+    EXPECT_EQ(palette.colorToPixel(rgb(100, 150, 200)), 3u << 5 | 2u << 3 | 6u);
+    GraphicSurface wide(nullptr);
+    wide.pixelBytes = 2;
+    EXPECT_EQ(wide.colorToPixel(rgb(255, 0, 0)), 0xF800u);
 }
 
 TEST_F(Surface, DestructionGivesBackTheBlitterInstance) {
