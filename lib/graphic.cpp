@@ -231,8 +231,10 @@ void GraphicSurface::setMovieSize(int32_t newWidth, int32_t newHeight) {
     // side, or stays as it was, rather than becoming infinite.
     bool useX = newWidth > 0, useY = newHeight > 0;
     if (!useX && !useY) return;
-    float sx = useX ? static_cast<float>(width * zoom) / static_cast<float>(newWidth) : 0.0f;
-    float sy = useY ? static_cast<float>(height * zoom) / static_cast<float>(newHeight) : 0.0f;
+    float sx =
+        useX ? static_cast<float>(int64_t{width} * zoom) / static_cast<float>(newWidth) : 0.0f;
+    float sy =
+        useY ? static_cast<float>(int64_t{height} * zoom) / static_cast<float>(newHeight) : 0.0f;
     float scale = !useX ? sy : !useY ? sx : (sx < sy ? sx : sy);
     viewMatrix.a = scale;
     viewMatrix.d = scale;
