@@ -242,6 +242,18 @@ TEST_F(Surface, DestructionGivesBackTheBlitterInstance) {
     EXPECT_EQ(DiveBlitImage(dive, buffer, DIVE_BUFFER_SCREEN), DIVE_ERR_INVALID_INSTANCE);
 }
 
+// The plug-in's window can go before the movie does.
+TEST_F(Surface, WindowDestroyedFirstLeavesFlushAndDestructionSafe) {
+    auto s = make(32, 0, 4, 4);
+    s->setBlitEnabled(1);
+    MemScreenDestroyWindow(window);
+    s->fillBackground();
+    s->flush();
+    s->setButtonCursor(1);
+    s->setButtonCursor(0);
+    s.reset();
+}
+
 TEST_F(Surface, MovieSizeScalesToFitKeepingTheAspectRatio) {
     struct Case {
         int windowW, windowH;
