@@ -467,6 +467,27 @@ TEST(ScriptTagLoop, ASpriteTimelineIsFilledAndTheMainOneGoesOn) {
     EXPECT_EQ(m.parser->getCharacter(6), nullptr);
 }
 
+TEST(ScriptTagLoop, ACutTagInsideASpriteStopsOnlyTheSprite) {
+    Writer sprite;
+    sprite.u16(5).u16(1);  // id 5, one frame
+    sprite.bytes(setBackgroundColor(1, 1, 1));
+    sprite.bytes({0x45, 0x02, 0x07});  // SetBackgroundColor claiming 5 bytes, 1 left in the sprite
+    MovieHeader h;
+    h.frames = 1;
+    testing::internal::CaptureStdout();
+    LoadedMovie m =
+        loadMovie(movie(h, {tag(39, sprite), setBackgroundColor(4, 0, 0), showFrame(), end()}));
+    std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(m.accepted, 1);
+    EXPECT_NE(out.find("File is shorter than expected"), std::string::npos);
+    auto *s = static_cast<Sprite *>(m.parser->getCharacter(5));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->getProgram()->getFrame(0)->controls.size(), 1u);
+    // The main loop went on after the DefineSprite tag.
+    ASSERT_EQ(m.program()->getFrame(0)->controls.size(), 1u);
+    EXPECT_EQ(m.program()->getFrame(0)->controls[0]->color.red, 4);
+}
+
 // ---- Dictionary ----
 
 TEST(ScriptDictionary, LaterDefinitionsOfAnIdWin) {
