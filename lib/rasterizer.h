@@ -8,6 +8,7 @@
 #ifndef SWF_RASTERIZER_H
 #define SWF_RASTERIZER_H
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -44,23 +45,30 @@ void drawRow(GraphicSurface &device, Segment *active, int32_t y, int32_t hit, ui
 
 }  // namespace raster
 
-// Collects the edges of one shape render and scans them, group after group. Segments live in one
-// pool that is reused by every group, so a render allocates only while the pool grows. The row
-// scan visits only the rows between the first edge's first row and the last edge's end.
+// Collects the edges of one shape render and scans them, group after group. Small groups keep
+// their segments in the object itself, so most shapes render without allocating; larger ones
+// spill into a vector that is reused by every group of the render. The row scan visits only the
+// rows between the first edge's first row and the last edge's end.
 class Rasterizer {
   public:
     explicit Rasterizer(GraphicSurface *device);  // borrows the device for the render
+    Rasterizer(const Rasterizer &) = delete;
+    Rasterizer &operator=(const Rasterizer &) = delete;
 
     void addEdge(FillStyle *styleA, FillStyle *styleB, int32_t xa, int32_t ya, int32_t xb,
                  int32_t yb, int32_t antiAlias);
     // Scans the collected edges, then forgets them.
     void scan(int32_t hit, uint8_t slot);
-    bool empty() const { return segments.empty(); }
+    bool empty() const { return count == 0; }
 
   private:
+    static constexpr size_t kInline = 32;
     GraphicSurface *device;
-    std::vector<Segment> segments;
-    std::vector<Segment *> order;
+    size_t count = 0;
+    Segment inlineSegments[kInline];
+    Segment *inlineOrder[kInline];
+    std::vector<Segment> spill;  // all segments once more than kInline were added
+    std::vector<Segment *> spillOrder;
 };
 
 #endif
