@@ -64,10 +64,127 @@ void putPixel(uint8_t *p, int32_t pixelBytes, uint32_t pixel) {
 
 }  // namespace
 
+namespace {
+
+// The blend of mixColors for one span end, with each channel shifted down to its low bits
+// first. floor(N * 2^s / 20) >> s equals floor(N / 20), so the result is the same as blending
+// the masked values in place, with 32-bit arithmetic and a constant divisor.
+struct Blend {
+    uint32_t mask[3];
+    int shift[3];
+
+    explicit Blend(const GraphicSurface &s) {
+        const uint32_t m[3] = {s.redMask, s.greenMask, s.blueMask};
+        for (int i = 0; i < 3; i++) {
+            mask[i] = m[i];
+            shift[i] = m[i] ? std::countr_zero(m[i]) : 0;
+        }
+    }
+    // c1 weighs (20 - w) / 20, c2 weighs w / 20.
+    uint32_t mix(uint32_t c1, uint32_t c2, int32_t w) const {
+        uint32_t out = 0;
+        const uint64_t w1 = static_cast<uint64_t>(kTwips - w), w2 = static_cast<uint64_t>(w);
+        for (int i = 0; i < 3; i++) {
+            const uint64_t a = (c1 & mask[i]) >> shift[i];
+            const uint64_t b = (c2 & mask[i]) >> shift[i];
+            out |= static_cast<uint32_t>(((w1 * a + w2 * b) / kTwips) << shift[i]) & mask[i];
+        }
+        return out;
+    }
+};
+
+// The blend of 32-bit pixels whose three channels are whole bytes: red and blue are weighed
+// together, each lane below 2^16, and x / 20 is (x * 3277) >> 16, exact for x <= 20 * 255.
+uint32_t mixBytes(uint32_t c1, uint32_t c2, int32_t w) {
+    const uint32_t w1 = static_cast<uint32_t>(kTwips - w), w2 = static_cast<uint32_t>(w);
+    const uint32_t rb = w1 * (c1 & 0xFF00FF) + w2 * (c2 & 0xFF00FF);
+    const uint32_t g = w1 * ((c1 >> 8) & 0xFF) + w2 * ((c2 >> 8) & 0xFF);
+    return ((rb & 0xFFFF) * 3277 >> 16) | ((g * 3277 >> 16) << 8) |
+           (((rb >> 16) * 3277 >> 16) << 16);
+}
+
+bool byteChannels(const GraphicSurface &s) {
+    auto isByte = [](uint32_t m) { return m == 0xFF || m == 0xFF00 || m == 0xFF0000; };
+    return isByte(s.redMask) && isByte(s.greenMask) && isByte(s.blueMask) &&
+           (s.redMask | s.greenMask | s.blueMask) == 0xFFFFFF;
+}
+
+template <typename Pixel>
+void solidSpan(const GraphicSurface &s, uint8_t *rowBytes, uint32_t pixel, int32_t x1, int32_t x2,
+               bool blend) {
+    Pixel *row = reinterpret_cast<Pixel *>(rowBytes);
+    const Pixel p = static_cast<Pixel>(pixel);
+    const int32_t c1 = x1 / kTwips;
+    const int32_t c2 = x2 / kTwips;
+    if (!blend) {
+        std::fill(row + c1, row + c2, p);
+        return;
+    }
+    // Edges are continuous, so the next row's span ends lie near these columns: fetching
+    // their cache lines now hides most of the latency of the read-modify-write of the ends.
+    if (rowBytes + s.rowBytes < s.canvas.get() + static_cast<size_t>(s.rowBytes) * s.height) {
+        __builtin_prefetch(reinterpret_cast<Pixel *>(rowBytes + s.rowBytes) + c1, 1);
+        __builtin_prefetch(reinterpret_cast<Pixel *>(rowBytes + s.rowBytes) + c2, 1);
+    }
+    if (sizeof(Pixel) == 4 && byteChannels(s)) {
+        row[c1] = static_cast<Pixel>(mixBytes(pixel, row[c1], x1 % kTwips));
+        if (c2 != c1) row[c2] = static_cast<Pixel>(mixBytes(row[c2], pixel, x2 % kTwips));
+    } else {
+        const Blend b(s);
+        row[c1] = static_cast<Pixel>(b.mix(pixel, row[c1], x1 % kTwips));
+        if (c2 != c1) row[c2] = static_cast<Pixel>(b.mix(row[c2], pixel, x2 % kTwips));
+    }
+    if (c2 > c1 + 1) std::fill(row + c1 + 1, row + c2, p);
+}
+
+// clipSpan, for the span routines of this unit to inline.
+[[gnu::always_inline]] inline bool clipTo(const GraphicSurface &s, int32_t y, int32_t &x1,
+                                          int32_t &x2) {
+    if (y < 0 || y > s.height - 1) return false;
+    if (x2 < x1) std::swap(x1, x2);
+    if (x2 < 0) return false;
+    const int32_t right = kTwips * s.width - kTwips;
+    if (x1 < 0)
+        x1 = 0;
+    else if (x1 > right)
+        return false;
+    if (x2 > right) x2 = right;
+    return true;
+}
+
+// fillSolidSpan, inlined into the row scan.
+[[gnu::always_inline]] inline void solidSpanAt(GraphicSurface &s, uint32_t pixel, int32_t y,
+                                               int32_t x1, int32_t x2, int32_t antiAlias) {
+    if (!s.canvas || !clipTo(s, y, x1, x2)) return;
+    uint8_t *row = s.canvas.get() + static_cast<size_t>(y) * static_cast<size_t>(s.rowBytes);
+    switch (s.pixelBytes) {
+        case 4:
+            solidSpan<uint32_t>(s, row, pixel, x1, x2, antiAlias != 0);
+            break;
+        case 2:
+            solidSpan<uint16_t>(s, row, pixel, x1, x2, antiAlias != 0);
+            break;
+        case 1: {
+            // One-byte canvases are never blended; a blended span leaves its end columns as
+            // they were.
+            const int32_t c1 = x1 / kTwips + (antiAlias ? 1 : 0);
+            const int32_t c2 = x2 / kTwips;
+            if (c2 > c1)
+                std::memset(row + c1, static_cast<uint8_t>(pixel), static_cast<size_t>(c2 - c1));
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
 namespace raster {
 
 bool setupSegment(Segment &s, int32_t height, FillStyle *styleA, FillStyle *styleB, int32_t xa,
                   int32_t ya, int32_t xb, int32_t yb, int32_t antiAlias) {
+    s = Segment{};
     if (ya == yb) return false;
     if (ya < yb) {
         s.y0 = ya, s.x0 = xa, s.y1 = yb, s.x1 = xb;
@@ -140,7 +257,7 @@ void drawRow(GraphicSurface &device, Segment *active, int32_t y, int32_t hit, ui
         // The one place where a span meets its fill.
         switch (style->type) {
             case SolidFill:
-                device.fillSolidSpan(style->color.pixel, y, x1, x2, s->antiAlias);
+                solidSpanAt(device, style->color.pixel, y, x1, x2, s->antiAlias);
                 break;
             case LinearGradientFill:
                 device.fillLinearSpan(style, y, x1, x2);
@@ -233,7 +350,7 @@ void Rasterizer::scan(int32_t hit, uint8_t slot) {
 void GraphicSurface::addEdge(Segment **buckets, int32_t bucketHeight, FillStyle *styleA,
                              FillStyle *styleB, int32_t xa, int32_t ya, int32_t xb, int32_t yb,
                              int32_t antiAlias) {
-    auto s = std::make_unique<Segment>();
+    auto s = std::make_unique<Segment>();  // value-initialized
     if (!raster::setupSegment(*s, bucketHeight, styleA, styleB, xa, ya, xb, yb, antiAlias)) return;
     Segment *&head = buckets[s->firstRow];
     insertIntoBucket(head, s.release());
@@ -259,116 +376,12 @@ void GraphicSurface::scanRows(Segment **buckets, int32_t hit, uint8_t slot) {
 }
 
 int32_t GraphicSurface::clipSpan(int32_t y, int32_t &x1, int32_t &x2) const {
-    if (y < 0 || y > height - 1) return 0;
-    if (x2 < x1) std::swap(x1, x2);
-    if (x2 < 0) return 0;
-    const int32_t right = kTwips * width - kTwips;
-    if (x1 < 0)
-        x1 = 0;
-    else if (x1 > right)
-        return 0;
-    if (x2 > right) x2 = right;
-    return 1;
+    return clipTo(*this, y, x1, x2) ? 1 : 0;
 }
-
-namespace {
-
-// The blend of mixColors for one span end, with each channel shifted down to its low bits
-// first. floor(N * 2^s / 20) >> s equals floor(N / 20), so the result is the same as blending
-// the masked values in place, with 32-bit arithmetic and a constant divisor.
-struct Blend {
-    uint32_t mask[3];
-    int shift[3];
-
-    explicit Blend(const GraphicSurface &s) {
-        const uint32_t m[3] = {s.redMask, s.greenMask, s.blueMask};
-        for (int i = 0; i < 3; i++) {
-            mask[i] = m[i];
-            shift[i] = m[i] ? std::countr_zero(m[i]) : 0;
-        }
-    }
-    // c1 weighs (20 - w) / 20, c2 weighs w / 20.
-    uint32_t mix(uint32_t c1, uint32_t c2, int32_t w) const {
-        uint32_t out = 0;
-        const uint64_t w1 = static_cast<uint64_t>(kTwips - w), w2 = static_cast<uint64_t>(w);
-        for (int i = 0; i < 3; i++) {
-            const uint64_t a = (c1 & mask[i]) >> shift[i];
-            const uint64_t b = (c2 & mask[i]) >> shift[i];
-            out |= static_cast<uint32_t>(((w1 * a + w2 * b) / kTwips) << shift[i]) & mask[i];
-        }
-        return out;
-    }
-};
-
-// The blend of 32-bit pixels whose three channels are whole bytes: red and blue are weighed
-// together, each lane below 2^16, and x / 20 is (x * 3277) >> 16, exact for x <= 20 * 255.
-uint32_t mixBytes(uint32_t c1, uint32_t c2, int32_t w) {
-    const uint32_t w1 = static_cast<uint32_t>(kTwips - w), w2 = static_cast<uint32_t>(w);
-    const uint32_t rb = w1 * (c1 & 0xFF00FF) + w2 * (c2 & 0xFF00FF);
-    const uint32_t g = w1 * ((c1 >> 8) & 0xFF) + w2 * ((c2 >> 8) & 0xFF);
-    return ((rb & 0xFFFF) * 3277 >> 16) | ((g * 3277 >> 16) << 8) |
-           (((rb >> 16) * 3277 >> 16) << 16);
-}
-
-bool byteChannels(const GraphicSurface &s) {
-    auto isByte = [](uint32_t m) { return m == 0xFF || m == 0xFF00 || m == 0xFF0000; };
-    return isByte(s.redMask) && isByte(s.greenMask) && isByte(s.blueMask) &&
-           (s.redMask | s.greenMask | s.blueMask) == 0xFFFFFF;
-}
-
-template <typename Pixel>
-void solidSpan(const GraphicSurface &s, uint8_t *rowBytes, uint32_t pixel, int32_t x1, int32_t x2,
-               bool blend) {
-    Pixel *row = reinterpret_cast<Pixel *>(rowBytes);
-    const Pixel p = static_cast<Pixel>(pixel);
-    const int32_t c1 = x1 / kTwips;
-    const int32_t c2 = x2 / kTwips;
-    if (!blend) {
-        std::fill(row + c1, row + c2, p);
-        return;
-    }
-    // Edges are continuous, so the next row's span ends lie near these columns: fetching
-    // their cache lines now hides most of the latency of the read-modify-write of the ends.
-    if (rowBytes + s.rowBytes < s.canvas.get() + static_cast<size_t>(s.rowBytes) * s.height) {
-        __builtin_prefetch(reinterpret_cast<Pixel *>(rowBytes + s.rowBytes) + c1, 1);
-        __builtin_prefetch(reinterpret_cast<Pixel *>(rowBytes + s.rowBytes) + c2, 1);
-    }
-    if (sizeof(Pixel) == 4 && byteChannels(s)) {
-        row[c1] = static_cast<Pixel>(mixBytes(pixel, row[c1], x1 % kTwips));
-        if (c2 != c1) row[c2] = static_cast<Pixel>(mixBytes(row[c2], pixel, x2 % kTwips));
-    } else {
-        const Blend b(s);
-        row[c1] = static_cast<Pixel>(b.mix(pixel, row[c1], x1 % kTwips));
-        if (c2 != c1) row[c2] = static_cast<Pixel>(b.mix(row[c2], pixel, x2 % kTwips));
-    }
-    if (c2 > c1 + 1) std::fill(row + c1 + 1, row + c2, p);
-}
-
-}  // namespace
 
 void GraphicSurface::fillSolidSpan(uint32_t pixel, int32_t y, int32_t x1, int32_t x2,
                                    int32_t antiAlias) {
-    if (!canvas || !clipSpan(y, x1, x2)) return;
-    uint8_t *row = canvas.get() + static_cast<size_t>(y) * static_cast<size_t>(rowBytes);
-    switch (pixelBytes) {
-        case 4:
-            solidSpan<uint32_t>(*this, row, pixel, x1, x2, antiAlias != 0);
-            break;
-        case 2:
-            solidSpan<uint16_t>(*this, row, pixel, x1, x2, antiAlias != 0);
-            break;
-        case 1: {
-            // One-byte canvases are never blended; a blended span leaves its end columns as
-            // they were.
-            const int32_t c1 = x1 / kTwips + (antiAlias ? 1 : 0);
-            const int32_t c2 = x2 / kTwips;
-            if (c2 > c1)
-                std::memset(row + c1, static_cast<uint8_t>(pixel), static_cast<size_t>(c2 - c1));
-            break;
-        }
-        default:
-            break;
-    }
+    solidSpanAt(*this, pixel, y, x1, x2, antiAlias);
 }
 
 void GraphicSurface::fillHitSpan(uint8_t slot, int32_t y, int32_t x1, int32_t x2) {

@@ -15,19 +15,21 @@
 struct FillStyle;
 class GraphicSurface;
 
+// Every field is set by setupSegment; there are no initializers so that the inline storage of a
+// Rasterizer costs nothing to construct.
 struct Segment {
-    int32_t y0 = 0;  // upper end (smaller y)
-    int32_t x0 = 0;
-    int32_t y1 = 0;  // lower end
-    int32_t x1 = 0;
-    FillStyle *leftFill = nullptr;   // style on the smaller-x side
-    FillStyle *rightFill = nullptr;  // style on the larger-x side
-    int32_t antiAlias = 0;           // 1 when no line is drawn over the edge
-    int32_t firstRow = 0;            // first sampled pixel row
-    int64_t dX = 0;                  // x change per device twip of y, 16 fraction bits
-    int64_t X = 0;                   // x at the current sample row, 16 fraction bits
-    Segment *nextInRow = nullptr;
-    Segment *nextActive = nullptr;
+    int32_t y0;  // upper end (smaller y)
+    int32_t x0;
+    int32_t y1;  // lower end
+    int32_t x1;
+    FillStyle *leftFill;   // style on the smaller-x side
+    FillStyle *rightFill;  // style on the larger-x side
+    int32_t antiAlias;     // 1 when no line is drawn over the edge
+    int32_t firstRow;      // first sampled pixel row
+    int64_t dX;            // x change per device twip of y, 16 fraction bits
+    int64_t X;             // x at the current sample row, 16 fraction bits
+    Segment *nextInRow;
+    Segment *nextActive;
 };
 
 namespace raster {
