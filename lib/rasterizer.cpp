@@ -46,22 +46,6 @@ void advanceRow(Segment *&active, int32_t y, Retire retire) {
     }
 }
 
-void putPixel(uint8_t *p, int32_t pixelBytes, uint32_t pixel) {
-    switch (pixelBytes) {
-        case 1:
-            *p = static_cast<uint8_t>(pixel);
-            break;
-        case 2: {
-            uint16_t v = static_cast<uint16_t>(pixel);
-            std::memcpy(p, &v, 2);
-            break;
-        }
-        default:
-            std::memcpy(p, &pixel, 4);
-            break;
-    }
-}
-
 }  // namespace
 
 namespace {
@@ -397,55 +381,19 @@ uint32_t GraphicSurface::mixColors(uint32_t c1, uint32_t c2, int32_t w) const {
     return Blend(*this).mix(c1, c2, w);
 }
 
-// Lines are one pixel wide whatever their width; steep and shallow lines are drawn with the
-// run-length slice form of Bresenham's algorithm (after Abrash), which steps a whole run of
-// pixels per division-free decision.
-void GraphicSurface::drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t) {
-    if (!canvas || width <= 0 || height <= 0) return;
-    int32_t px1 = x1 / kTwips, py1 = y1 / kTwips;
-    int32_t px2 = x2 / kTwips, py2 = y2 / kTwips;
-    const uint32_t pixel = colorToPixel(foregroundColor);
-    if (py1 > py2) std::swap(px1, px2), std::swap(py1, py2);
-    // Pixel coordinates are at most 2^31 / 20 in magnitude, so differences fit.
-    const int32_t xstep = px2 >= px1 ? 1 : -1;
-    int32_t dx = px2 >= px1 ? px2 - px1 : px1 - px2;
-    int32_t dy = py2 - py1;
-    if (dx == 0 && dy == 0) return;
+namespace {
 
-    if (py2 >= height) {
-        if (dx != 0) return;
-        py2 = height - 1;
-    }
-    if (py1 < 0) {
-        // Above the top only a vertical line is cut, as the fills are; others are dropped.
-        if (dx != 0) return;
-        py1 = 0;
-    }
-    // Left and right: a horizontal line is cut at the border it crosses.
-    int32_t &leftEnd = xstep > 0 ? px1 : px2;
-    int32_t &rightEnd = xstep > 0 ? px2 : px1;
-    if (leftEnd < 0) {
-        if (dy != 0) return;
-        leftEnd = 0;
-    }
-    if (rightEnd >= width) {
-        if (dy != 0) return;
-        rightEnd = width - 1;
-    }
-    dx = xstep > 0 ? px2 - px1 : px1 - px2;
-    dy = py2 - py1;
-    if (dx < 0 || dy < 0) return;  // cut away entirely
-    // Every pixel drawn lies within the ends' box, and the box is now inside the canvas.
-    if (px1 < 0 || px1 >= width || px2 < 0 || px2 >= width || py1 < 0 || py2 >= height) return;
-
-    const int32_t bytes = pixelBytes;
-    const ptrdiff_t across = xstep * bytes;
-    uint8_t *base = canvas.get();
-    // An offset, not a pointer: after a run that ends at the left border it points one pixel
-    // outside the canvas, and is stepped back in before anything is written.
-    ptrdiff_t at = static_cast<ptrdiff_t>(py1) * rowBytes + static_cast<ptrdiff_t>(px1) * bytes;
+// Draws a clipped line from the byte offset at: dx and dy are its extents in pixels, xstep its
+// direction across. The position is an offset, not a pointer: after a run that ends at the left
+// border it points one pixel outside the canvas, and is stepped back in before anything is
+// written.
+template <typename Pixel>
+void lineRuns(uint8_t *base, ptrdiff_t at, ptrdiff_t rowBytes, int32_t dx, int32_t dy,
+              int32_t xstep, uint32_t pixel) {
+    const ptrdiff_t across = xstep * static_cast<ptrdiff_t>(sizeof(Pixel));
+    const Pixel p = static_cast<Pixel>(pixel);
     auto run = [&](int32_t n, ptrdiff_t step) {
-        for (int32_t i = 0; i < n; i++, at += step) putPixel(base + at, bytes, pixel);
+        for (int32_t i = 0; i < n; i++, at += step) std::memcpy(base + at, &p, sizeof(Pixel));
     };
 
     if (dy == 0) {
@@ -490,4 +438,64 @@ void GraphicSurface::drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, in
         slice(n);
     }
     run(finalRun, runStep);
+}
+
+}  // namespace
+
+// Lines are one pixel wide whatever their width; steep and shallow lines are drawn with the
+// run-length slice form of Bresenham's algorithm (after Abrash), which steps a whole run of
+// pixels per division-free decision.
+void GraphicSurface::drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t) {
+    if (!canvas || width <= 0 || height <= 0) return;
+    int32_t px1 = x1 / kTwips, py1 = y1 / kTwips;
+    int32_t px2 = x2 / kTwips, py2 = y2 / kTwips;
+    const uint32_t pixel = colorToPixel(foregroundColor);
+    if (py1 > py2) std::swap(px1, px2), std::swap(py1, py2);
+    // Pixel coordinates are at most 2^31 / 20 in magnitude, so differences fit.
+    const int32_t xstep = px2 >= px1 ? 1 : -1;
+    int32_t dx = px2 >= px1 ? px2 - px1 : px1 - px2;
+    int32_t dy = py2 - py1;
+    if (dx == 0 && dy == 0) return;
+
+    if (py2 >= height) {
+        if (dx != 0) return;
+        py2 = height - 1;
+    }
+    if (py1 < 0) {
+        // Above the top only a vertical line is cut, as the fills are; others are dropped.
+        if (dx != 0) return;
+        py1 = 0;
+    }
+    // Left and right: a horizontal line is cut at the border it crosses.
+    int32_t &leftEnd = xstep > 0 ? px1 : px2;
+    int32_t &rightEnd = xstep > 0 ? px2 : px1;
+    if (leftEnd < 0) {
+        if (dy != 0) return;
+        leftEnd = 0;
+    }
+    if (rightEnd >= width) {
+        if (dy != 0) return;
+        rightEnd = width - 1;
+    }
+    dx = xstep > 0 ? px2 - px1 : px1 - px2;
+    dy = py2 - py1;
+    if (dx < 0 || dy < 0) return;  // cut away entirely
+    // Every pixel drawn lies within the ends' box, and the box is now inside the canvas.
+    if (px1 < 0 || px1 >= width || px2 < 0 || px2 >= width || py1 < 0 || py2 >= height) return;
+
+    const ptrdiff_t at =
+        static_cast<ptrdiff_t>(py1) * rowBytes + static_cast<ptrdiff_t>(px1) * pixelBytes;
+    switch (pixelBytes) {
+        case 1:
+            lineRuns<uint8_t>(canvas.get(), at, rowBytes, dx, dy, xstep, pixel);
+            break;
+        case 2:
+            lineRuns<uint16_t>(canvas.get(), at, rowBytes, dx, dy, xstep, pixel);
+            break;
+        case 4:
+            lineRuns<uint32_t>(canvas.get(), at, rowBytes, dx, dy, xstep, pixel);
+            break;
+        default:
+            break;
+    }
 }
