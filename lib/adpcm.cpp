@@ -67,8 +67,7 @@ void Adpcm::decompress(uint8_t *out, int32_t count) {
             for (int32_t ch = 0; ch < channels; ++ch) {
                 valpred[ch] = getSignedBits(16);
                 store(out, written++, valpred[ch]);
-                stepIndex[ch] = static_cast<int32_t>(getBits(6));
-                if (stepIndex[ch] > 88) stepIndex[ch] = 88;
+                stepIndex[ch] = static_cast<int32_t>(getBits(6));  // 0..63, inside the table
             }
             continue;
         }

@@ -428,7 +428,7 @@ std::unique_ptr<DeviceImage> Bitmap::getScaledImage(GraphicSurface *device, cons
     const double top = std::max(firstRow, 0);
     const int64_t rows = static_cast<int64_t>(
         std::max(0.0, std::min(fullRows - top, static_cast<double>(std::max(maxRows, 0)))));
-    if (columns > limits::kMaxScaledImageSide || rows > limits::kMaxScaledImageSide ||
+    if (columns > limits::kMaxBitmapSide || rows > limits::kMaxBitmapSide ||
         columns * rows > limits::kMaxBitmapPixels)
         return nullptr;
 
@@ -443,12 +443,19 @@ std::unique_ptr<DeviceImage> Bitmap::getScaledImage(GraphicSurface *device, cons
             for (int32_t i = 0; i < n; ++i) devicePixel[i] = palette[i].pixel;
     }
 
+    const int32_t pixelBytes = device->pixelBytes;
+    if (pixelBytes != 1 && pixelBytes != 2 && pixelBytes != 4) return nullptr;
+    if (columns == 0 || rows == 0) {
+        // A zero scale gives an empty image, not none; it has no pixels to draw.
+        auto empty = std::make_unique<DeviceImage>();
+        empty->width = static_cast<int32_t>(columns);
+        empty->height = static_cast<int32_t>(rows);
+        empty->rowBytes = static_cast<int32_t>(columns) * pixelBytes;
+        return empty;
+    }
     std::unique_ptr<DeviceImage> image =
         device->allocImage(static_cast<int32_t>(columns), static_cast<int32_t>(rows));
     if (!image) return nullptr;
-    if (columns == 0 || rows == 0) return image;
-    const int32_t pixelBytes = device->pixelBytes;
-    if (pixelBytes != 1 && pixelBytes != 2 && pixelBytes != 4) return nullptr;
     if (image->rowBytes < columns * pixelBytes) return nullptr;
 
     // 16.16 source step per result column; columns > 0 keeps xs away from 0.

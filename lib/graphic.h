@@ -22,16 +22,32 @@ struct DeviceImage {
     int32_t height = 0;
 };
 
+class GraphicSurface;
+
+// The format's conversion of clamped 0..255 components to a device pixel.
+using PixelConverter = uint32_t (*)(const GraphicSurface &device, uint32_t red, uint32_t green,
+                                    uint32_t blue);
+
 class GraphicSurface {
-public:
+  public:
     // Queries the screen, opens the blitter and allocates canvas and hit map for the window's
     // size. When the screen cannot be served, isValid() is false and nothing draws or blits.
     explicit GraphicSurface(HWND window);
+    // A device with no window and no blitter: canvas and hit map of width x height pixels in the
+    // format a screen of depthBytes (1 to 4) and the given encoding would get. flush shows
+    // nothing. For tests, benchmarks and headless drawing; invalid for a bad size or depth.
+    GraphicSurface(int32_t width, int32_t height, int32_t depthBytes, FOURCC screenEncoding);
     ~GraphicSurface();
     GraphicSurface(const GraphicSurface &) = delete;
     GraphicSurface &operator=(const GraphicSurface &) = delete;
 
     bool isValid() const { return canvas != nullptr; }
+
+    // Chooses the pixel format for a screen of depthBytes bytes per pixel and the given
+    // encoding: sets colorEncoding, pixelBytes, rowBytes (for the current width), the masks and
+    // pixelConverter; a 1-byte format gets the identity colorTable. False, with nothing changed,
+    // for a depth that cannot be served. Construction uses it; tests may too.
+    bool setupPixelFormat(int32_t depthBytes, FOURCC screenEncoding);
 
     // Geometry.
     void setMovieSize(int32_t movieWidth, int32_t movieHeight);
@@ -42,15 +58,17 @@ public:
     HDIVE getDiveInstance() const { return diveInstance; }
     FOURCC getColorEncoding() const { return colorEncoding; }
 
-    // Colours and pixels.
+    // Colours and pixels. Components are clamped to 0..255 first.
     uint32_t colorToPixel(Color color) const;
     void setForegroundColor(Color color) { foregroundColor = color; }
     Color getForegroundColor() const { return foregroundColor; }
     void setBackgroundColor(Color color) { backgroundColor = color; }
     Color getBackgroundColor() const { return backgroundColor; }
-    // n colours through the cxform (when given) with their pixels set.
+    // n colours through the cxform (when given) with their pixels set; null when n <= 0.
     std::unique_ptr<Color[]> convertColorTable(const Color *colors, int32_t n,
                                                const Cxform *cxform) const;
+    // Null for a size outside 1..limits::kMaxBitmapSide or above limits::kMaxBitmapPixels, or
+    // on a device with no pixel format. The pixels start zeroed.
     std::unique_ptr<DeviceImage> allocImage(int32_t w, int32_t h) const;
     void freeImage(std::unique_ptr<DeviceImage> image) const { image.reset(); }
 
@@ -113,7 +131,13 @@ public:
     std::unique_ptr<uint8_t[]> canvas;
     int32_t rowBytes = 0;
     int32_t pixelBytes = 0;
-    uint8_t colorTable[256] = {};  // 3-3-2 cell -> palette byte, 1-byte canvases only
+    PixelConverter pixelConverter = nullptr;  // null: chosen from pixelBytes and the masks
+    uint8_t colorTable[256] = {};             // 3-3-2 cell -> palette byte, 1-byte canvases only
+
+  private:
+    void fillColorTable();
+    // Gives back what construction obtained, leaving a device with no canvas.
+    void release();
 };
 
 #endif

@@ -136,9 +136,10 @@ void mergeRow(Segment *&active, Segment *incoming) {
                 break;
             link = &t->nextActive;
         }
+        // The next new segment's search starts at this one (not after it), so two segments of
+        // one row that share a start are ordered by the same rule as against older ones.
         s->nextActive = *link;
         *link = s;
-        link = &s->nextActive;
     }
 }
 
@@ -241,7 +242,8 @@ void GraphicSurface::addEdge(Segment **buckets, int32_t bucketHeight, FillStyle 
                              int32_t antiAlias) {
     auto s = std::make_unique<Segment>();
     if (!raster::setupSegment(*s, bucketHeight, styleA, styleB, xa, ya, xb, yb, antiAlias)) return;
-    insertIntoBucket(buckets[s->firstRow], s.release());
+    Segment *&head = buckets[s->firstRow];
+    insertIntoBucket(head, s.release());
 }
 
 void GraphicSurface::scanRows(Segment **buckets, int32_t hit, uint8_t slot) {

@@ -71,6 +71,9 @@ void ScriptParser::parseTags() {
     for (;;) {
         // A reader ran off the end of the bytes present: nothing after it can be read.
         if (overrun) return;
+        // Inside a sprite the bytes end with the DefineSprite tag (its reader bounds them): a
+        // sprite whose tags lack their End stops there, without the message of a cut file.
+        if (spriteNesting > 0 && position == bufferLength) return;
         int32_t code = readTagHeader();
         uint32_t end = tagEnd;
         if (code < 0 || !tagFits) {

@@ -2,6 +2,7 @@
 // font glyphs share.
 #include <cstdio>
 
+#include "bitmap.h"
 #include "movielimits.h"
 #include "script.h"
 #include "shape.h"
@@ -84,9 +85,7 @@ std::unique_ptr<FillStyle[]> ScriptParser::readFillStyles(int32_t level, int32_t
             style.type = static_cast<uint8_t>(t & 0x41);
             int32_t bitmapId = static_cast<int32_t>(readU16());
             Character *c = getCharacter(bitmapId);
-            // Bitmap derives from Character alone, so the pointer converts without adjustment.
-            style.bitmap =
-                c && c->getType() == CharBitmap ? reinterpret_cast<Bitmap *>(c) : nullptr;
+            style.bitmap = c && c->getType() == CharBitmap ? static_cast<Bitmap *>(c) : nullptr;
             style.bitmapImage.reset();
             style.matrix = readMatrix();
         } else {

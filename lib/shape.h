@@ -123,6 +123,10 @@ class Shape : public Character {
     void render(GraphicSurface *device, Matrix *matrix, Cxform *cxform, int32_t hit, uint8_t slot);
 
     int32_t getDefineLevel() const { return defineLevel; }
+    const FillStyle *getFillStyles() const { return fillStyles.get(); }
+    int32_t getFillStyleCount() const { return fillStyleCount; }
+    const LineStyle *getLineStyles() const { return lineStyles.get(); }
+    int32_t getLineStyleCount() const { return lineStyleCount; }
     const std::vector<std::unique_ptr<ShapeRecord>> &getRecords() const { return records; }
     const std::vector<Path> &getPaths() const { return paths; }
     // How often the points were transformed to device twips (the cache is keyed on the matrix).

@@ -17,6 +17,7 @@ typedef struct DiveInstance *HDIVE;
 #define DIVE_ERR_INVALID_ARGUMENT 0x1003u
 #define DIVE_ERR_INSUFFICIENT_LENGTH 0x1004u
 #define DIVE_ERR_NO_SCREEN 0x1005u
+#define DIVE_ERR_BLITTER_NOT_SETUP 0x1006u
 
 /* The buffer number that names the screen itself. */
 #define DIVE_BUFFER_SCREEN 0u
@@ -28,11 +29,11 @@ typedef struct {
     ULONG ulPlaneCount;
     BOOL fScreenDirect;
     BOOL fBankSwitched;
-    ULONG ulDepth;            /* bits per pixel of the screen */
+    ULONG ulDepth; /* bits per pixel of the screen */
     ULONG ulHorizontalResolution;
     ULONG ulVerticalResolution;
     ULONG ulScanLineBytes;
-    FOURCC fccColorEncoding;  /* the screen's own encoding */
+    FOURCC fccColorEncoding; /* the screen's own encoding */
     ULONG ulApertureSize;
     ULONG ulInputFormats;
     ULONG ulOutputFormats;
@@ -41,7 +42,9 @@ typedef struct {
 } DIVE_CAPS;
 
 /* Where a blit goes: the window, its position on the screen and its visible rectangles
- * (in window coordinates, origin bottom-left). */
+ * (in window coordinates, origin bottom-left, right and top exclusive). ulNumDstRects
+ * DIVE_FULLY_VISIBLE means the whole window is visible and pVisDstRects is not read. */
+#define DIVE_FULLY_VISIBLE 0xFFFFFFFFu
 typedef struct {
     ULONG ulStructLen;
     ULONG fInvert;
@@ -60,6 +63,9 @@ typedef struct {
     LONG lScreenPosY;
     ULONG ulNumDstRects;
     RECTL *pVisDstRects;
+    /* Window the instance blits to from now on; NULL keeps the current one. Read only when
+     * ulStructLen is at least sizeof(SETUP_BLITTER). */
+    HWND hwndTarget;
 } SETUP_BLITTER;
 
 ULONG DiveQueryCaps(DIVE_CAPS *caps, ULONG bufferNumber);
@@ -67,6 +73,7 @@ ULONG DiveOpen(HDIVE *instance, BOOL nonScreenInstance, void **frameBuffer);
 ULONG DiveAllocImageBuffer(HDIVE instance, ULONG *bufferNumber, FOURCC colorEncoding, ULONG width,
                            ULONG height, ULONG lineBytes, BYTE *image);
 ULONG DiveFreeImageBuffer(HDIVE instance, ULONG bufferNumber);
+/* NULL for setup stops blitting until the next setup. */
 ULONG DiveSetupBlitter(HDIVE instance, SETUP_BLITTER *setup);
 ULONG DiveBlitImage(HDIVE instance, ULONG sourceBuffer, ULONG destinationBuffer);
 ULONG DiveClose(HDIVE instance);

@@ -1,5 +1,12 @@
 /* The memory back end: a virtual screen and windows held in memory, so that tests and headless
- * tools can show frames and read back exactly what was shown. Usable from C and C++. */
+ * tools can show frames and read back exactly what was shown. Usable from C and C++.
+ *
+ * A blitter instance blits to the window whose presentation space was obtained (WinGetPS) most
+ * recently before DiveOpen, until a DiveSetupBlitter names another in hwndTarget. The image lands
+ * at the window's top-left corner, cut to the window and to the visible rectangles of the last
+ * setup; scaling and destination positions are not modelled. The palette of 8-bit screens is the
+ * 3-3-2 one: index RRRGGBBB shows red (index >> 5) * 255 / 7, green ((index >> 3) & 3) * 255 / 3
+ * and blue (index & 7) * 255 / 7. Every call may come from any thread. */
 #ifndef SWF_PLATFORM_MEMSCREEN_H
 #define SWF_PLATFORM_MEMSCREEN_H
 
@@ -9,20 +16,24 @@
 extern "C" {
 #endif
 
-/* Sets the virtual screen's depth (8, 15, 16, 24 or 32 bits) and encoding (LUT8, R565, RGB3,
- * BGR3, RGB4 or BGR4). 0 for the encoding picks the usual one for the depth. Windows made later
- * use it. Returns 1, or 0 for a combination the screen cannot have. The default is 32-bit RGB4.
- * depth 0 makes DiveQueryCaps fail (no screen). */
+/* Sets the virtual screen's depth and encoding: 4 LUT4, 8 LUT8, 15 R555, 16 R565, 24 RGB3 or BGR3,
+ * 32 RGB4 or BGR4. 0 for the encoding picks the first one listed for the depth. Windows made
+ * later use it. Returns 1, or 0 (and changes nothing) for a combination the screen cannot have.
+ * The default is 32-bit RGB4. Depth 0 means no screen: DiveQueryCaps and DiveOpen fail. */
 int MemScreenConfigure(int bitsPerPixel, FOURCC encoding);
+/* Destroys every window, presentation space and blitter instance and restores the default
+ * screen and the monotonic clock. Handles given out before are unknown afterwards. */
+void MemScreenReset(void);
 
-/* A window of the given client size in pixels, or NULL. */
+/* A window of the given client size in pixels (0 is allowed), black, or NULL when too large. */
 HWND MemScreenCreateWindow(int width, int height);
 void MemScreenDestroyWindow(HWND window);
 
-/* The window's pixels as last blitted, in the screen's encoding, row 0 at the top. */
-const BYTE *MemScreenPixels(HWND window, int *width, int *height, int *rowBytes,
-                            FOURCC *encoding);
-/* Converts the window's pixels to 8-bit R, G, B triples (width * height * 3 bytes). */
+/* The window's pixels as last blitted, in the screen's encoding, row 0 at the top; valid until
+ * the window is destroyed. NULL for an unknown window. Any out-pointer may be NULL. */
+const BYTE *MemScreenPixels(HWND window, int *width, int *height, int *rowBytes, FOURCC *encoding);
+/* Converts the window's pixels to 8-bit R, G, B triples (width * height * 3 bytes, rows packed).
+ * Returns 1, or 0 for an unknown window. */
 int MemScreenReadRGB(HWND window, BYTE *rgb);
 /* How many blits reached the window since it was made. */
 int MemScreenBlitCount(HWND window);

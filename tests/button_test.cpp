@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "flash.h"
 #include "graphic.h"
 #include "memscreen.h"
 #include "movielimits.h"
 #include "probecharacter.h"
 #include "program.h"
 #include "sound.h"
+#include "swfwriter.h"
 
 namespace {
 
@@ -387,6 +390,74 @@ TEST_F(ButtonTest, SelfContainingAndDeeplyNestedButtonsAreBounded) {
     EXPECT_EQ(chain(limits::kMaxRenderNesting), 1);
     EXPECT_EQ(chain(limits::kMaxRenderNesting + 1), 0);
     EXPECT_EQ(chain(10000), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace swftest;
+
+int32_t recordUrl(const char *url, const char *, void *data) {
+    static_cast<std::vector<std::string> *>(data)->push_back(url);
+    return 0;
+}
+
+// A whole movie through the engine interface: a button of three coloured squares (up red, over
+// green, down blue) whose hit area is the red square, and whose release asks for a URL.
+TEST(ButtonMovie, LightsUpPressesAndRunsItsActions) {
+    Writer button;
+    button.u16(3);                                                     // button id
+    button.u8(StateUp | StateHitTest).u16(1).u16(1).matrixIdentity();  // red square: up, hit
+    button.u8(StateOver).u16(2).u16(2).matrixIdentity();               // green square: over
+    button.u8(StateDown).u16(4).u16(3).matrixIdentity();               // blue square: down
+    button.u8(0);                                                      // end of records
+    button.bytes(actionGetURL("http://example.org/", "_self"));
+    button.u8(0);  // end of actions
+    MovieHeader header;
+    header.xmax = 2000;  // 100 x 100 pixels
+    header.ymax = 2000;
+    Bytes file = movie(header, {setBackgroundColor(255, 255, 255),
+                                defineRectShape(1, 400, 400, 1200, 1200, 255, 0, 0),
+                                defineRectShape(2, 400, 400, 1200, 1200, 0, 255, 0),
+                                defineRectShape(4, 400, 400, 1200, 1200, 0, 0, 255), tag(7, button),
+                                placeObject2(1, 3), showFrame(), end()});
+    unsigned char *buffer = mallocCopy(file);
+    FlashHandle movie = FlashCreate(buffer, static_cast<uint32_t>(file.size()));
+    ASSERT_NE(movie, nullptr);
+    std::vector<std::string> urls;
+    FlashSetUrlHandler(movie, recordUrl, &urls);
+    HWND window = MemScreenCreateWindow(100, 100);
+    ASSERT_TRUE(FlashAttachWindow(movie, window));
+    FlashEnableBlit(movie);
+    uint32_t wake = 0;
+    auto centre = [&]() {
+        std::vector<BYTE> rgb(100 * 100 * 3);
+        MemScreenReadRGB(window, rgb.data());
+        const BYTE *p = &rgb[(40 * 100 + 40) * 3];
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    auto send = [&](int32_t message, int32_t x, int32_t y) {
+        HostInput input{message, x, y};
+        FlashRun(movie, RUN_EVENT, &input, &wake);
+    };
+    const std::vector<int> red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255};
+
+    FlashRun(movie, RUN_ADVANCE, nullptr, &wake);
+    EXPECT_EQ(centre(), red);
+    send(HOST_MOUSEMOVE, 40, 40);
+    EXPECT_EQ(centre(), green);
+    send(HOST_BUTTON1DOWN, 40, 40);
+    EXPECT_EQ(centre(), blue);
+    EXPECT_TRUE(urls.empty());
+    send(HOST_BUTTON1UP, 40, 40);
+    EXPECT_EQ(centre(), green);
+    EXPECT_EQ(urls, std::vector<std::string>{"http://example.org/"});
+    send(HOST_MOUSEMOVE, 90, 90);  // off the square
+    EXPECT_EQ(centre(), red);
+
+    FlashDestroy(movie);
+    MemScreenDestroyWindow(window);
 }
 
 }  // namespace

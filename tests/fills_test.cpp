@@ -446,8 +446,10 @@ TEST(FillBitmap, PreparationPlacesAndScalesTheImageAndReleaseFreesIt) {
     EXPECT_EQ(style.bitmapImage->width, 12);
     EXPECT_EQ(style.bitmapImage->height, 6);
     s.fillBitmapSpan(style.bitmapImage.get(), style.bitmapX, style.bitmapY, 5, 80, 400);
+    // The truncated 16.16 step (65536 / 3) keeps result column 3 on source column 0.
     EXPECT_EQ(c.at(4, 5), s.colorToPixel(rgb(30, 0, 0)));
-    EXPECT_EQ(c.at(7, 5), s.colorToPixel(rgb(40, 0, 0)));
+    EXPECT_EQ(c.at(7, 5), s.colorToPixel(rgb(30, 0, 0)));
+    EXPECT_EQ(c.at(8, 5), s.colorToPixel(rgb(40, 0, 0)));
     s.releaseFillStyle(&style);
     EXPECT_EQ(style.bitmapImage, nullptr);
 

@@ -312,13 +312,33 @@ TEST(DefineSprite, MissingEndStopsAtTheSpriteTag) {
     sprite.u16(2).u16(1);
     sprite.bytes(placeObject2(1, 1));
     sprite.bytes(showFrame());  // no End
+    ::testing::internal::CaptureStdout();
     auto parser = parse({defineRectShape(1, 0, 0, 20, 20, 0, 0, 0), tag(kDefineSprite, sprite),
                          placeObject2(4, 2), showFrame(), end()});
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");  // not a cut file
     Sprite *s = spriteOf(*parser, 2);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(controlCount(s->getProgram(), 0), 1u);
     EXPECT_EQ(controlCount(parser->getMainProgram(), 0), 1u);
     EXPECT_FALSE(parser->isOverrun());
+}
+
+// A tag cut by the sprite's end stops the sprite's loop with the cut-file message; the main
+// timeline goes on after the DefineSprite tag.
+TEST(DefineSprite, TagCutBySpriteEndStopsOnlyTheSprite) {
+    Writer sprite;
+    sprite.u16(2).u16(1);
+    sprite.bytes(placeObject2(1, 1));
+    sprite.u16(1 << 6 | 20).u8(0);  // a ShowFrame header claiming 20 bytes, one present
+    ::testing::internal::CaptureStdout();
+    auto parser = parse({defineRectShape(1, 0, 0, 20, 20, 0, 0, 0), tag(kDefineSprite, sprite),
+                         placeObject2(4, 2), showFrame(), end()});
+    EXPECT_EQ(::testing::internal::GetCapturedStdout().rfind("File is shorter than expected (", 0),
+              0u);
+    ASSERT_NE(spriteOf(*parser, 2), nullptr);
+    EXPECT_EQ(controlCount(spriteOf(*parser, 2)->getProgram(), 0), 1u);
+    EXPECT_EQ(controlCount(parser->getMainProgram(), 0), 1u);
+    EXPECT_EQ(controlCount(parser->getMainProgram(), 1), 0u);
 }
 
 // Sprites inside sprites are read to a fixed depth; deeper ones are not made, and the levels

@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "button.h"
 #include "displaylist.h"
+#include "golden.h"
 #include "graphic.h"
 #include "memscreen.h"
 #include "movielimits.h"
@@ -251,3 +256,52 @@ TEST(Sprite, ResetRewindsItsTimeline) {
 }
 
 }  // namespace
+
+// Real movies with buttons or sprites play a few frames and take a click at every quarter of
+// the stage without crashing (the sanitizer build makes this a memory check too).
+TEST(SpriteCorpus, FilesWithButtonsAndSpritesPlayAndTakeClicks) {
+    std::string why;
+    const std::string dir = corpusDir(&why);
+    if (dir.empty()) GTEST_SKIP() << why;
+    std::ifstream manifest(dir + "/MANIFEST.tsv");
+    ASSERT_TRUE(manifest) << "no MANIFEST.tsv in " << dir;
+    std::string line;
+    std::getline(manifest, line);  // header
+    HWND window = MemScreenCreateWindow(80, 60);
+    int played = 0;
+    while (std::getline(manifest, line)) {
+        std::vector<std::string> fields;
+        std::stringstream row(line);
+        for (std::string f; std::getline(row, f, '\t');) fields.push_back(f);
+        if (fields.size() < 20 || fields[8] != "FWS") continue;
+        const std::string tags = "," + fields[19];
+        if (tags.find(",7:") == std::string::npos && tags.find(",34:") == std::string::npos &&
+            tags.find(",39:") == std::string::npos)
+            continue;
+        std::ifstream in(dir + "/" + fields[0], std::ios::binary);
+        Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (file.size() < 8) continue;
+        auto parser = std::make_unique<ScriptParser>();
+        unsigned char *buffer = mallocCopy(file);
+        if (!parser->parseMovie(buffer, static_cast<uint32_t>(file.size()))) {
+            std::free(buffer);
+            continue;
+        }
+        GraphicSurface device(window);
+        const Rect &frame = parser->getFrameRect();
+        device.setMovieSize(frame.xmax - frame.xmin, frame.ymax - frame.ymin);
+        SoundOutput mixer("");
+        Program *main = parser->getMainProgram();
+        main->rewind();
+        for (int t = 0; t < 8; ++t) {
+            main->tick(&device, &mixer);
+            MovieEvent events[] = {{EventMouseMove, 20 + 40 * (t & 1), 15 + 30 * (t >> 1 & 1)},
+                                   {EventButtonDown, 0, 0},
+                                   {EventButtonUp, 0, 0}};
+            for (MovieEvent &e : events) main->processEvent(&device, &mixer, &e);
+        }
+        ++played;
+    }
+    MemScreenDestroyWindow(window);
+    EXPECT_GT(played, 0);
+}

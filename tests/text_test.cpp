@@ -328,3 +328,227 @@ TEST_F(TextDraw, HugeAdvancesWrapTheirPenInsteadOfOverflowing) {
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[2].matrix.tx, -2);
 }
+
+namespace {
+
+std::unique_ptr<ScriptParser> parse(std::vector<Bytes> tags) {
+    tags.push_back(end());
+    Bytes file = movie(MovieHeader{}, tags);
+    auto parser = std::make_unique<ScriptParser>();
+    unsigned char *buffer = mallocCopy(file);
+    if (!parser->parseMovie(buffer, static_cast<uint32_t>(file.size()))) std::free(buffer);
+    return parser;
+}
+
+Text *textOf(const ScriptParser &parser, int32_t id) {
+    Character *c = parser.getCharacter(id);
+    if (!c || c->getType() != CharText) return nullptr;
+    return static_cast<Text *>(c);
+}
+
+// A font of id 2 with four small glyphs and codes 'a'..'d'.
+Bytes fourGlyphFont() {
+    return defineFont2(2, 0x00, "Four",
+                       {glyphRect(0, 0, 10, 10), glyphRect(0, 0, 20, 20), glyphRect(0, 0, 30, 30),
+                        glyphRect(0, 0, 40, 40)},
+                       {'a', 'b', 'c', 'd'});
+}
+
+}  // namespace
+
+TEST(DefineText, ReadsBoundsMatrixAndRecords) {
+    TextSpec spec;
+    spec.id = 7;
+    spec.xmin = -40;
+    spec.xmax = 4000;
+    spec.ymin = 20;
+    spec.ymax = 900;
+    spec.scale = 0.5;
+    spec.tx = 100;
+    spec.ty = -60;
+    spec.glyphBits = 2;
+    spec.advanceBits = 9;
+    TextRecordSpec first;
+    first.flags = 0x8F;  // style: font, colour, y, x
+    first.fontId = 2;
+    first.r = 10, first.g = 20, first.b = 30;
+    first.x = -20;
+    first.y = 700;
+    first.height = 480;
+    first.glyphs = {{1, 200}, {3, -10}};
+    TextRecordSpec second;  // glyph-only
+    second.glyphs = {{2, 255}, {0, 0}, {1, 1}};
+    spec.records = {first, second};
+    auto parser = parse({fourGlyphFont(), defineText(spec)});
+
+    Text *text = textOf(*parser, 7);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->getBounds().xmin, -40);
+    EXPECT_EQ(text->getBounds().xmax, 4000);
+    EXPECT_EQ(text->getBounds().ymin, 20);
+    EXPECT_EQ(text->getBounds().ymax, 900);
+    EXPECT_FLOAT_EQ(text->getTextMatrix().a, 0.5f);
+    EXPECT_EQ(text->getTextMatrix().tx, 100);
+    EXPECT_EQ(text->getTextMatrix().ty, -60);
+
+    const auto &records = text->getTextRecords();
+    ASSERT_EQ(records.size(), 2u);
+    const TextRecord &a = *records[0];
+    EXPECT_EQ(a.flags, 0x8F);
+    ASSERT_NE(a.font, nullptr);
+    EXPECT_EQ(a.font->getId(), 2);
+    EXPECT_EQ(a.fontHeight, 480);
+    EXPECT_EQ(a.color.red, 10);
+    EXPECT_EQ(a.color.green, 20);
+    EXPECT_EQ(a.color.blue, 30);
+    EXPECT_EQ(a.xOffset, -20);
+    EXPECT_EQ(a.yOffset, 700);
+    ASSERT_EQ(a.glyphCount, 2);
+    EXPECT_EQ(a.glyphs[0].index, 1);
+    EXPECT_EQ(a.glyphs[0].advance, 200);
+    EXPECT_EQ(a.glyphs[0].code, 'b');
+    EXPECT_EQ(a.glyphs[1].index, 3);
+    EXPECT_EQ(a.glyphs[1].advance, -10);
+
+    const TextRecord &b = *records[1];
+    EXPECT_EQ(b.flags, 0);
+    EXPECT_EQ(b.font, a.font);  // inherited
+    EXPECT_EQ(b.fontHeight, 480);
+    ASSERT_EQ(b.glyphCount, 3);
+    EXPECT_EQ(b.glyphs[0].advance, 255);
+    EXPECT_EQ(b.glyphs[0].code, 'c');
+    EXPECT_EQ(b.glyphs[2].code, 'b');
+}
+
+TEST(DefineText, StyleRecordFieldsComeInTheFormatsOrder) {
+    // Raw bytes, so that the order is visible.
+    Writer w;
+    w.u16(7);                // text id
+    w.rect(0, 100, 0, 100);  // bounds
+    w.matrixIdentity();      // text matrix
+    w.u8(8).u8(8);           // glyphBits, advanceBits
+    w.u8(0x89);              // style: font, x offset
+    w.u16(2);                // font id
+    w.bytes({0xEC, 0xFF});   // x offset -20
+    w.u16(1000);             // height
+    w.u8(1);                 // one glyph
+    w.u8(3).u8(0xF6);        // glyph 3, advance -10
+    w.u8(0x8D);              // style: font, colour, x offset
+    w.u16(2).rgb(1, 2, 3).u16(50).u16(500).u8(0);
+    w.u8(0x05);  // glyph-only, five glyphs
+    for (int i = 0; i < 5; i++) w.u8(i % 4).u8(1);
+    w.u8(0);  // end
+    auto parser = parse({fourGlyphFont(), tag(11, w)});
+    Text *text = textOf(*parser, 7);
+    ASSERT_NE(text, nullptr);
+    const auto &records = text->getTextRecords();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0]->xOffset, -20);
+    EXPECT_EQ(records[0]->fontHeight, 1000);
+    EXPECT_EQ(records[0]->glyphs[0].index, 3);
+    EXPECT_EQ(records[0]->glyphs[0].advance, -10);
+    EXPECT_EQ(records[1]->color.blue, 3);
+    EXPECT_EQ(records[1]->xOffset, 50);
+    EXPECT_EQ(records[1]->fontHeight, 500);
+    EXPECT_EQ(records[1]->glyphCount, 0);
+    EXPECT_EQ(records[2]->flags, 0);
+    EXPECT_EQ(records[2]->glyphCount, 5);
+    EXPECT_EQ(records[2]->fontHeight, 500);
+    EXPECT_EQ(records[2]->glyphs[4].code, 'a');
+}
+
+TEST(DefineText, ColoursHaveAlphaOnlyInDefineText2) {
+    for (int level : {1, 2}) {
+        SCOPED_TRACE(level);
+        TextSpec spec;
+        TextRecordSpec style;
+        style.flags = 0x8C;  // font, colour
+        style.fontId = 2;
+        style.r = 200, style.g = 100, style.b = 50, style.a = 51;
+        style.height = 100;
+        style.glyphs = {{0, 7}};
+        TextRecordSpec after;
+        after.flags = 0x81;  // x offset
+        after.x = 300;
+        after.glyphs = {{2, 0}};
+        spec.records = {style, after};
+        auto parser = parse({fourGlyphFont(), defineText(spec, level)});
+        Text *text = textOf(*parser, spec.id);
+        ASSERT_NE(text, nullptr);
+        const auto &records = text->getTextRecords();
+        ASSERT_EQ(records.size(), 2u);
+        EXPECT_EQ(records[0]->color.red, 200);
+        EXPECT_EQ(records[0]->color.blue, 50);
+        EXPECT_FLOAT_EQ(records[0]->color.alpha, level == 2 ? 0.2f : 1.0f);
+        EXPECT_EQ(records[0]->glyphs[0].advance, 7);
+        // Had the colour taken the wrong number of bytes, this record would be misread.
+        EXPECT_EQ(records[1]->xOffset, 300);
+        EXPECT_EQ(records[1]->glyphs[0].code, 'c');
+    }
+}
+
+TEST(DefineText, RecordsFillingTheTagWithoutEndRecordEndAtTheTagEnd) {
+    TextSpec spec;
+    TextRecordSpec style;
+    style.flags = 0x88;
+    style.fontId = 2;
+    style.height = 1000;
+    style.glyphs = {{0, 10}, {1, 20}};
+    spec.records = {style};
+    spec.endRecord = false;
+    // A tag after the text whose first byte would read as a glyph-only record.
+    auto parser =
+        parse({fourGlyphFont(), defineText(spec), defineRectShape(5, 0, 0, 20, 20, 1, 2, 3)});
+    Text *text = textOf(*parser, spec.id);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->getTextRecords().size(), 1u);
+    EXPECT_NE(parser->getCharacter(5), nullptr);
+}
+
+TEST(DefineText, UnknownOrNonFontIdsGiveRecordsWithoutFont) {
+    TextSpec spec;
+    spec.id = 8;
+    TextRecordSpec missing;
+    missing.flags = 0x88;
+    missing.fontId = 99;  // no such character
+    missing.height = 1000;
+    missing.glyphs = {{0, 100}};
+    TextRecordSpec shape = missing;
+    shape.fontId = 5;  // a shape, not a font
+    spec.records = {missing, shape};
+    auto parser = parse({defineRectShape(5, 0, 0, 20, 20, 1, 2, 3), defineText(spec)});
+    Text *text = textOf(*parser, 8);
+    ASSERT_NE(text, nullptr);
+    ASSERT_EQ(text->getTextRecords().size(), 2u);
+    for (const auto &r : text->getTextRecords()) {
+        EXPECT_EQ(r->font, nullptr);
+        EXPECT_EQ(r->glyphs[0].code, 0);
+    }
+    GraphicSurface device(nullptr);
+    Matrix m;
+    EXPECT_EQ(text->execute(&device, &m, nullptr), 0);
+}
+
+TEST(DefineText, GlyphFieldsWiderThanAWordAndCutOffRecordsStayInTheTag) {
+    // glyphBits 40 (wider than an int) and a record that claims 100 glyphs with few present.
+    Writer w;
+    w.u16(7).rect(0, 10, 0, 10).matrixIdentity();
+    w.u8(40).u8(8);                         // glyphBits 40, advanceBits 8
+    w.u8(0x88).u16(2).u16(1000).u8(1);      // style: font 2, height 1000, one glyph
+    w.bits(0, 8).bits(3, 32).sbits(-2, 8);  // index 3 in a 40-bit field, advance -2
+    w.u8(100).u8(0xFF).u8(0xFF);            // glyph-only record of 100, two bytes present
+    auto parser = parse({fourGlyphFont(), tag(11, w), defineRectShape(5, 0, 0, 20, 20, 1, 2, 3)});
+    Text *text = textOf(*parser, 7);
+    ASSERT_NE(text, nullptr);
+    const auto &records = text->getTextRecords();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0]->glyphs[0].index, 3);
+    EXPECT_EQ(records[0]->glyphs[0].advance, -2);
+    EXPECT_EQ(records[1]->glyphCount, 100);
+    // Nothing past the tag was taken: the next tag's bytes would not read as zeros.
+    for (int i = 1; i < 100; i++) {
+        EXPECT_EQ(records[1]->glyphs[i].index, 0) << i;
+        EXPECT_EQ(records[1]->glyphs[i].advance, 0) << i;
+    }
+    EXPECT_NE(parser->getCharacter(5), nullptr);
+}

@@ -337,10 +337,16 @@ Bytes ShapeBuilder::define(uint16_t id, int32_t xmin, int32_t xmax, int32_t ymin
         w.u16(s.width);
         colour(s);
     }
-    int fillBits = static_cast<int>(unsignedBitsFor({static_cast<uint32_t>(fills.size())}));
-    int lineBits = static_cast<int>(unsignedBitsFor({static_cast<uint32_t>(lines.size())}));
-    if (fills.empty()) fillBits = 0;
-    if (lines.empty()) lineBits = 0;
+    w.bytes(records());
+    return tag(level == 1 ? 2 : level == 2 ? 22 : 32, w);
+}
+
+Bytes ShapeBuilder::records(int fillBits, int lineBits) const {
+    Writer w;
+    if (fillBits < 0)
+        fillBits = static_cast<int>(unsignedBitsFor({static_cast<uint32_t>(fills.size())}));
+    if (lineBits < 0)
+        lineBits = static_cast<int>(unsignedBitsFor({static_cast<uint32_t>(lines.size())}));
     w.bits(fillBits, 4).bits(lineBits, 4);
     int32_t penX = 0, penY = 0;
     for (const Op &op : ops) {
@@ -370,7 +376,7 @@ Bytes ShapeBuilder::define(uint16_t id, int32_t xmin, int32_t xmax, int32_t ymin
     }
     w.bits(0, 6);  // end of shape
     w.align();
-    return tag(level == 1 ? 2 : level == 2 ? 22 : 32, w);
+    return w.data();
 }
 
 }  // namespace swftest

@@ -111,6 +111,9 @@ class ShapeBuilder {
     ShapeBuilder &curveTo(int32_t cx, int32_t cy, int32_t x, int32_t y);
     // The whole tag, with the given bounds.
     Bytes define(uint16_t id, int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax) const;
+    // The shape part alone (style bit widths, records, end record), as font glyphs store it;
+    // the bit widths follow the styles added, or are given (a glyph has one fill, no lines).
+    Bytes records(int fillBits = -1, int lineBits = -1) const;
 
   private:
     struct Op {

@@ -1,0 +1,439 @@
+// The polygon rasterizer: which rows an edge is sampled on, span ends and edge blend, clipping,
+// the side rule, merge order, hit spans, one-pixel lines, wide canvases, and the pooled scan
+// against the bucket scan on random edges.
+#include "rasterizer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "golden.h"
+#include "shape.h"
+#include "surface_fixture.h"
+
+using namespace swftest;
+
+namespace {
+
+FillStyle solid(const GraphicSurface &s, int r, int g, int b) {
+    FillStyle f;
+    f.type = SolidFill;
+    f.color.red = r, f.color.green = g, f.color.blue = b;
+    f.color.pixel = fixturePixel(s, r, g, b);
+    return f;
+}
+
+// An edge with the style on each of its sides named directly (left = smaller x).
+struct Edge {
+    int32_t x0, y0, x1, y1;
+    FillStyle *left;
+    FillStyle *right;
+    int32_t antiAlias = 0;
+};
+
+// addEdge takes the styles as the shape orients them: for an edge running down, styleB ends up
+// on the left.
+void addTo(Rasterizer &r, const Edge &e) {
+    if (e.y0 < e.y1)
+        r.addEdge(e.right, e.left, e.x0, e.y0, e.x1, e.y1, e.antiAlias);
+    else
+        r.addEdge(e.left, e.right, e.x0, e.y0, e.x1, e.y1, e.antiAlias);
+}
+
+void scanPooled(GraphicSurface &s, const std::vector<Edge> &edges, int hit = 0, uint8_t slot = 0) {
+    Rasterizer r(&s);
+    for (const Edge &e : edges) addTo(r, e);
+    r.scan(hit, slot);
+}
+
+void scanBuckets(GraphicSurface &s, const std::vector<Edge> &edges, int hit = 0, uint8_t slot = 0) {
+    std::vector<Segment *> buckets(static_cast<size_t>(s.height) + 1, nullptr);
+    for (const Edge &e : edges) {
+        if (e.y0 < e.y1)
+            s.addEdge(buckets.data(), s.height, e.right, e.left, e.x0, e.y0, e.x1, e.y1,
+                      e.antiAlias);
+        else
+            s.addEdge(buckets.data(), s.height, e.left, e.right, e.x0, e.y0, e.x1, e.y1,
+                      e.antiAlias);
+    }
+    s.scanRows(buckets.data(), hit, slot);
+    for (Segment *b : buckets) EXPECT_EQ(b, nullptr);
+}
+
+// A vertical band from x0 to x1 (twips) between device y ya and yb, filled on its inside.
+std::vector<Edge> band(int32_t x0, int32_t x1, int32_t ya, int32_t yb, FillStyle *fill,
+                       int32_t antiAlias = 0) {
+    return {{x0, ya, x0, yb, nullptr, fill, antiAlias}, {x1, ya, x1, yb, fill, nullptr, antiAlias}};
+}
+
+std::vector<int> filledRows(const GraphicSurface &s, int column) {
+    std::vector<int> rows;
+    for (int y = 0; y < s.height; y++) {
+        uint32_t v = 0;
+        std::memcpy(&v, s.canvas.get() + y * s.rowBytes + column * s.pixelBytes,
+                    static_cast<size_t>(s.pixelBytes));
+        if (v) rows.push_back(y);
+    }
+    return rows;
+}
+
+uint32_t pixelAt(const GraphicSurface &s, int x, int y) {
+    uint32_t v = 0;
+    std::memcpy(&v, s.canvas.get() + y * s.rowBytes + x * s.pixelBytes,
+                static_cast<size_t>(s.pixelBytes));
+    return v;
+}
+
+int countSet(const GraphicSurface &s) {
+    int n = 0;
+    for (int y = 0; y < s.height; y++)
+        for (int x = 0; x < s.width; x++) n += pixelAt(s, x, y) != 0;
+    return n;
+}
+
+}  // namespace
+
+TEST(Rasterizer, SamplesEachRowAtItsTopEdge) {
+    struct Case {
+        const char *name;
+        int32_t ya, yb;
+        std::vector<int> rows;
+    };
+    const Case cases[] = {
+        {"10 to 30 crosses only the line of row 1", 10, 30, {1}},
+        {"0 to 40 includes both ends", 0, 40, {0, 1, 2}},
+        {"19 to 21 crosses row 1", 19, 21, {1}},
+        {"21 to 39 crosses no sample line", 21, 39, {}},
+        {"starts above the canvas", -100, 45, {0, 1, 2}},
+        {"starts in the last row below its line", 12 * 20 - 1, 12 * 20 + 40, {}},
+        {"starts below the canvas", 12 * 20, 12 * 20 + 40, {}},
+        {"ends below the canvas", 200, 1000, {10, 11}},
+    };
+    for (const Case &c : cases) {
+        for (bool pooled : {true, false}) {
+            auto s = makeSurface(16, 12);
+            FillStyle white = solid(*s, 255, 255, 255);
+            auto edges = band(40, 200, c.ya, c.yb, &white);
+            pooled ? scanPooled(*s, edges) : scanBuckets(*s, edges);
+            EXPECT_EQ(filledRows(*s, 5), c.rows) << c.name << (pooled ? " (pooled)" : " (buckets)");
+        }
+    }
+}
+
+TEST(Rasterizer, SolidSpanEndsAndEdgeBlend) {
+    auto s = makeSurface(16, 12);
+    const uint32_t white = fixturePixel(*s, 255, 255, 255);
+    // Without the blend, ends are exclusive: 25..85 twips fills columns 1, 2 and 3.
+    s->fillSolidSpan(white, 0, 25, 85, 0);
+    EXPECT_EQ(pixelAt(*s, 0, 0), 0u);
+    for (int x = 1; x <= 3; x++) EXPECT_EQ(pixelAt(*s, x, 0), white) << x;
+    EXPECT_EQ(pixelAt(*s, 4, 0), 0u);
+    // With it, column 1 gets 15/20 of the new colour and column 4 gets 5/20, over black.
+    s->fillSolidSpan(white, 1, 25, 85, 1);
+    EXPECT_EQ(pixelAt(*s, 1, 1), 0xBFBFBFu);  // 15 * 255 / 20 = 191
+    EXPECT_EQ(pixelAt(*s, 2, 1), white);
+    EXPECT_EQ(pixelAt(*s, 3, 1), white);
+    EXPECT_EQ(pixelAt(*s, 4, 1), 0x3F3F3Fu);  // 5 * 255 / 20 = 63
+    EXPECT_EQ(pixelAt(*s, 5, 1), 0u);
+    // A span inside one pixel changes only that pixel, by the left-end weight.
+    s->fillSolidSpan(white, 2, 45, 55, 1);
+    EXPECT_EQ(pixelAt(*s, 2, 2), 0xBFBFBFu);
+    EXPECT_EQ(pixelAt(*s, 1, 2), 0u);
+    EXPECT_EQ(pixelAt(*s, 3, 2), 0u);
+    // One-byte canvases are never blended: the end columns stay as they were.
+    auto s1 = makeSurface(16, 12, 1);
+    s1->fillSolidSpan(0xFF, 0, 25, 85, 1);
+    EXPECT_EQ(pixelAt(*s1, 1, 0), 0u);
+    EXPECT_EQ(pixelAt(*s1, 2, 0), 0xFFu);
+    EXPECT_EQ(pixelAt(*s1, 3, 0), 0xFFu);
+    EXPECT_EQ(pixelAt(*s1, 4, 0), 0u);
+}
+
+TEST(Rasterizer, MixColorsWeighsEachChannel) {
+    auto s4 = makeSurface(4, 4, 4);
+    EXPECT_EQ(s4->mixColors(0xFFFFFF, 0x000000, 0), 0xFFFFFFu);
+    EXPECT_EQ(s4->mixColors(0xFFFFFF, 0x000000, 20), 0x000000u);
+    EXPECT_EQ(s4->mixColors(0x0000FF, 0xFF0000, 10), 0x7F007Fu);
+    auto s2 = makeSurface(4, 4, 2);
+    // 5-6-5: (31, 63, 31) against 0 at weight 10 gives (15, 31, 15).
+    EXPECT_EQ(s2->mixColors(0xFFFF, 0x0000, 10), static_cast<uint32_t>(15 << 11 | 31 << 5 | 15));
+}
+
+TEST(Rasterizer, ClipSpanKeepsSpansOnTheCanvas) {
+    struct Case {
+        int32_t y, x1, x2;
+        int32_t accepted, cx1, cx2;
+    };
+    // Canvas 16 pixels wide: the last accepted twip is 20 * 16 - 20 = 300.
+    const Case cases[] = {
+        {0, 25, 85, 1, 25, 85},      {-1, 25, 85, 0, 0, 0},      {12, 25, 85, 0, 0, 0},
+        {11, 85, 25, 1, 25, 85},     {0, -40, -1, 0, 0, 0},      {0, -40, 30, 1, 0, 30},
+        {0, 301, 400, 0, 0, 0},      {0, 300, 400, 1, 300, 300}, {0, 100, 5000, 1, 100, 300},
+        {0, -5000, 5000, 1, 0, 300},
+    };
+    auto s = makeSurface(16, 12);
+    for (const Case &c : cases) {
+        int32_t x1 = c.x1, x2 = c.x2;
+        int32_t ok = s->clipSpan(c.y, x1, x2);
+        EXPECT_EQ(ok, c.accepted) << c.y << " " << c.x1 << ".." << c.x2;
+        if (ok && c.accepted) {
+            EXPECT_EQ(x1, c.cx1) << c.x1;
+            EXPECT_EQ(x2, c.cx2) << c.x2;
+        }
+    }
+    // A span reaching past the right border stops before the last column.
+    s->fillSolidSpan(0xFFFFFF, 0, 200, 5000, 0);
+    EXPECT_EQ(pixelAt(*s, 14, 0), 0xFFFFFFu);
+    EXPECT_EQ(pixelAt(*s, 15, 0), 0u);
+}
+
+TEST(Rasterizer, SideRuleFollowsTheFirstEdgeOfTheRow) {
+    auto s = makeSurface(16, 12);
+    FillStyle red = solid(*s, 255, 0, 0), blue = solid(*s, 0, 0, 255);
+    std::vector<Edge> edges = {
+        // Rows 0..5: the first edge has only a left style, so each span takes the left style of
+        // its left edge: 20..100 red (edge 1's left), 100..200 red (edge 2's left, not blue).
+        {20, 0, 20, 100, &red, nullptr},
+        {100, 0, 100, 100, &red, &blue},
+        {200, 0, 200, 100, nullptr, &red},
+        // Rows 6..11: the first edge has a right style, so spans take right styles:
+        // 20..100 blue, 100..200 red.
+        {20, 120, 20, 220, &red, &blue},
+        {100, 120, 100, 220, &blue, &red},
+        {200, 120, 200, 220, nullptr, nullptr},
+    };
+    scanPooled(*s, edges);
+    for (int y = 0; y < 6; y++) {
+        EXPECT_EQ(pixelAt(*s, 2, y), red.color.pixel) << y;
+        EXPECT_EQ(pixelAt(*s, 7, y), red.color.pixel) << y;
+    }
+    for (int y = 6; y < 12; y++) {
+        EXPECT_EQ(pixelAt(*s, 2, y), blue.color.pixel) << y;
+        EXPECT_EQ(pixelAt(*s, 7, y), red.color.pixel) << y;
+    }
+    EXPECT_TRUE(matchesGolden("raster_side_rule", canvasToRgb(*s)));
+}
+
+TEST(Rasterizer, SharedStartPutsTheEdgeLeaningLeftFirst) {
+    // A triangle whose two sides leave the apex (160, 0) together, white inside and red on the
+    // outside of its right side. The active list is never re-sorted, so if the right side came
+    // first, every row would take its red as the span towards the left side.
+    for (bool leftFirst : {true, false}) {
+        auto s = makeSurface(16, 12);
+        FillStyle white = solid(*s, 255, 255, 255), red = solid(*s, 255, 0, 0);
+        Edge leftSide{160, 0, 0, 200, nullptr, &white};
+        Edge rightSide{160, 0, 320, 200, &white, &red};
+        std::vector<Edge> edges = leftFirst ? std::vector<Edge>{leftSide, rightSide}
+                                            : std::vector<Edge>{rightSide, leftSide};
+        scanPooled(*s, edges);
+        // Row 5 (y 100) spans x 80 to just under 240 (dX truncates): columns 4..10.
+        for (int x = 0; x < 16; x++)
+            EXPECT_EQ(pixelAt(*s, x, 5), x >= 4 && x < 11 ? white.color.pixel : 0u)
+                << x << (leftFirst ? " left side added first" : " right side added first");
+    }
+}
+
+TEST(Rasterizer, HitSpansTakeRightStylesOnly) {
+    auto s = makeSurface(16, 12);
+    FillStyle inside = solid(*s, 1, 1, 1);
+    std::vector<Edge> edges = band(45, 125, 20, 100, &inside);
+    // A band whose left edge carries only a left style marks nothing.
+    auto leftOnly = std::vector<Edge>{{200, 20, 200, 100, &inside, nullptr},
+                                      {280, 20, 280, 100, nullptr, nullptr}};
+    edges.insert(edges.end(), leftOnly.begin(), leftOnly.end());
+    scanPooled(*s, edges, 1, 7);
+    for (int y = 0; y < 12; y++)
+        for (int x = 0; x < 16; x++) {
+            // Columns 45/20 = 2 up to 125/20 = 6 (exclusive), rows 1..5.
+            const bool in = y >= 1 && y <= 5 && x >= 2 && x < 6;
+            EXPECT_EQ(s->hitMap[y * 16 + x], in ? 7 : 0) << x << "," << y;
+        }
+    EXPECT_EQ(countSet(*s), 0);  // the canvas is untouched in hit mode
+}
+
+TEST(Rasterizer, ClippingOnAllFourSides) {
+    // A diamond larger than the canvas, centred on it, with blended edges, on each pixel size.
+    for (int bytes : {1, 2, 4}) {
+        auto s = makeSurface(16, 12, bytes);
+        clearCanvas(*s, 0, 0, 128);
+        FillStyle yellow = solid(*s, 255, 255, 0);
+        const int32_t cx = 160, cy = 120;
+        std::vector<Edge> edges = {
+            {cx, cy - 200, cx - 250, cy, nullptr, &yellow, 1},
+            {cx, cy - 200, cx + 250, cy, &yellow, nullptr, 1},
+            {cx - 250, cy, cx, cy + 200, nullptr, &yellow, 1},
+            {cx + 250, cy, cx, cy + 200, &yellow, nullptr, 1},
+        };
+        scanPooled(*s, edges);
+        EXPECT_TRUE(matchesGolden("raster_clip_" + std::to_string(bytes), canvasToRgb(*s)));
+    }
+}
+
+TEST(Rasterizer, SpanEndsAndBlendWeights) {
+    // One span per row, starting at each of the twentieths of column 1 and ending at the same
+    // fraction of column 10, blended against a grey background.
+    auto s = makeSurface(16, 12);
+    clearCanvas(*s, 64, 64, 64);
+    FillStyle orange = solid(*s, 255, 160, 0);
+    std::vector<Edge> edges;
+    for (int y = 0; y < 12; y++) {
+        const int32_t f = y * 2;  // 0, 2, ..., 22: the last row reaches into the next column
+        auto b = band(20 + f, 200 + f, y * 20, y * 20 + 10, &orange, 1);
+        edges.insert(edges.end(), b.begin(), b.end());
+    }
+    scanPooled(*s, edges);
+    EXPECT_TRUE(matchesGolden("raster_span_ends", canvasToRgb(*s)));
+}
+
+namespace {
+
+struct LineCase {
+    const char *name;
+    int32_t x1, y1, x2, y2;
+    int pixels;  // how many pixels the line sets
+};
+
+}  // namespace
+
+TEST(Rasterizer, DrawLineCases) {
+    const LineCase cases[] = {
+        {"shallow, both ends drawn", 0, 0, 200, 40, 11},
+        {"horizontal, far end not drawn", 0, 0, 200, 0, 10},
+        {"vertical, far end not drawn", 0, 0, 0, 200, 10},
+        {"diagonal", 0, 0, 100, 100, 5},
+        {"steep", 20, 0, 60, 220, 12},
+        {"steep leftward", 200, 0, 160, 220, 12},
+        {"shallow upward and leftward", 300, 200, 0, 20, 16},
+        {"horizontal from left of the canvas starts at column 0", -400, 20, 100, 20, 5},
+        {"horizontal past the right border ends at the last column", 100, 20, 900, 20, 10},
+        {"horizontal leftward past both borders", 900, 20, -900, 20, 15},
+        {"vertical past the bottom ends at the last row", 20, 100, 20, 900, 6},
+        {"vertical from above the top starts at row 0", 20, -900, 20, 60, 3},
+        {"sloped line leaving the canvas is dropped", 0, 0, 400, 60, 0},
+        {"sloped line leaving the bottom is dropped", 0, 0, 60, 400, 0},
+        {"a point draws nothing", 40, 40, 50, 50, 0},
+        {"far outside draws nothing", -2000000000, -2000000000, 2000000000, 2000000000, 0},
+    };
+    // Black lines on white: black is pixel 0 in every format, so the count needs no colour
+    // conversion.
+    auto all = makeSurface(16, 12);
+    clearCanvas(*all, 255, 255, 255);
+    for (const LineCase &c : cases) {
+        auto s = makeSurface(16, 12);
+        clearCanvas(*s, 255, 255, 255);
+        s->drawLine(c.x1, c.y1, c.x2, c.y2, 20);
+        all->drawLine(c.x1, c.y1, c.x2, c.y2, 20);
+        EXPECT_EQ(s->width * s->height - countSet(*s), c.pixels) << c.name;
+    }
+    EXPECT_TRUE(matchesGolden("raster_lines", canvasToRgb(*all)));
+}
+
+TEST(Rasterizer, DrawLineRunSliceRows) {
+    // 11 pixels from (0, 0) to (10, 2): runs of 3, 5 and 3.
+    auto s = makeSurface(16, 12);
+    clearCanvas(*s, 255, 255, 255);
+    s->drawLine(0, 0, 200, 40, 20);
+    std::string rows;
+    for (int y = 0; y < 3; y++) {
+        for (int x = 0; x < 12; x++) rows += pixelAt(*s, x, y) ? '.' : '#';
+        rows += '|';
+    }
+    EXPECT_EQ(rows, "###.........|...#####....|........###.|");
+}
+
+TEST(Rasterizer, WideCanvasKeepsEdgesExact) {
+    // On an 8192-pixel canvas, x reaches 163840 twips: five times what 32-bit 16.16 holds. A
+    // slanted band far to the right must land exactly where the same band lands at the left.
+    auto wide = makeSurface(8192, 6);
+    auto narrow = makeSurface(64, 6);
+    FillStyle a = solid(*wide, 255, 255, 255), b = solid(*narrow, 255, 255, 255);
+    auto slanted = [](int32_t dx, FillStyle *f) {
+        return std::vector<Edge>{{dx + 100, 0, dx + 300, 119, nullptr, f, 1},
+                                 {dx + 700, 0, dx + 403, 119, f, nullptr, 1}};
+    };
+    const int32_t offset = 8100 * 20;
+    scanPooled(*wide, slanted(offset, &a));
+    scanPooled(*narrow, slanted(0, &b));
+    for (int y = 0; y < 6; y++)
+        for (int x = 0; x < 64; x++)
+            ASSERT_EQ(pixelAt(*wide, 8100 + x, y), pixelAt(*narrow, x, y)) << x << "," << y;
+    EXPECT_EQ(countSet(*wide), countSet(*narrow));
+}
+
+TEST(Rasterizer, ExtremeCoordinatesStayInsideCanvasAndHitMap) {
+    // Canvas and hit map get guard bytes after their end; no edge, however far out, may touch
+    // them or wrap around into the canvas from the other side.
+    const int w = 16, h = 12, guard = 4096;
+    auto s = makeSurface(w, h);
+    const size_t canvasBytes = static_cast<size_t>(s->rowBytes) * h;
+    s->canvas = std::make_unique<uint8_t[]>(canvasBytes + guard);
+    s->hitMap = std::make_unique<uint8_t[]>(static_cast<size_t>(w) * h + guard);
+    std::memset(s->canvas.get() + canvasBytes, 0xAB, guard);
+    std::memset(s->hitMap.get() + w * h, 0xAB, guard);
+    FillStyle white = solid(*s, 255, 255, 255);
+    const int32_t big = 2147483647, small = -2147483647 - 1;
+    const std::vector<Edge> edges = {
+        {small, small, big, big, nullptr, &white, 1}, {big, small, small, big, &white, nullptr, 1},
+        {small, 0, small, big, nullptr, &white, 0},   {big, 0, big, big, &white, nullptr, 0},
+        {0, small, 1, big, &white, &white, 1},        {big, -1, small, 1, &white, &white, 1},
+        {small, 100, big, 101, nullptr, &white, 1},
+    };
+    for (int hit : {0, 1}) {
+        scanPooled(*s, edges, hit, 9);
+        scanBuckets(*s, edges, hit, 9);
+    }
+    s->drawLine(small, small, big, big, 0);
+    s->drawLine(small, 40, big, 40, 0);
+    s->drawLine(40, small, 40, big, 0);
+    s->drawLine(big, 40, small, 40, 0);
+    for (int i = 0; i < guard; i++) {
+        ASSERT_EQ(s->canvas[canvasBytes + i], 0xAB) << "canvas guard byte " << i;
+        ASSERT_EQ(s->hitMap[w * h + i], 0xAB) << "hit map guard byte " << i;
+    }
+}
+
+TEST(Rasterizer, PooledScanMatchesBucketScanOnRandomEdges) {
+    // Random closed polygons with random styles on both sides, in both modes and every pixel
+    // size: the pooled scan of shape rendering and the surface's bucket scan must agree.
+    std::mt19937 rng(12345);
+    for (int round = 0; round < 200; round++) {
+        const int bytes = round % 3 == 0 ? 1 : round % 3 == 1 ? 2 : 4;
+        const int hit = round % 5 == 0;
+        auto a = makeSurface(16, 12, bytes), b = makeSurface(16, 12, bytes);
+        std::vector<FillStyle> styles;
+        for (int i = 0; i < 4; i++) styles.push_back(solid(*a, 60 * i + 40, 255 - 50 * i, 30 * i));
+        auto pick = [&]() -> FillStyle * {
+            int k = static_cast<int>(rng() % 5);
+            return k == 4 ? nullptr : &styles[static_cast<size_t>(k)];
+        };
+        std::uniform_int_distribution<int32_t> coord(-100, 440);
+        std::vector<Edge> edges;
+        const int polygons = 1 + static_cast<int>(rng() % 3);
+        for (int p = 0; p < polygons; p++) {
+            const int n = 3 + static_cast<int>(rng() % 5);
+            std::vector<std::pair<int32_t, int32_t>> pts;
+            for (int i = 0; i < n; i++) pts.push_back({coord(rng), coord(rng) * 3 / 4});
+            // Shared x values and shared vertices make ties in X for the merge order.
+            if (rng() % 2) pts[1].first = pts[0].first;
+            FillStyle *inside = pick(), *outside = pick();
+            for (int i = 0; i < n; i++) {
+                auto [x0, y0] = pts[static_cast<size_t>(i)];
+                auto [x1, y1] = pts[static_cast<size_t>((i + 1) % n)];
+                if (y0 == y1) continue;
+                edges.push_back({x0, y0, x1, y1, outside, inside, static_cast<int32_t>(rng() % 2)});
+            }
+        }
+        scanPooled(*a, edges, hit, 3);
+        scanBuckets(*b, edges, hit, 3);
+        ASSERT_EQ(std::memcmp(a->canvas.get(), b->canvas.get(),
+                              static_cast<size_t>(a->rowBytes) * a->height),
+                  0)
+            << "canvas differs in round " << round << " (" << edges.size() << " edges)";
+        ASSERT_EQ(std::memcmp(a->hitMap.get(), b->hitMap.get(), 16 * 12), 0)
+            << "hit map differs in round " << round;
+    }
+}

@@ -1,0 +1,314 @@
+// Reading DefineShape, DefineShape2 and DefineShape3: style arrays of every kind, shape records
+// of every kind, index widths switched by new styles, damaged tags, and the morph shape log line.
+#include <gtest/gtest.h>
+
+#include "bitmap.h"
+#include "core_fixture.h"
+#include "shape.h"
+#include "swfwriter.h"
+
+using namespace swftest;
+
+namespace {
+
+constexpr int kDefineShape = 2, kDefineShape2 = 22, kDefineShape3 = 32, kDefineMorphShape = 46;
+
+// Reads a movie of the given tags; extra characters go into the dictionary first.
+LoadedMovie load(std::vector<Bytes> tags, std::vector<std::unique_ptr<Character>> extra = {}) {
+    tags.push_back(end());
+    LoadedMovie m;
+    for (auto &c : extra) m.parser->addCharacter(std::move(c));
+    Bytes file = movie(MovieHeader{}, tags);
+    unsigned char *buffer = mallocCopy(file);
+    m.accepted = m.parser->parseMovie(buffer, static_cast<uint32_t>(file.size()));
+    if (!m.accepted) std::free(buffer);
+    return m;
+}
+
+Shape *shapeOf(const LoadedMovie &m, int id) {
+    Character *c = m.parser->getCharacter(id);
+    return c && c->getType() == CharShape ? static_cast<Shape *>(c) : nullptr;
+}
+
+}  // namespace
+
+TEST(ShapeReader, DefineShapeReadsStylesAndEveryRecordKind) {
+    Writer w;
+    w.u16(1)                   // character id
+        .rect(0, 200, 0, 100)  // bounds
+        .u8(1)                 // fill style count
+        .u8(0x00)
+        .rgb(255, 0, 0)  //   solid red: 4 bytes at level 1
+        .u8(1)           // line style count
+        .u16(20)
+        .rgb(0, 0, 255)  //   width 20, blue
+        .bits(1, 4)
+        .bits(1, 4)  // fillBits 1, lineBits 1
+        // Style change: moveTo | fillStyle1 | lineStyle.
+        .bits(0, 1)
+        .bits(0x01 | 0x04 | 0x08, 5)
+        .bits(8, 5)
+        .sbits(10, 8)
+        .sbits(-20, 8)  // move nbits 8, (10, -20)
+        .bits(1, 1)     // fill1 = 1
+        .bits(1, 1)     // line = 1
+        // Straight, general, nbits field 3 (5-bit deltas): (7, -9).
+        .bits(1, 1)
+        .bits(1, 1)
+        .bits(3, 4)
+        .bits(1, 1)
+        .sbits(7, 5)
+        .sbits(-9, 5)
+        // Straight, vertical, nbits field 0 (2-bit delta): dy -2.
+        .bits(1, 1)
+        .bits(1, 1)
+        .bits(0, 4)
+        .bits(0, 1)
+        .bits(1, 1)
+        .sbits(-2, 2)
+        // Straight, horizontal: dx 1.
+        .bits(1, 1)
+        .bits(1, 1)
+        .bits(0, 4)
+        .bits(0, 1)
+        .bits(0, 1)
+        .sbits(1, 2)
+        // Curve, nbits field 15 (17-bit fields): control (65535, -65536), anchor (1, -1).
+        .bits(1, 1)
+        .bits(0, 1)
+        .bits(15, 4)
+        .sbits(65535, 17)
+        .sbits(-65536, 17)
+        .sbits(1, 17)
+        .sbits(-1, 17)
+        .bits(0, 1)
+        .bits(0, 5);  // end of shape
+    LoadedMovie m = load({tag(kDefineShape, w)});
+    ASSERT_TRUE(m.accepted);
+    Shape *s = shapeOf(m, 1);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->getDefineLevel(), 1);
+    EXPECT_EQ(s->getBounds().xmax, 200);
+    EXPECT_EQ(s->getBounds().ymax, 100);
+    ASSERT_EQ(s->getFillStyleCount(), 1);
+    EXPECT_EQ(s->getFillStyles()[0].type, SolidFill);
+    EXPECT_EQ(s->getFillStyles()[0].color.red, 255);
+    EXPECT_EQ(s->getFillStyles()[0].color.alpha, 1.0f);
+    ASSERT_EQ(s->getLineStyleCount(), 1);
+    EXPECT_EQ(s->getLineStyles()[0].width, 20);
+    EXPECT_EQ(s->getLineStyles()[0].color.blue, 255);
+
+    const auto &r = s->getRecords();
+    ASSERT_EQ(r.size(), 5u);
+    EXPECT_EQ(r[0]->type, StyleChange);
+    EXPECT_EQ(r[0]->flags, StateMoveTo | StateFillStyle1 | StateLineStyle);
+    EXPECT_EQ(r[0]->moveX, 10);
+    EXPECT_EQ(r[0]->moveY, -20);
+    EXPECT_EQ(r[0]->fillStyle1, 1u);
+    EXPECT_EQ(r[0]->lineStyle, 1u);
+    EXPECT_EQ(r[1]->type, StraightEdge);
+    EXPECT_EQ(r[1]->deltaX, 7);
+    EXPECT_EQ(r[1]->deltaY, -9);
+    EXPECT_EQ(r[2]->type, StraightEdge);
+    EXPECT_EQ(r[2]->deltaX, 0);
+    EXPECT_EQ(r[2]->deltaY, -2);
+    EXPECT_EQ(r[3]->deltaX, 1);
+    EXPECT_EQ(r[3]->deltaY, 0);
+    EXPECT_EQ(r[4]->type, CurvedEdge);
+    EXPECT_EQ(r[4]->controlX, 65535);
+    EXPECT_EQ(r[4]->controlY, -65536);
+    EXPECT_EQ(r[4]->anchorX, 1);
+    EXPECT_EQ(r[4]->anchorY, -1);
+    // Paths were built: one path of the move and four edges, the curve as five pieces.
+    ASSERT_EQ(s->getPaths().size(), 1u);
+    EXPECT_EQ(s->getPaths()[0].points.size(), 1u + 3u + 5u);
+}
+
+TEST(ShapeReader, AlphaIsReadAtLevelThreeOnly) {
+    for (int level : {2, 3}) {
+        Writer w;
+        w.u16(4).rect(0, 20, 0, 20).u8(1).u8(0x00);  // id, bounds, one solid fill
+        if (level == 3)
+            w.rgba(1, 2, 3, 51);  // 5 bytes with alpha 51 / 255 = 0.2
+        else
+            w.rgb(1, 2, 3);
+        w.u8(1).u16(40);  // one line style of width 40
+        if (level == 3)
+            w.rgba(4, 5, 6, 255);
+        else
+            w.rgb(4, 5, 6);
+        w.bits(0, 4).bits(0, 4).bits(0, 1).bits(0, 5);  // no index bits, end record
+        LoadedMovie m = load({tag(level == 3 ? kDefineShape3 : kDefineShape2, w)});
+        Shape *s = shapeOf(m, 4);
+        ASSERT_NE(s, nullptr) << level;
+        EXPECT_EQ(s->getDefineLevel(), level);
+        const Color &fill = s->getFillStyles()[0].color;
+        EXPECT_EQ(fill.red + fill.green * 10 + fill.blue * 100, 321) << level;
+        EXPECT_FLOAT_EQ(fill.alpha, level == 3 ? 0.2f : 1.0f);
+        // The line style after it is read from the right bytes.
+        ASSERT_EQ(s->getLineStyleCount(), 1);
+        EXPECT_EQ(s->getLineStyles()[0].width, 40);
+        EXPECT_EQ(s->getLineStyles()[0].color.blue, 6);
+        EXPECT_TRUE(s->getRecords().empty());
+    }
+}
+
+TEST(ShapeReader, FillStyleKinds) {
+    Writer w;
+    w.u16(10).rect(0, 20, 0, 20).u8(6);  // id, bounds, six fill styles
+    // 0x13 has the gradient bit: radial (0x12), matrix, two entries.
+    w.u8(0x13).matrix(2, 0, 0, 2, 100, -50).u8(2).u8(0).rgb(255, 0, 0).u8(255).rgb(0, 0, 255);
+    // 0x42: tiled bitmap (0x40) of an id nobody defined.
+    w.u8(0x42).u16(99).matrixIdentity();
+    // 0x41: clipped bitmap of bitmap character 5.
+    w.u8(0x41).u16(5).matrix(20, 0, 0, 20, 0, 0);
+    // 0x40 naming character 6, which is not a bitmap.
+    w.u8(0x40).u16(6).matrixIdentity();
+    // 0x01 reads as solid.
+    w.u8(0x01).rgb(9, 8, 7);
+    // A linear gradient of ten entries keeps eight; all ten are consumed.
+    w.u8(0x10).matrixIdentity().u8(10);
+    for (int i = 0; i < 10; i++)
+        w.u8(static_cast<uint8_t>(i * 20)).rgb(static_cast<uint8_t>(i), 0, 0);
+    w.u8(0);                                        // no line styles
+    w.bits(0, 4).bits(0, 4).bits(0, 1).bits(0, 5);  // end record
+
+    std::vector<std::unique_ptr<Character>> extra;
+    extra.push_back(std::make_unique<Bitmap>(5));
+    extra.push_back(std::make_unique<RecordingCharacter>(6));
+    LoadedMovie m = load({tag(kDefineShape, w)}, std::move(extra));
+    Shape *s = shapeOf(m, 10);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->getFillStyleCount(), 6);
+    const FillStyle *f = s->getFillStyles();
+    EXPECT_EQ(f[0].type, RadialGradientFill);
+    EXPECT_FLOAT_EQ(f[0].matrix.a, 2.0f);
+    EXPECT_EQ(f[0].matrix.tx, 100);
+    EXPECT_EQ(f[0].matrix.ty, -50);
+    EXPECT_EQ(f[0].gradient.gradientCount, 2);
+    EXPECT_EQ(f[0].gradient.ratio[1], 255);
+    EXPECT_EQ(f[0].gradient.color[0].red, 255);
+    EXPECT_EQ(f[0].gradient.color[1].blue, 255);
+    EXPECT_EQ(f[1].type, TiledBitmapFill);
+    EXPECT_EQ(f[1].bitmap, nullptr);
+    EXPECT_EQ(f[2].type, ClippedBitmapFill);
+    EXPECT_EQ(static_cast<Character *>(f[2].bitmap), m.parser->getCharacter(5));
+    EXPECT_FLOAT_EQ(f[2].matrix.a, 20.0f);
+    EXPECT_EQ(f[2].bitmapImage, nullptr);
+    EXPECT_EQ(f[3].bitmap, nullptr);
+    EXPECT_EQ(f[4].type, SolidFill);
+    EXPECT_EQ(f[4].color.green, 8);
+    EXPECT_EQ(f[5].type, LinearGradientFill);
+    EXPECT_EQ(f[5].gradient.gradientCount, 8);
+    EXPECT_EQ(f[5].gradient.ratio[7], 140);
+    EXPECT_EQ(s->getLineStyleCount(), 0);
+}
+
+TEST(ShapeReader, LongGradientLeavesTheNextStyleInPlace) {
+    Writer w;
+    w.u16(11).rect(0, 20, 0, 20).u8(2);
+    w.u8(0x10).matrixIdentity().u8(9);  // nine entries, one more than the gradient holds
+    for (int i = 0; i < 9; i++) w.u8(static_cast<uint8_t>(i)).rgb(1, 1, 1);
+    w.u8(0x00).rgb(10, 20, 30);  // the style after it
+    w.u8(0).bits(0, 4).bits(0, 4).bits(0, 1).bits(0, 5);
+    LoadedMovie m = load({tag(kDefineShape, w)});
+    Shape *s = shapeOf(m, 11);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->getFillStyleCount(), 2);
+    EXPECT_EQ(s->getFillStyles()[1].type, SolidFill);
+    EXPECT_EQ(s->getFillStyles()[1].color.blue, 30);
+}
+
+TEST(ShapeReader, ExtendedCountReadsAtEveryLevel) {
+    Writer w;
+    w.u16(12).rect(0, 20, 0, 20).u8(0xFF).u16(256);  // 0xFF, then 0x00 0x01: 256 fills
+    for (int i = 0; i < 256; i++) w.u8(0x00).rgb(static_cast<uint8_t>(i), 0, 0);
+    w.u8(0).bits(0, 4).bits(0, 4).bits(0, 1).bits(0, 5);
+    LoadedMovie m = load({tag(kDefineShape, w)});
+    Shape *s = shapeOf(m, 12);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->getFillStyleCount(), 256);
+    EXPECT_EQ(s->getFillStyles()[255].color.red, 255);
+}
+
+TEST(ShapeReader, NewStylesSwitchIndexWidthsForThisShapeOnly) {
+    Writer a;
+    a.u16(20).rect(0, 20, 0, 20);
+    a.u8(1).u8(0x00).rgb(1, 1, 1).u8(0);  // one fill, no lines
+    a.bits(1, 4).bits(0, 4);              // fillBits 1, lineBits 0
+    // newStyles | fillStyle0: fill0 in 1 bit, then the new arrays from the next byte.
+    a.bits(0, 1).bits(0x10 | 0x02, 5).bits(1, 1);
+    a.u8(3);  // three new fills
+    for (int i = 0; i < 3; i++) a.u8(0x00).rgb(static_cast<uint8_t>(100 + i), 0, 0);
+    a.u8(1).u16(60).rgb(0, 9, 0);  // one new line style
+    a.bits(2, 4).bits(1, 4);       // new widths: fill 2 bits, line 1 bit
+    // fillStyle1 | lineStyle with the new widths: fill1 = 3 (2 bits), line = 1 (1 bit).
+    a.bits(0, 1).bits(0x04 | 0x08, 5).bits(3, 2).bits(1, 1);
+    a.bits(0, 1).bits(0, 5);
+    // A second shape starts from its own widths (fill 1 bit), not the switched ones.
+    Writer b;
+    b.u16(21).rect(0, 20, 0, 20).u8(1).u8(0x00).rgb(2, 2, 2).u8(0);
+    b.bits(1, 4).bits(0, 4);
+    b.bits(0, 1).bits(0x02, 5).bits(1, 1);  // fill0 = 1 in one bit
+    b.bits(0, 1).bits(0, 5);
+    LoadedMovie m = load({tag(kDefineShape2, a), tag(kDefineShape2, b)});
+    Shape *s = shapeOf(m, 20);
+    ASSERT_NE(s, nullptr);
+    const auto &r = s->getRecords();
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0]->fillStyle0, 1u);
+    ASSERT_EQ(r[0]->newFillStyleCount, 3);
+    EXPECT_EQ(r[0]->newFillStyles[2].color.red, 102);
+    ASSERT_EQ(r[0]->newLineStyleCount, 1);
+    EXPECT_EQ(r[0]->newLineStyles[0].width, 60);
+    EXPECT_EQ(r[1]->fillStyle1, 3u);
+    EXPECT_EQ(r[1]->lineStyle, 1u);
+    Shape *t = shapeOf(m, 21);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->getRecords().size(), 1u);
+    EXPECT_EQ(t->getRecords()[0]->fillStyle0, 1u);
+}
+
+TEST(ShapeReader, EmptyShapeHasNoRecords) {
+    Writer w;
+    w.u16(30).rect(0, 0, 0, 0).u8(0).u8(0).bits(0, 4).bits(0, 4).bits(0, 1).bits(0, 5);
+    LoadedMovie m = load({tag(kDefineShape, w)});
+    Shape *s = shapeOf(m, 30);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->getFillStyleCount(), 0);
+    EXPECT_EQ(s->getLineStyleCount(), 0);
+    EXPECT_TRUE(s->getRecords().empty());
+    EXPECT_TRUE(s->getPaths().empty());
+}
+
+TEST(ShapeReader, DamagedTagsStopAtTheTagEnd) {
+    // Records without the end record: what was read stays.
+    Writer a;
+    a.u16(40).rect(0, 20, 0, 20).u8(0).u8(0).bits(0, 4).bits(0, 4);
+    a.bits(0, 1).bits(0x01, 5).bits(4, 5).sbits(3, 4).sbits(4, 4);          // move to (3, 4)
+    a.bits(1, 1).bits(1, 1).bits(0, 4).bits(1, 1).sbits(1, 2).sbits(1, 2);  // line (1, 1)
+    // Style counts far beyond what the tag holds: only what fits is read, nothing hangs.
+    Writer b;
+    b.u16(41).rect(0, 20, 0, 20).u8(0xFF).u16(0xFFFF).u8(0x00).rgb(1, 2, 3).u8(0xFF).u16(0xFFFF);
+    LoadedMovie m = load({tag(kDefineShape, a), tag(kDefineShape3, b)});
+    Shape *s = shapeOf(m, 40);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->getRecords().size(), 2u);
+    EXPECT_EQ(s->getRecords()[0]->moveX, 3);
+    EXPECT_EQ(s->getRecords()[1]->deltaY, 1);
+    Shape *t = shapeOf(m, 41);
+    ASSERT_NE(t, nullptr);
+    EXPECT_LE(t->getFillStyleCount(), 2);
+    EXPECT_EQ(t->getFillStyles()[0].color.blue, 3);
+    EXPECT_LE(t->getLineStyleCount(), 1);
+}
+
+TEST(ShapeReader, MorphShapeIsOnlyLogged) {
+    Writer w;
+    w.u16(7).rect(0, 20, 0, 20).rect(0, 40, 0, 40).u32(0);  // id, then a body nobody reads
+    testing::internal::CaptureStdout();
+    LoadedMovie m = load({tag(kDefineMorphShape, w)});
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("tagDefineMorphShape \ttagid 7    \n"), std::string::npos) << out;
+    EXPECT_EQ(m.parser->getCharacter(7), nullptr);
+}
