@@ -412,6 +412,18 @@ int32_t Bitmap::decodeLossless(const unsigned char *data, uint32_t length, int32
 // ---------------------------------------------------------------------------------------------
 // Scaling for bitmap fills.
 
+namespace {
+
+template <typename Pixel>
+void scaleRow(uint8_t *dst, const uint8_t *src, const int32_t *sourceColumn, int64_t columns,
+              const uint32_t *devicePixel) {
+    auto *d = reinterpret_cast<Pixel *>(dst);
+    for (int64_t x = 0; x < columns; ++x)
+        d[x] = static_cast<Pixel>(devicePixel[src[sourceColumn[x]]]);
+}
+
+}  // namespace
+
 std::unique_ptr<DeviceImage> Bitmap::getScaledImage(GraphicSurface *device, const Matrix *matrix,
                                                     const Cxform *cxform, int32_t maxColumns,
                                                     int32_t maxRows, int32_t firstRow) const {
@@ -459,33 +471,37 @@ std::unique_ptr<DeviceImage> Bitmap::getScaledImage(GraphicSurface *device, cons
     if (image->rowBytes < columns * pixelBytes) return nullptr;
 
     // 16.16 source step per result column; columns > 0 keeps xs away from 0.
+    // 16.16 source step per result column; columns > 0 keeps xs away from 0. The source column
+    // of every result column is worked out once, not per row.
     const int64_t step = static_cast<int64_t>(65536.0 / xs);
-    const int32_t lastColumn = width - 1;
+    std::vector<int32_t> sourceColumn(static_cast<size_t>(columns));
+    int64_t pos = 0;
+    for (int64_t x = 0; x < columns; ++x, pos += step)
+        sourceColumn[static_cast<size_t>(x)] =
+            static_cast<int32_t>(std::min<int64_t>(pos >> 16, width - 1));
+    const size_t rowBytes = static_cast<size_t>(columns) * pixelBytes;
+    int64_t previousSource = -1;
     for (int64_t y = 0; y < rows; ++y) {
         const int64_t sy =
             std::min<int64_t>(static_cast<int64_t>(static_cast<double>(y + top) / ys), height - 1);
-        const uint8_t *src = pixels.get() + sy * width;
         uint8_t *dst = image->pixels.get() + y * image->rowBytes;
-        int64_t pos = 0;
+        // Enlarged images repeat rows: copy the row made just before.
+        if (sy == previousSource) {
+            std::memcpy(dst, dst - image->rowBytes, rowBytes);
+            continue;
+        }
+        previousSource = sy;
+        const uint8_t *src = pixels.get() + sy * width;
         switch (pixelBytes) {
             case 1:
-                for (int64_t x = 0; x < columns; ++x, pos += step)
-                    dst[x] = static_cast<uint8_t>(
-                        devicePixel[src[std::min<int64_t>(pos >> 16, lastColumn)]]);
+                scaleRow<uint8_t>(dst, src, sourceColumn.data(), columns, devicePixel);
                 break;
-            case 2: {
-                auto *d = reinterpret_cast<uint16_t *>(dst);
-                for (int64_t x = 0; x < columns; ++x, pos += step)
-                    d[x] = static_cast<uint16_t>(
-                        devicePixel[src[std::min<int64_t>(pos >> 16, lastColumn)]]);
+            case 2:
+                scaleRow<uint16_t>(dst, src, sourceColumn.data(), columns, devicePixel);
                 break;
-            }
-            default: {
-                auto *d = reinterpret_cast<uint32_t *>(dst);
-                for (int64_t x = 0; x < columns; ++x, pos += step)
-                    d[x] = devicePixel[src[std::min<int64_t>(pos >> 16, lastColumn)]];
+            default:
+                scaleRow<uint32_t>(dst, src, sourceColumn.data(), columns, devicePixel);
                 break;
-            }
         }
     }
     return image;
