@@ -460,6 +460,24 @@ TEST(FillBitmap, PreparationPlacesAndScalesTheImageAndReleaseFreesIt) {
     style.matrix = scaled(-60, 60, 80, 40);
     s.prepareFillStyle(&style, Matrix{}, nullptr);
     EXPECT_EQ(style.bitmapImage, nullptr);
+
+    // Above and left of the canvas: scaled by 3 at pixel (-2, -4). Rows above the canvas are not
+    // made (the image begins at canvas row 0); columns left of it are, as spans count them.
+    style.matrix = scaled(60, 60, -40, -80);
+    s.prepareFillStyle(&style, Matrix{}, nullptr);
+    ASSERT_NE(style.bitmapImage, nullptr);
+    EXPECT_EQ(style.bitmapX, -2);
+    EXPECT_EQ(style.bitmapY, 0);
+    EXPECT_EQ(style.bitmapImage->width, 12);
+    EXPECT_EQ(style.bitmapImage->height, 2);
+    c.clear(Canvas::kUntouched);
+    for (int y = 0; y < 3; ++y)
+        s.fillBitmapSpan(style.bitmapImage.get(), style.bitmapX, style.bitmapY, y, 0, 400);
+    // Canvas (0, 0) is full-image pixel (2, 4): source column 0, row 1.
+    EXPECT_EQ(c.at(0, 0), s.colorToPixel(rgb(30, 0, 0)));
+    EXPECT_EQ(c.at(2, 1), s.colorToPixel(rgb(40, 0, 0)));
+    EXPECT_EQ(c.at(0, 2), Canvas::kUntouched);
+    s.releaseFillStyle(&style);
 }
 
 // --- Real movies ------------------------------------------------------------------------------
