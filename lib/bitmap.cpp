@@ -62,6 +62,10 @@ struct JpegJob {
 
 const JOCTET kFakeEoi[2] = {0xFF, JPEG_EOI};
 
+// Stands in for the data of a tag that has no bytes left, so that "no data" and "no tables" stay
+// apart.
+const unsigned char kNoBytes[1] = {0};
+
 void sourceInit(j_decompress_ptr) {}
 
 boolean sourceFill(j_decompress_ptr cinfo) {
@@ -217,6 +221,7 @@ int jpegFinish(JpegJob *job, uint8_t *pixels) {
 int32_t Bitmap::loadJpegTables(const unsigned char *data, uint32_t length,
                                std::unique_ptr<JpegTables, JpegTablesDeleter> &tables) {
     tables.reset();
+    if (!data) data = kNoBytes, length = 0;
     auto job = std::make_unique<JpegJob>();
     if (jpegStart(job.get(), data, length, nullptr, 0) < 0) return -1;
     std::unique_ptr<JpegTables, JpegTablesDeleter> made(new JpegTables);
@@ -228,9 +233,7 @@ int32_t Bitmap::loadJpegTables(const unsigned char *data, uint32_t length,
 int32_t Bitmap::decodeJpegWithTables(const JpegTables *tables, const unsigned char *data,
                                      uint32_t length) {
     if (!tables) return decodeJpegStreams(nullptr, 0, data, length);
-    // An empty stream is no tables stream at all; keep it from reading as "no data".
-    static const unsigned char kNothing[1] = {0};
-    const unsigned char *t = tables->stream.empty() ? kNothing : tables->stream.data();
+    const unsigned char *t = tables->stream.empty() ? kNoBytes : tables->stream.data();
     return decodeJpegStreams(t, static_cast<uint32_t>(tables->stream.size()), data, length);
 }
 
@@ -240,8 +243,7 @@ int32_t Bitmap::decodeJpeg(const unsigned char *data, uint32_t length) {
 
 int32_t Bitmap::decodeJpegStreams(const unsigned char *tables, uint32_t tablesLength,
                                   const unsigned char *data, uint32_t length) {
-    static const unsigned char kNothing[1] = {0};
-    if (!data) data = kNothing, length = 0;
+    if (!data) data = kNoBytes, length = 0;
     auto job = std::make_unique<JpegJob>();
     if (jpegStart(job.get(), tables, tablesLength, data, length) < 0) return -1;
     width = job->width;
@@ -271,7 +273,7 @@ const char *zlibMessage(const z_stream &zs, int code) {
 // the stream goes on) or the error code.
 int inflateInto(z_stream &zs, uint8_t *out, size_t size) {
     // zlib refuses a null output even when it has no room; an empty image has no buffer.
-    static uint8_t nowhere;
+    uint8_t nowhere;
     zs.next_out = out ? out : &nowhere;
     zs.avail_out = static_cast<uInt>(size);
     for (;;) {
@@ -324,8 +326,7 @@ int32_t Bitmap::decodeLossless(const unsigned char *data, uint32_t length, int32
     if (needed > (static_cast<int64_t>(length) + 1) * limits::kMaxInflateRatio) return 1;
 
     z_stream zs{};
-    static const unsigned char kNothing[1] = {0};
-    zs.next_in = const_cast<Bytef *>(data ? data : kNothing);
+    zs.next_in = const_cast<Bytef *>(data ? data : kNoBytes);
     zs.avail_in = data ? length : 0;
     if (inflateInit(&zs) != Z_OK) {
         std::printf("Zlib data error : %s\n", zlibMessage(zs, Z_MEM_ERROR));
