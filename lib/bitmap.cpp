@@ -9,6 +9,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "movielimits.h"
 
@@ -59,6 +60,9 @@ struct JpegJob {
     uint8_t colors[256][3];
     size_t tablesConsumed;  // bytes of the tables stream the library read
 };
+
+// Nothing in a job may need a destructor: a longjmp leaves the steps that use it.
+static_assert(std::is_trivially_destructible_v<JpegJob>);
 
 const JOCTET kFakeEoi[2] = {0xFF, JPEG_EOI};
 
