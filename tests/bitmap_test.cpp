@@ -100,6 +100,14 @@ TEST(BitmapJpeg, DecodesOneCompleteStreamToAPaletteImage) {
     expectQuadrants(b);
 }
 
+TEST(BitmapJpeg, ProgressiveStreamsDecodeToo) {
+    const Exact jpeg(encodeJpeg(quadrantPicture(32, 16), 90, true));
+    Bitmap b(1);
+    ASSERT_EQ(b.decodeJpeg(jpeg.data.get(), jpeg.length()), 0);
+    EXPECT_EQ(b.getWidth(), 32);
+    expectQuadrants(b);
+}
+
 TEST(BitmapJpeg, TablesStreamFollowedByImageDecodesLikeOneStream) {
     const JpegPicture picture = quadrantPicture(32, 16);
     // The same tables and coefficients, once as one stream and once as tables-only stream

@@ -71,8 +71,9 @@ struct Encoder {
 
 }  // namespace
 
-Bytes encodeJpeg(const JpegPicture &picture, int quality) {
+Bytes encodeJpeg(const JpegPicture &picture, int quality, bool progressive) {
     Encoder e(picture, quality);
+    if (progressive) jpeg_simple_progression(&e.cinfo);
     e.writeImage(picture, true);
     return e.take();
 }

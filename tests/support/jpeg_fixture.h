@@ -21,8 +21,8 @@ struct JpegPicture {
 // A picture of four flat quadrants: red, green (top), blue, white (bottom).
 JpegPicture quadrantPicture(int width, int height);
 
-// One complete stream (SOI, tables, frame, scan, EOI).
-Bytes encodeJpeg(const JpegPicture &picture, int quality);
+// One complete stream (SOI, tables, frame, scan, EOI); progressive streams have several scans.
+Bytes encodeJpeg(const JpegPicture &picture, int quality, bool progressive = false);
 
 // The same picture as two streams: a tables-only stream (SOI, DQT, DHT, EOI) and an
 // abbreviated image stream that relies on those tables.
