@@ -78,6 +78,20 @@ Bytes encodeJpeg(const JpegPicture &picture, int quality, bool progressive) {
     return e.take();
 }
 
+Bytes encodeJpegManyScans(const JpegPicture &grey) {
+    Encoder e(grey, 90);
+    static jpeg_scan_info scans[127];
+    scans[0] = {1, {0, 0, 0, 0}, 0, 0, 0, 0};
+    for (int k = 1; k <= 63; ++k) {
+        scans[k] = {1, {0, 0, 0, 0}, k, k, 0, 1};       // coefficient k, low bit dropped
+        scans[63 + k] = {1, {0, 0, 0, 0}, k, k, 1, 0};  // its refinement
+    }
+    e.cinfo.scan_info = scans;
+    e.cinfo.num_scans = 127;
+    e.writeImage(grey, true);
+    return e.take();
+}
+
 JpegPair encodeJpegPair(const JpegPicture &picture, int quality) {
     Encoder e(picture, quality);
     JpegPair pair;
