@@ -368,6 +368,7 @@ int32_t Bitmap::decodeLossless(const unsigned char *data, uint32_t length, int32
 
     pixels = std::make_unique<uint8_t[]>(static_cast<size_t>(pixelCount));
     if (format == 3) {
+        // An image with no pixels has no data to copy (and raw.data() may then be null).
         if (pixelCount > 0) std::memcpy(pixels.get(), raw.data(), static_cast<size_t>(pixelCount));
         return 0;
     }

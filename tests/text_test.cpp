@@ -4,12 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "flash.h"
 #include "font.h"
 #include "font_fixture.h"
+#include "golden.h"
 #include "graphic.h"
 #include "memscreen.h"
 #include "script.h"
@@ -551,4 +557,267 @@ TEST(DefineText, GlyphFieldsWiderThanAWordAndCutOffRecordsStayInTheTag) {
         EXPECT_EQ(records[1]->glyphs[i].advance, 0) << i;
     }
     EXPECT_NE(parser->getCharacter(5), nullptr);
+}
+
+// --- Drawn texts: golden images and the hit map ---
+
+namespace {
+
+// Four glyphs on the 1000-unit square, standing on the baseline (y = 0, up is negative):
+// a box, a triangle, a round bowl of curves, and a narrow bar.
+std::vector<Bytes> outlineGlyphs() {
+    GlyphBuilder triangle, bowl;
+    triangle.moveTo(0, 0).lineTo(400, -900).lineTo(800, 0).lineTo(0, 0);
+    bowl.moveTo(400, -800)
+        .curveTo(800, -800, 800, -400)
+        .curveTo(800, 0, 400, 0)
+        .curveTo(0, 0, 0, -400)
+        .curveTo(0, -800, 400, -800);
+    return {glyphRect(100, -800, 700, 0), triangle.bytes(), bowl.bytes(),
+            glyphRect(0, -1000, 200, 0)};
+}
+
+// PlaceObject2 with character, matrix translation and a colour transform of add terms.
+Bytes placeWithCxform(uint16_t depth, uint16_t id, int32_t tx, int32_t ty,
+                      std::initializer_list<int32_t> add) {
+    Writer w;
+    w.u8(0x0E).u16(depth).u16(id);  // has cxform, matrix, character
+    w.matrix(1, 0, 0, 1, tx, ty);
+    w.cxform(true, false, {}, true, add);
+    return tag(26, w);
+}
+
+TextRecordSpec styleRecord(uint8_t flags, std::vector<GlyphEntry> glyphs) {
+    TextRecordSpec r;
+    r.flags = flags;
+    r.glyphs = std::move(glyphs);
+    return r;
+}
+
+}  // namespace
+
+TEST(TextRender, RecordsWithColoursOffsetsAndInheritedFonts) {
+    TextSpec spec;
+    spec.id = 10;
+    TextRecordSpec first = styleRecord(0x8F, {{0, 400}, {1, 400}, {2, 400}});
+    first.fontId = 1;  // DefineFont + DefineFontInfo
+    first.r = 255;     // red
+    first.x = 40;
+    first.y = 400;
+    first.height = 400;
+    // Second line: blue, back to x 40, inherits font and height.
+    TextRecordSpec second = styleRecord(0x87, {{2, 400}, {0, 400}});
+    second.b = 255;
+    second.x = 40;
+    second.y = 760;
+    // Same line: a smaller height from a new font field, colour still blue, pen carried on.
+    TextRecordSpec third = styleRecord(0x88, {{1, 200}, {3, 200}});
+    third.fontId = 1;
+    third.height = 200;
+    spec.records = {first, second, third};
+    MovieHeader header;
+    header.xmax = 64 * 20;
+    header.ymax = 40 * 20;
+    Bytes file = movie(header, {setBackgroundColor(255, 255, 255), defineFont(1, outlineGlyphs()),
+                                defineFontInfo(1, "Shapes", 0, {'o', 'a', 'O', 'l'}),
+                                defineText(spec), placeObject2(1, 10), showFrame(), end()});
+    RgbImage image = renderFontMovie(file);
+    ASSERT_EQ(image.width, 64);
+    EXPECT_TRUE(matchesGolden("text_records", image));
+}
+
+TEST(TextRender, HeightsScaleTheGlyphs) {
+    // One box glyph at heights 1000, 500, 0 and 250 along one baseline.
+    TextSpec spec;
+    spec.id = 10;
+    struct Step {
+        uint16_t height;
+        int32_t advance;
+    } steps[] = {{1000, 700}, {500, 350}, {0, 100}, {250, 175}};
+    for (const Step &s : steps) {
+        TextRecordSpec r = styleRecord(0x88, {{0, s.advance}});
+        r.fontId = 1;
+        r.height = s.height;
+        spec.records.push_back(r);
+    }
+    spec.records[0].flags |= 0x06;  // colour and y offset on the first
+    spec.records[0].g = 128;
+    spec.records[0].y = 1100;
+    MovieHeader header;
+    header.xmax = 64 * 20;
+    header.ymax = 60 * 20;
+    Bytes file = movie(header, {setBackgroundColor(255, 255, 255), defineFont(1, outlineGlyphs()),
+                                defineText(spec), placeObject2(1, 10), showFrame(), end()});
+    RgbImage image = renderFontMovie(file);
+    ASSERT_EQ(image.width, 64);
+    EXPECT_TRUE(matchesGolden("text_heights", image));
+}
+
+TEST(TextRender, WideFont2UnderTextMatrixAndColourTransform) {
+    // DefineFont2 with 32-bit offsets and 16-bit codes, DefineText2 scaled by its text matrix,
+    // placed with a colour transform that adds 100 to red: the record's colour is transformed
+    // and the glyph transforms it again, so blue (0, 0, 200) draws as (200, 0, 200). Glyph 9
+    // does not exist: a gap, and the pen moves on.
+    TextSpec spec;
+    spec.id = 20;
+    spec.scale = 0.5;
+    spec.tx = 100;
+    spec.ty = 40;
+    TextRecordSpec r = styleRecord(0x8F, {{0, 800}, {9, 800}, {2, 800}, {1, 800}});
+    r.fontId = 2;
+    r.b = 200;
+    r.a = 128;
+    r.x = 0;
+    r.y = 1000;
+    r.height = 1000;
+    spec.records = {r};
+    MovieHeader header;
+    header.xmax = 64 * 20;
+    header.ymax = 40 * 20;
+    Bytes file = movie(
+        header,
+        {setBackgroundColor(255, 255, 255),
+         defineFont2(2, 0x0C, "Wide", outlineGlyphs(), {0x3042, 0x3044, 0x3046, 0x3048}),
+         defineText(spec, 2), placeWithCxform(1, 20, 0, 0, {100, 0, 0, 0}), showFrame(), end()});
+    RgbImage image = renderFontMovie(file);
+    ASSERT_EQ(image.width, 64);
+    EXPECT_TRUE(matchesGolden("text_font2_cxform", image));
+}
+
+TEST(TextRender, HitModeFillsTheHitMapAndLeavesTheColour) {
+    auto parser = parse({defineFont(1, outlineGlyphs())});
+    Font *font = static_cast<Font *>(parser->getCharacter(1));
+    ASSERT_NE(font, nullptr);
+    Text text(5);
+    auto r = std::make_unique<TextRecord>();
+    r->flags = 0x8F;
+    r->font = font;
+    r->fontHeight = 200;  // box glyph: x 20..140, y -160..0 twips
+    r->color = rgb(255, 0, 0);
+    r->xOffset = 200;                      // 10 px
+    r->yOffset = 400;                      // 20 px
+    r->glyphs = {{0, 200, 0}, {0, 0, 0}};  // two boxes, the second at 20 px
+    text.addTextRecord(std::move(r));
+
+    MemScreenConfigure(32, 0);
+    HWND window = MemScreenCreateWindow(32, 32);
+    ASSERT_NE(window, nullptr);
+    auto surface = std::make_unique<GraphicSurface>(window);
+    GraphicSurface &device = *surface;
+    ASSERT_TRUE(device.isValid());
+    device.setForegroundColor(rgb(1, 2, 3));
+    device.resetHitMap();
+    Matrix m;
+    text.drawHitArea(&device, &m, 7);
+    EXPECT_EQ(device.getForegroundColor().red, 1);
+    auto hit = [&](int x, int y) { return device.hitMap[static_cast<size_t>(y) * 32 + x]; };
+    // Inside the first box (pixels 11..16 across, 12..19 down) and the second (21..26).
+    EXPECT_EQ(hit(13, 15), 7);
+    EXPECT_EQ(hit(23, 15), 7);
+    // Between them, above, below and left of them.
+    EXPECT_EQ(hit(19, 15), 0);
+    EXPECT_EQ(hit(13, 8), 0);
+    EXPECT_EQ(hit(13, 22), 0);
+    EXPECT_EQ(hit(5, 15), 0);
+    // No pixel of the canvas was drawn.
+    for (int32_t i = 0; i < device.rowBytes * device.height; i++) ASSERT_EQ(device.canvas[i], 0);
+    surface.reset();
+    MemScreenDestroyWindow(window);
+}
+
+// --- Real movies ---
+
+namespace {
+
+std::vector<std::string> tabFields(const std::string &line) {
+    std::vector<std::string> out(1);
+    for (char c : line) {
+        if (c == '\t')
+            out.emplace_back();
+        else
+            out.back() += c;
+    }
+    return out;
+}
+
+bool hasFontOrTextTags(const std::string &tagCounts) {
+    // "code:count" pairs separated by commas.
+    size_t at = 0;
+    while (at < tagCounts.size()) {
+        size_t comma = tagCounts.find(',', at);
+        std::string pair = tagCounts.substr(at, comma == std::string::npos ? comma : comma - at);
+        int code = std::atoi(pair.c_str());
+        if (code == 10 || code == 11 || code == 13 || code == 33 || code == 48) return true;
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(TextCorpus, MoviesWithFontsAndTextsReadAndPlay) {
+    std::string why;
+    std::string dir = corpusDir(&why);
+    if (dir.empty()) GTEST_SKIP() << why;
+    std::ifstream manifest(dir + "/MANIFEST.tsv");
+    if (!manifest) GTEST_SKIP() << "no MANIFEST.tsv in " << dir;
+    std::string line;
+    std::getline(manifest, line);
+    std::vector<std::string> header = tabFields(line);
+    auto column = [&](const char *name) {
+        for (size_t i = 0; i < header.size(); ++i)
+            if (header[i] == name) return i;
+        return header.size();
+    };
+    const size_t cPath = column("corpus_path"), cSig = column("sig"), cTags = column("tag_counts");
+    ASSERT_LT(cTags, header.size());
+    int played = 0, texts = 0, glyphs = 0;
+    while (std::getline(manifest, line)) {
+        std::vector<std::string> f = tabFields(line);
+        if (f.size() < header.size() || f[cSig] != "FWS" || !hasFontOrTextTags(f[cTags])) continue;
+        SCOPED_TRACE(f[cPath]);
+        std::ifstream in(dir + "/" + f[cPath], std::ios::binary);
+        ASSERT_TRUE(in) << "cannot open";
+        Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        // The reader alone: count what it made.
+        {
+            auto parser = std::make_unique<ScriptParser>();
+            unsigned char *buffer = mallocCopy(bytes);
+            if (!parser->parseMovie(buffer, static_cast<uint32_t>(bytes.size()))) std::free(buffer);
+            for (const auto &c : parser->getCharacters()) {
+                if (c->getType() == CharText) texts++;
+                if (c->getType() == CharFont)
+                    glyphs += static_cast<Font *>(c.get())->getGlyphCount();
+            }
+        }
+        // And played, drawn into a window no larger than 512 pixels a side.
+        unsigned char *buffer = mallocCopy(bytes);
+        FlashHandle movie = FlashCreate(buffer, static_cast<uint32_t>(bytes.size()));
+        if (!movie) {
+            std::free(buffer);
+        } else {
+            MovieInfo info{};
+            FlashQueryInfo(movie, &info);
+            int w = std::clamp(info.width / 20, 1, 512), h = std::clamp(info.height / 20, 1, 512);
+            MemScreenConfigure(32, 0);
+            HWND window = MemScreenCreateWindow(w, h);
+            if (window) {
+                FlashAttachWindow(movie, window);
+                FlashEnableBlit(movie);
+                uint32_t wakeUp = 0;
+                for (int i = 0; i < 5; i++) FlashRun(movie, RUN_ADVANCE, nullptr, &wakeUp);
+                played++;
+            }
+            FlashDestroy(movie);
+            if (window) MemScreenDestroyWindow(window);
+        }
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+    }
+    EXPECT_GT(played, 0);
+    EXPECT_GT(texts, 0);
+    EXPECT_GT(glyphs, 0);
 }

@@ -1,5 +1,10 @@
 #include "font_fixture.h"
 
+#include <cstdlib>
+
+#include "flash.h"
+#include "memscreen.h"
+
 namespace swftest {
 
 namespace {
@@ -33,6 +38,44 @@ Bytes glyphRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     straightEdge(w, 0, y0 - y1);
     w.bits(0, 6);  // end of shape
     return w.data();
+}
+
+GlyphBuilder::GlyphBuilder() {
+    w.bits(1, 4).bits(0, 4);
+}  // fillBits 1, lineBits 0
+
+GlyphBuilder &GlyphBuilder::moveTo(int32_t x, int32_t y) {
+    int n = signedBitsFor({x, y});
+    // Style change: fill style 1 (0x04) and move to (0x01), fill index 1.
+    w.bits(0, 1).bits(0x05, 5).bits(static_cast<uint32_t>(n), 5).sbits(x, n).sbits(y, n);
+    w.bits(1, 1);
+    penX = x;
+    penY = y;
+    return *this;
+}
+
+GlyphBuilder &GlyphBuilder::lineTo(int32_t x, int32_t y) {
+    straightEdge(w, x - penX, y - penY);
+    penX = x;
+    penY = y;
+    return *this;
+}
+
+GlyphBuilder &GlyphBuilder::curveTo(int32_t cx, int32_t cy, int32_t x, int32_t y) {
+    int32_t v[4] = {cx - penX, cy - penY, x - cx, y - cy};
+    int n = signedBitsFor({v[0], v[1], v[2], v[3]});
+    if (n < 2) n = 2;
+    w.bits(1, 1).bits(0, 1).bits(static_cast<uint32_t>(n - 2), 4);  // edge, curved, nbits - 2
+    for (int32_t d : v) w.sbits(d, n);
+    penX = x;
+    penY = y;
+    return *this;
+}
+
+Bytes GlyphBuilder::bytes() {
+    Writer out = w;
+    out.bits(0, 6);  // end of shape
+    return out.data();
 }
 
 Bytes glyphEmpty() {
@@ -116,6 +159,33 @@ Bytes defineText(const TextSpec &text, int level) {
         textRecord(w, rec, text.glyphBits, text.advanceBits, withAlpha);
     if (text.endRecord) w.u8(0);
     return tag(withAlpha ? 33 : 11, w);
+}
+
+RgbImage renderFontMovie(const Bytes &file, int ticks) {
+    RgbImage image;
+    unsigned char *buffer = mallocCopy(file);
+    FlashHandle movie = FlashCreate(buffer, static_cast<uint32_t>(file.size()));
+    if (!movie) {
+        std::free(buffer);
+        return image;
+    }
+    MovieInfo info{};
+    FlashQueryInfo(movie, &info);
+    MemScreenConfigure(32, 0);
+    HWND window = MemScreenCreateWindow(info.width / 20, info.height / 20);
+    if (window) {
+        FlashAttachWindow(movie, window);
+        FlashEnableBlit(movie);
+        uint32_t wakeUp = 0;
+        for (int i = 0; i < ticks; i++) FlashRun(movie, RUN_ADVANCE, nullptr, &wakeUp);
+        image.width = info.width / 20;
+        image.height = info.height / 20;
+        image.rgb.assign(static_cast<size_t>(image.width) * image.height * 3, 0);
+        if (!MemScreenReadRGB(window, image.rgb.data())) image = RgbImage{};
+    }
+    FlashDestroy(movie);
+    if (window) MemScreenDestroyWindow(window);
+    return image;
 }
 
 }  // namespace swftest

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pngio.h"
 #include "swfwriter.h"
 
 namespace swftest {
@@ -16,6 +17,23 @@ namespace swftest {
 // style 1 on the right-hand side, four straight edges around the rectangle, the end record.
 // Byte-aligned, as a glyph table entry is.
 Bytes glyphRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+// A glyph outline of closed paths filled with style 1, built from pen moves, straight edges and
+// quadratic curves in absolute glyph units.
+class GlyphBuilder {
+  public:
+    GlyphBuilder();
+    GlyphBuilder &moveTo(int32_t x, int32_t y);
+    GlyphBuilder &lineTo(int32_t x, int32_t y);
+    GlyphBuilder &curveTo(int32_t cx, int32_t cy, int32_t x, int32_t y);
+    // The records with the end record, byte-aligned.
+    Bytes bytes();
+
+  private:
+    Writer w;
+    int32_t penX = 0;
+    int32_t penY = 0;
+};
+
 // A glyph with no records: the index widths and the end record only.
 Bytes glyphEmpty();
 
@@ -65,6 +83,11 @@ struct TextSpec {
 
 // DefineText (level 1, code 11) or DefineText2 (level 2, code 33).
 Bytes defineText(const TextSpec &text, int level = 1);
+
+// Plays a movie through the engine interface on a 32-bit memory-screen window of the movie's
+// own size in pixels for the given number of ticks, and returns what the window shows (an empty
+// image when the movie or the window cannot be made).
+RgbImage renderFontMovie(const Bytes &file, int ticks = 1);
 
 }  // namespace swftest
 
