@@ -18,6 +18,7 @@
 #include "golden.h"
 #include "graphic.h"
 #include "memscreen.h"
+#include "movielimits.h"
 #include "script.h"
 #include "shape.h"
 #include "swfwriter.h"
@@ -820,4 +821,28 @@ TEST(TextCorpus, MoviesWithFontsAndTextsReadAndPlay) {
     EXPECT_GT(played, 0);
     EXPECT_GT(texts, 0);
     EXPECT_GT(glyphs, 0);
+}
+
+TEST(DefineText, GlyphsBeyondTheTextLimitAreNotRead) {
+    // Glyph-only records of 127 one-bit glyphs with no advance: 17 bytes each, so a small tag
+    // could otherwise make a text of more glyphs than any movie draws. The records that would
+    // pass the limit are dropped; the movie goes on.
+    const int records = static_cast<int>(limits::kMaxTextGlyphs / 127) + 10;
+    Writer w;
+    w.u16(7).rect(0, 10, 0, 10).matrixIdentity();
+    w.u8(1).u8(0);  // glyphBits 1, advanceBits 0
+    for (int i = 0; i < records; i++) {
+        w.u8(127);                                   // glyph-only record of 127
+        for (int g = 0; g < 127; g++) w.bits(1, 1);  // glyph 1 each
+        w.align();
+    }
+    w.u8(0);
+    auto parser = parse({fourGlyphFont(), tag(11, w), defineRectShape(5, 0, 0, 20, 20, 1, 2, 3)});
+    Text *text = textOf(*parser, 7);
+    ASSERT_NE(text, nullptr);
+    int64_t glyphs = 0;
+    for (const auto &r : text->getTextRecords()) glyphs += r->glyphCount;
+    EXPECT_LE(glyphs, limits::kMaxTextGlyphs);
+    EXPECT_GT(glyphs, limits::kMaxTextGlyphs - 127);
+    EXPECT_NE(parser->getCharacter(5), nullptr);
 }
