@@ -270,7 +270,9 @@ const char *zlibMessage(const z_stream &zs, int code) {
 // Inflates into out until it is full or the stream ends. Z_STREAM_END, Z_OK (out is full and
 // the stream goes on) or the error code.
 int inflateInto(z_stream &zs, uint8_t *out, size_t size) {
-    zs.next_out = out;
+    // zlib refuses a null output even when it has no room; an empty image has no buffer.
+    static uint8_t nowhere;
+    zs.next_out = out ? out : &nowhere;
     zs.avail_out = static_cast<uInt>(size);
     for (;;) {
         int r = inflate(&zs, Z_SYNC_FLUSH);
@@ -361,7 +363,8 @@ int32_t Bitmap::decodeLossless(const unsigned char *data, uint32_t length, int32
 
     pixels = std::make_unique<uint8_t[]>(static_cast<size_t>(pixelCount));
     if (format == 3) {
-        std::memcpy(pixels.get(), raw.data(), static_cast<size_t>(pixelCount));
+        // An image with no pixels has no data to copy (and raw.data() may then be null).
+        if (pixelCount > 0) std::memcpy(pixels.get(), raw.data(), static_cast<size_t>(pixelCount));
         return 0;
     }
 
@@ -412,7 +415,7 @@ int32_t Bitmap::decodeLossless(const unsigned char *data, uint32_t length, int32
 
 std::unique_ptr<DeviceImage> Bitmap::getScaledImage(GraphicSurface *device, const Matrix *matrix,
                                                     const Cxform *cxform, int32_t maxColumns,
-                                                    int32_t maxRows) const {
+                                                    int32_t maxRows, int32_t firstRow) const {
     if (!pixels || !device || !matrix) return nullptr;
     const double xs = static_cast<double>(matrix->a) / 20.0;
     const double ys = static_cast<double>(matrix->d) / 20.0;
@@ -422,8 +425,10 @@ std::unique_ptr<DeviceImage> Bitmap::getScaledImage(GraphicSurface *device, cons
     const double fullRows = height * ys;
     const int64_t columns =
         static_cast<int64_t>(std::min(fullColumns, static_cast<double>(std::max(maxColumns, 0))));
-    const int64_t rows =
-        static_cast<int64_t>(std::min(fullRows, static_cast<double>(std::max(maxRows, 0))));
+    // Rows firstRow .. firstRow + maxRows - 1 of the full result.
+    const double top = std::max(firstRow, 0);
+    const int64_t rows = static_cast<int64_t>(
+        std::max(0.0, std::min(fullRows - top, static_cast<double>(std::max(maxRows, 0)))));
     if (columns > limits::kMaxScaledImageSide || rows > limits::kMaxScaledImageSide ||
         columns * rows > limits::kMaxBitmapPixels)
         return nullptr;
@@ -451,7 +456,8 @@ std::unique_ptr<DeviceImage> Bitmap::getScaledImage(GraphicSurface *device, cons
     const int64_t step = static_cast<int64_t>(65536.0 / xs);
     const int32_t lastColumn = width - 1;
     for (int64_t y = 0; y < rows; ++y) {
-        const int64_t sy = std::min<int64_t>(static_cast<int64_t>(y / ys), height - 1);
+        const int64_t sy =
+            std::min<int64_t>(static_cast<int64_t>(static_cast<double>(y + top) / ys), height - 1);
         const uint8_t *src = pixels.get() + sy * width;
         uint8_t *dst = image->pixels.get() + y * image->rowBytes;
         int64_t pos = 0;

@@ -44,13 +44,15 @@ class Bitmap : public Character {
                            int32_t height, int32_t format, int32_t colorTableSize);
 
     // A copy scaled by the matrix's a/20 and d/20 (nearest neighbour), in the device's pixels
-    // after the colour transform; null without pixels or with a negative scale. Only the
-    // top-left maxColumns x maxRows of the result are made (the rest could never be seen); null
-    // too when even that part is beyond the size limits.
+    // after the colour transform; null without pixels or with a negative scale. Only the part
+    // that can be seen is made: at most maxColumns columns from the left edge and maxRows rows
+    // from row firstRow of the full result on. Null too when even that part is beyond the size
+    // limits.
     std::unique_ptr<DeviceImage> getScaledImage(GraphicSurface *device, const Matrix *matrix,
                                                 const Cxform *cxform,
                                                 int32_t maxColumns = INT32_MAX,
-                                                int32_t maxRows = INT32_MAX) const;
+                                                int32_t maxRows = INT32_MAX,
+                                                int32_t firstRow = 0) const;
 
     int32_t getWidth() const { return width; }
     int32_t getHeight() const { return height; }

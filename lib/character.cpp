@@ -8,14 +8,18 @@ const char *Character::typeName(int type) {
     return type >= 0 && type <= 6 ? names[type] : "Unknown";
 }
 
-const char *Character::getTypeName() const { return typeName(type); }
+const char *Character::getTypeName() const {
+    return typeName(type);
+}
 
 int32_t Character::execute(GraphicSurface *, Matrix *, Cxform *) {
     std::fputs("Cannot be executed\n", stdout);
     return 0;
 }
 
-int32_t Character::isInteractive() { return 0; }
+int32_t Character::isInteractive() {
+    return 0;
+}
 
 ActionRecord *Character::handleEvent(GraphicSurface *, MovieEvent *) {
     std::fputs("Unable to handle event !!!\n", stderr);

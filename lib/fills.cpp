@@ -131,11 +131,15 @@ void GraphicSurface::prepareFillStyle(FillStyle *style, const Matrix &m, const C
         style->bitmapX = g.getX(0, 0) / 20;
         style->bitmapY = g.getY(0, 0) / 20;
         if (style->bitmapImage) freeImage(std::move(style->bitmapImage));
-        // Only the part from the image's top-left corner to the canvas's far edges can be seen.
+        // Only the part up to the canvas's right and bottom edges can be seen, and no row above
+        // the canvas: those are left out, and bitmapY moves down to the first row made. Columns
+        // left of the canvas stay, as the span length rule counts them.
         const int32_t columns = saturate(int64_t{width} - style->bitmapX);
-        const int32_t rows = saturate(int64_t{height} - style->bitmapY);
+        const int32_t firstRow = style->bitmapY < 0 ? -style->bitmapY : 0;
+        const int32_t rows = saturate(int64_t{height} - style->bitmapY - firstRow);
         style->bitmapImage = style->bitmap->getScaledImage(this, &g, cxform, std::max(columns, 0),
-                                                           std::max(rows, 0));
+                                                           std::max(rows, 0), firstRow);
+        style->bitmapY += firstRow;
     }
 }
 

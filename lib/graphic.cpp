@@ -279,8 +279,7 @@ std::unique_ptr<Color[]> GraphicSurface::convertColorTable(const Color *colors, 
 }
 
 std::unique_ptr<DeviceImage> GraphicSurface::allocImage(int32_t w, int32_t h) const {
-    if (w <= 0 || h <= 0 || w > limits::kMaxBitmapSide || h > limits::kMaxBitmapSide)
-        return nullptr;
+    if (w < 0 || h < 0 || w > limits::kMaxBitmapSide || h > limits::kMaxBitmapSide) return nullptr;
     if (int64_t{w} * h > limits::kMaxBitmapPixels) return nullptr;
     if (pixelBytes != 1 && pixelBytes != 2 && pixelBytes != 4) return nullptr;
     auto image = std::make_unique<DeviceImage>();
@@ -293,12 +292,30 @@ std::unique_ptr<DeviceImage> GraphicSurface::allocImage(int32_t w, int32_t h) co
 
 namespace {
 
+// Fills count words at out: a first block word by word, then copies of that block, which the C
+// library makes with the widest stores the machine has (a portable word loop cannot). The block
+// stays small so that the copies read from the first-level cache.
+template <class Word>
+void fillWords(uint8_t *out, size_t count, Word pixel) {
+    constexpr size_t kBlockBytes = 16 * 1024;
+    size_t total = count * sizeof(Word);
+    size_t block = std::min(total, kBlockBytes);
+    std::fill_n(reinterpret_cast<Word *>(out), block / sizeof(Word), pixel);
+    for (size_t done = block; done < total; done += block)
+        std::memcpy(out + done, out, std::min(block, total - done));
+}
+
+// Packed rows are one run; padded rows are filled one by one, leaving the padding alone.
 template <class Word>
 void fillRows(uint8_t *canvas, int32_t rowBytes, int32_t width, int32_t height, Word pixel) {
-    for (int32_t y = 0; y < height; ++y) {
-        Word *row = reinterpret_cast<Word *>(canvas + static_cast<size_t>(y) * rowBytes);
-        std::fill_n(row, width, pixel);
+    size_t rowPixels = static_cast<size_t>(width);
+    if (static_cast<size_t>(rowBytes) == rowPixels * sizeof(Word)) {
+        fillWords(canvas, rowPixels * height, pixel);
+        return;
     }
+    fillWords(canvas, rowPixels, pixel);
+    for (int32_t y = 1; y < height; ++y)
+        std::memcpy(canvas + static_cast<size_t>(y) * rowBytes, canvas, rowPixels * sizeof(Word));
 }
 
 }  // namespace
@@ -308,9 +325,7 @@ void GraphicSurface::fillBackground() {
     uint32_t pixel = colorToPixel(backgroundColor);
     switch (pixelBytes) {
         case 1:
-            for (int32_t y = 0; y < height; ++y)
-                std::memset(canvas.get() + static_cast<size_t>(y) * rowBytes,
-                            static_cast<int>(pixel), static_cast<size_t>(width));
+            fillRows(canvas.get(), rowBytes, width, height, static_cast<uint8_t>(pixel));
             break;
         case 2:
             fillRows(canvas.get(), rowBytes, width, height, static_cast<uint16_t>(pixel));

@@ -4,6 +4,7 @@
 #ifndef SWF_GRAPHIC_H
 #define SWF_GRAPHIC_H
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -67,8 +68,8 @@ class GraphicSurface {
     // n colours through the cxform (when given) with their pixels set; null when n <= 0.
     std::unique_ptr<Color[]> convertColorTable(const Color *colors, int32_t n,
                                                const Cxform *cxform) const;
-    // Null for a size outside 1..limits::kMaxBitmapSide or above limits::kMaxBitmapPixels, or
-    // on a device with no pixel format. The pixels start zeroed.
+    // Null for a size outside 0..limits::kMaxBitmapSide or above limits::kMaxBitmapPixels, or
+    // on a device with no pixel format. The pixels start zeroed; an empty image is allowed.
     std::unique_ptr<DeviceImage> allocImage(int32_t w, int32_t h) const;
     void freeImage(std::unique_ptr<DeviceImage> image) const { image.reset(); }
 
@@ -113,7 +114,8 @@ class GraphicSurface {
     void *frameBufferAddress = nullptr;
     ULONG imageBuffer = 0;
     FOURCC colorEncoding = 0;
-    volatile int32_t blitEnabled = 0;  // written by the window thread, read by the player
+    // Written by the window thread while the player thread may be flushing.
+    std::atomic<int32_t> blitEnabled{0};
     Color backgroundColor;
     Color foregroundColor;
     int32_t pointerShown = 0;

@@ -26,7 +26,8 @@ int32_t Matrix::getY(int32_t x, int32_t y) const {
 
 Matrix Matrix::invert() const {
     Matrix r;
-    float det = static_cast<float>(static_cast<long double>(a) * d - static_cast<long double>(b) * c);
+    float det =
+        static_cast<float>(static_cast<long double>(a) * d - static_cast<long double>(b) * c);
     // A singular matrix has no inverse; a zero linear part maps every device point to the origin
     // of fill space, which keeps gradient and bitmap lookups defined.
     if (det == 0.0f || !std::isfinite(det)) {

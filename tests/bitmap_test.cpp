@@ -435,6 +435,18 @@ TEST(BitmapLossless, FailuresLeaveNoPixels) {
     }
 }
 
+TEST(BitmapLossless, EmptyImagesDecodeToNoPixelsAtAll) {
+    // Found by fuzzing: a palette image 0 pixels wide (and 2308 rows) copied from an empty
+    // buffer.
+    const Bytes palette = {1, 2, 3};
+    Bitmap narrow(1), flat(2), trueColour(3);
+    EXPECT_EQ(decodeLossless(narrow, deflateBytes(palette), 0, 2308, 3, 0), 0);
+    EXPECT_EQ(narrow.getWidth(), 0);
+    EXPECT_EQ(decodeLossless(flat, deflateBytes(palette), 7, 0, 3, 0), 0);
+    EXPECT_EQ(decodeLossless(trueColour, deflateBytes({}), 0, 5, 5, 0), 0);
+    EXPECT_EQ(trueColour.getColorCount(), 0);
+}
+
 // --- Scaled images ------------------------------------------------------------------------
 
 namespace {

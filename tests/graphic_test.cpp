@@ -403,6 +403,35 @@ TEST_F(Surface, FillBackgroundWritesOnlyThePixelsOfEachRow) {
     }
 }
 
+// Canvases larger than the fill's first block, packed and padded, every pixel size.
+TEST_F(Surface, FillBackgroundCoversEveryPixelOfLargeCanvases) {
+    struct Case {
+        int width, height, depthBytes;
+    } cases[] = {{1920, 7, 4},  {101, 97, 4}, {1001, 13, 2},
+                 {1000, 13, 2}, {4099, 5, 1}, {64, 300, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << ", " << c.depthBytes);
+        GraphicSurface s(c.width, c.height, c.depthBytes, c.depthBytes == 4 ? FOURCC_RGB4 : 0);
+        ASSERT_TRUE(s.isValid());
+        size_t bytes = static_cast<size_t>(s.rowBytes) * c.height;
+        std::fill_n(s.canvas.get(), bytes, 0xAB);
+        s.setBackgroundColor(rgb(0x20, 0x40, 0x60));
+        s.fillBackground();
+        uint32_t pixel = s.colorToPixel(s.getBackgroundColor());
+        int wrong = 0;
+        for (int y = 0; y < c.height; ++y) {
+            const uint8_t *row = s.canvas.get() + static_cast<size_t>(y) * s.rowBytes;
+            for (int x = 0; x < s.rowBytes; ++x) {
+                int i = x / c.depthBytes;
+                uint8_t want =
+                    i < c.width ? static_cast<uint8_t>(pixel >> (8 * (x % c.depthBytes))) : 0xAB;
+                wrong += row[x] != want;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST_F(Surface, FlushBlitsOnlyWhileEnabled) {
     auto s = make(32, 0, 4, 4);
     s->flush();
@@ -487,8 +516,12 @@ TEST_F(Surface, AllocImageUsesTheCanvasPixelSize) {
         EXPECT_EQ(image->height, 5);
         EXPECT_EQ(image->rowBytes, 3 * s->pixelBytes);  // packed, no row padding
         s->freeImage(std::move(image));
-        EXPECT_EQ(s->allocImage(0, 5), nullptr);
+        auto empty = s->allocImage(0, 5);  // a bitmap scaled to nothing
+        ASSERT_NE(empty, nullptr);
+        EXPECT_EQ(empty->width, 0);
+        EXPECT_EQ(empty->rowBytes, 0);
         EXPECT_EQ(s->allocImage(5, -1), nullptr);
+        EXPECT_EQ(s->allocImage(-1, 5), nullptr);
         EXPECT_EQ(s->allocImage(limits::kMaxBitmapSide + 1, 1), nullptr);
         EXPECT_EQ(s->allocImage(limits::kMaxBitmapSide, limits::kMaxBitmapSide), nullptr);
     }

@@ -4,7 +4,7 @@
 
 class Character;
 
-// "idle", "over", "down", ... or "unknown" when the character's state cannot be read.
+// "up" (idle), "over" or "down", or "unknown" when the character is no button.
 const char *buttonStateName(Character *character);
 
 #endif

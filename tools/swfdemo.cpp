@@ -53,15 +53,15 @@ Bytes zigzag(uint16_t id) {
     return s.define(id, 580, 10420, 6380, 7220);
 }
 
-// A five-pointed star drawn as one self-crossing path with its fill on style 0, so that the
-// side rule decides how the centre is filled.
+// A five-pointed star: ten points clockwise on screen, so the fill is on the right of each edge.
 Bytes star(uint16_t id) {
     ShapeBuilder s(3);
     int fill = s.solidFill(250, 200, 30, 255);
-    static const int32_t pts[][2] = {
-        {0, -1200}, {705, 971}, {-1141, -371}, {1141, -371}, {-705, 971}};
-    s.moveTo(pts[0][0], pts[0][1], fill, -1, -1);
-    for (int i = 1; i <= 5; ++i) s.lineTo(pts[i % 5][0], pts[i % 5][1]);
+    static const int32_t pts[10][2] = {{0, -1200},    {282, -388}, {1141, -371}, {457, 148},
+                                       {705, 971},    {0, 480},    {-705, 971},  {-457, 148},
+                                       {-1141, -371}, {-282, -388}};
+    s.moveTo(pts[0][0], pts[0][1], -1, fill, -1);
+    for (int i = 1; i <= 10; ++i) s.lineTo(pts[i % 10][0], pts[i % 10][1]);
     return s.define(id, -1141, 1141, -1200, 971);
 }
 

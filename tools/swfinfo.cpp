@@ -13,6 +13,7 @@
 #include "displaylist.h"
 #include "eventscript.h"
 #include "flashmovie.h"
+#include "graphic.h"
 #include "headlessplayer.h"
 #include "jsonwriter.h"
 #include "program.h"
@@ -214,7 +215,14 @@ int runTimeline(const Options &options) {
         DisplayList *list = program ? program->getDisplayList() : nullptr;
         static const std::vector<DisplayItem> kNoItems;
         const std::vector<DisplayItem> &items = list ? list->getItems() : kNoItems;
-        const Color *bg = list ? list->getBackground() : nullptr;
+        // The display list hands its background to the device when it draws, so the colour the
+        // frame was filled with is the device's.
+        Color background;
+        const Color *bg = nullptr;
+        if (FlashHandle h = player.getHandle(); h && h->device) {
+            background = h->device->getBackgroundColor();
+            bg = &background;
+        }
         if (options.json) {
             JsonWriter w(report);
             w.beginObject();

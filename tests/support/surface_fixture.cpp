@@ -5,55 +5,22 @@
 namespace swftest {
 
 std::unique_ptr<GraphicSurface> makeSurface(int width, int height, int pixelBytes) {
-    auto s = std::make_unique<GraphicSurface>(nullptr);
-    s->width = width;
-    s->height = height;
-    s->movieWidth = width * 20;
-    s->movieHeight = height * 20;
-    s->zoom = 20;
-    s->pixelBytes = pixelBytes;
-    switch (pixelBytes) {
-        case 1:
-            s->rowBytes = (width + 3) & ~3;
-            s->redMask = 0xE0, s->greenMask = 0x18, s->blueMask = 0x07;
-            for (int i = 0; i < 256; i++) s->colorTable[i] = static_cast<uint8_t>(i);
-            break;
-        case 2:
-            s->rowBytes = (2 * width + 3) & ~3;
-            s->redMask = 0xF800, s->greenMask = 0x07E0, s->blueMask = 0x001F;
-            break;
-        default:
-            s->pixelBytes = 4;
-            s->rowBytes = 4 * width;
-            s->redMask = 0x0000FF, s->greenMask = 0x00FF00, s->blueMask = 0xFF0000;
-            break;
+    const FOURCC encoding = pixelBytes == 1   ? FOURCC_LUT8
+                            : pixelBytes == 2 ? FOURCC_R565
+                                              : FOURCC_RGB4;
+    auto s = std::make_unique<GraphicSurface>(
+        width, height, pixelBytes == 1 || pixelBytes == 2 ? pixelBytes : 4, encoding);
+    if (s->isValid()) {
+        std::memset(s->canvas.get(), 0, static_cast<size_t>(s->rowBytes) * height);
+        std::memset(s->hitMap.get(), 0, static_cast<size_t>(width) * height);
     }
-    const size_t canvasBytes = static_cast<size_t>(s->rowBytes) * height;
-    s->canvas = std::make_unique<uint8_t[]>(canvasBytes > 0 ? canvasBytes : 1);
-    const size_t hitBytes = static_cast<size_t>(width) * height;
-    s->hitMap = std::make_unique<uint8_t[]>(hitBytes > 0 ? hitBytes : 1);
-    s->viewMatrix = Matrix{};
     return s;
 }
 
-namespace {
-
-int clamp8(int v) {
-    return v < 0 ? 0 : v > 255 ? 255 : v;
-}
-
-}  // namespace
-
 uint32_t fixturePixel(const GraphicSurface &surface, int red, int green, int blue) {
-    red = clamp8(red), green = clamp8(green), blue = clamp8(blue);
-    switch (surface.pixelBytes) {
-        case 1:
-            return surface.colorTable[(red >> 5) << 5 | (green >> 6) << 3 | (blue >> 5)];
-        case 2:
-            return static_cast<uint32_t>((red >> 3) << 11 | (green >> 2) << 5 | (blue >> 3));
-        default:
-            return static_cast<uint32_t>(red | green << 8 | blue << 16);
-    }
+    Color c;
+    c.red = red, c.green = green, c.blue = blue;
+    return surface.colorToPixel(c);
 }
 
 void clearCanvas(GraphicSurface &surface, int red, int green, int blue) {

@@ -12,11 +12,11 @@
 
 namespace swftest {
 
-// pixelBytes 1 (3-3-2 cells, the colour table maps each cell to its own code), 2 (5-6-5) or
-// 4 (red in the low byte). Canvas and hit map start zeroed; view matrix is the identity.
+// A windowless surface: pixelBytes 1 (3-3-2 cells, each mapped to its own code), 2 (5-6-5) or
+// 4 (RGB4, red in the low byte). Canvas and hit map start zeroed; view matrix is the identity.
 std::unique_ptr<GraphicSurface> makeSurface(int width, int height, int pixelBytes = 4);
 
-// The device pixel of a colour in the fixture's formats, as the surface converts it.
+// The surface's device pixel of a colour.
 uint32_t fixturePixel(const GraphicSurface &surface, int red, int green, int blue);
 
 // Fills every canvas pixel with the colour.

@@ -1,0 +1,419 @@
+// Runs the built command-line tools on movies written by the SWF writer and checks their output,
+// messages and exit statuses.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "flash.h"
+#include "golden.h"
+#include "pngio.h"
+#include "swfwriter.h"
+
+using namespace swftest;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ToolResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readText(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string workDir() {
+    fs::path dir = fs::path(testOutputDir()) / "tools";
+    fs::create_directories(dir);
+    return dir.string();
+}
+
+std::string quote(const std::string &s) {
+    return "'" + s + "'";
+}
+
+// Runs tools/<tool> with the arguments (each quoted) and collects both streams.
+ToolResult runTool(const std::string &tool, const std::vector<std::string> &args) {
+    std::string base = workDir() + "/" +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + "." + tool;
+    std::string cmd = quote(std::string(SWF_TOOLS_DIR) + "/" + tool);
+    for (const std::string &a : args) cmd += " " + quote(a);
+    cmd += " > " + quote(base + ".out") + " 2> " + quote(base + ".err");
+    int raw = std::system(cmd.c_str());
+    ToolResult r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = readText(base + ".out");
+    r.err = readText(base + ".err");
+    return r;
+}
+
+std::string writeFile(const std::string &name, const Bytes &bytes) {
+    std::string path = workDir() + "/" + name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char *>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+std::string writeText(const std::string &name, const std::string &text) {
+    std::string path = workDir() + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+// Until the engine can load a movie, the tests that need one skip.
+bool engineLoadsMovies() {
+    Bytes b = movie(MovieHeader{}, {showFrame(), end()});
+    FlashHandle h = FlashCreate(mallocCopy(b), static_cast<uint32_t>(b.size()));
+    if (!h) return false;
+    FlashDestroy(h);
+    return true;
+}
+
+#define REQUIRE_ENGINE() \
+    if (!engineLoadsMovies()) GTEST_SKIP() << "the engine cannot load movies yet"
+
+size_t countLines(const std::string &s) {
+    size_t n = 0;
+    for (char c : s) n += c == '\n';
+    return n;
+}
+
+// Two frames, 40 x 30 pixels (800 x 600 twips), 12 frames per second, version 4:
+// frame 0 "intro": background, a shape definition, PlaceObject2; frame 1: DoAction, RemoveObject2.
+Bytes twoFrameMovie() {
+    MovieHeader h;
+    h.xmax = 800;
+    h.ymax = 600;
+    h.frames = 2;
+    return movie(h, {setBackgroundColor(255, 0, 0),                                // CtlBackground
+                     defineRectShape(1, 100, 100, 300, 200, 0, 0, 255),            // character 1
+                     frameLabel("intro"), placeObject2(1, 1), showFrame(),         // CtlPlace2
+                     doAction(actionSimple(0x07)), removeObject2(1), showFrame(),  // CtlActions,
+                     end()});  // CtlRemoveAtDepth
+}
+
+}  // namespace
+
+TEST(ToolsUsage, HelpExplainsAndExitsZero) {
+    for (const char *tool : {"swfinfo", "swfrender", "swfdemo"}) {
+        SCOPED_TRACE(tool);
+        ToolResult r = runTool(tool, {"--help"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.out.find("usage: "), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST(ToolsUsage, BadArgumentsExitTwoWithAMessage) {
+    std::string movieFile = writeFile("args.swf", twoFrameMovie());
+    struct Case {
+        const char *tool;
+        std::vector<std::string> args;
+        const char *message;
+    } cases[] = {
+        {"swfinfo", {}, "no file given"},
+        {"swfinfo", {"--bogus", movieFile}, "unknown option --bogus"},
+        {"swfinfo", {"--ticks", "3", movieFile}, "go with --timeline"},
+        {"swfinfo", {"--timeline", "--ticks", "x", movieFile}, "--ticks wants a count"},
+        {"swfinfo", {"--timeline", movieFile, movieFile}, "plays one file"},
+        {"swfinfo", {"--timeline", "--events"}, "--events needs a value"},
+        {"swfrender", {movieFile}, "-o OUT"},
+        {"swfrender", {movieFile, "-o", "x.png", "--depth", "12"}, "--depth wants 8, 16, 24 or 32"},
+        {"swfrender", {movieFile, "-o", "x.png", "--size", "0x10"}, "--size wants WxH"},
+        {"swfrender", {movieFile, "-o", "x.png", "--scale", "-1"}, "--scale wants a number"},
+        {"swfrender", {movieFile, "-o", "x", "--frames", "5-2"}, "--frames wants A-B"},
+        {"swfrender", {movieFile, "-o", "x", "--frame", "1", "--all"}, "choose one of"},
+        {"swfrender", {movieFile, "-o", "x", "--size", "4x4", "--scale", "2"}, "choose one of"},
+        {"swfdemo", {}, "give the file to write"},
+    };
+    for (const Case &c : cases) {
+        std::string trace = c.tool;
+        for (const std::string &a : c.args) trace += " " + a;
+        SCOPED_TRACE(trace);
+        ToolResult r = runTool(c.tool, c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(countLines(r.err), 1u) << r.err;
+    }
+}
+
+TEST(ToolsEvents, MalformedScriptLineIsNamed) {
+    std::string movieFile = writeFile("events.swf", twoFrameMovie());
+    struct Case {
+        const char *text;
+        const char *where;
+    } cases[] = {
+        {"# a comment\n1 move 3 4\n2 click 3 4\n", ":3: "},
+        {"0 move 1 1\n", ":1: "},         // ticks count from 1
+        {"1 down 1\n", ":1: "},           // missing y
+        {"1 up 1 2 3\n", ":1: "},         // trailing word
+        {"\n   \n1 move x 2\n", ":3: "},  // not a number
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string script = writeText("bad.events", c.text);
+        for (const char *tool : {"swfinfo", "swfrender"}) {
+            std::vector<std::string> args =
+                std::string(tool) == "swfinfo"
+                    ? std::vector<std::string>{"--timeline", "--events", script, movieFile}
+                    : std::vector<std::string>{movieFile, "--time", "--events", script};
+            ToolResult r = runTool(tool, args);
+            EXPECT_EQ(r.status, 2) << tool;
+            EXPECT_NE(r.err.find(script + c.where), std::string::npos) << tool << ": " << r.err;
+        }
+    }
+}
+
+TEST(ToolsInfo, UnreadableFilesAreNamedAndTheRestReported) {
+    std::string missing = workDir() + "/no-such-movie.swf";
+    Bytes compressed = movie(MovieHeader{.signature = "CWS"}, {end()});
+    std::string cws = writeFile("compressed.swf", compressed);
+    std::string good = writeFile("good.swf", twoFrameMovie());
+    ToolResult r = runTool("swfinfo", {"--json", missing, cws, good});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("swfinfo: " + missing + ": cannot open"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("swfinfo: " + cws + ": not a movie"), std::string::npos) << r.err;
+    if (!engineLoadsMovies()) GTEST_SKIP() << "the engine cannot load movies yet";
+    // The engine's own message for the compressed file goes to stderr; stdout is JSON only.
+    EXPECT_NE(r.err.find("Not a Flash File.\n"), std::string::npos) << r.err;
+    EXPECT_EQ(countLines(r.out), 1u) << r.out;
+    EXPECT_EQ(r.out.rfind("{\"file\":\"" + good + "\"", 0), 0u) << r.out;
+}
+
+TEST(ToolsInfo, JsonHoldsHeaderFactsAndControlCounts) {
+    REQUIRE_ENGINE();
+    std::string file = writeFile("json.swf", twoFrameMovie());
+    ToolResult r = runTool("swfinfo", {"--json", file});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "{\"file\":\"" + file +
+                         "\",\"version\":4,\"frameRate\":12,\"frameCount\":2,\"width\":800,"
+                         "\"height\":600,\"frames\":["
+                         "{\"label\":\"intro\",\"place\":0,\"place2\":1,\"remove\":0,"
+                         "\"removeAtDepth\":0,\"actions\":0,\"soundStart\":0,\"soundStopAll\":0,"
+                         "\"background\":1},"
+                         "{\"label\":\"\",\"place\":0,\"place2\":0,\"remove\":0,"
+                         "\"removeAtDepth\":1,\"actions\":1,\"soundStart\":0,\"soundStopAll\":0,"
+                         "\"background\":0}]}\n");
+}
+
+TEST(ToolsInfo, TextReportListsFactsAndFrames) {
+    REQUIRE_ENGINE();
+    std::string file = writeFile("text.swf", twoFrameMovie());
+    ToolResult r = runTool("swfinfo", {file});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, file +
+                         "\n"
+                         "  version     4\n"
+                         "  frame size  800 x 600 twips (40 x 30 pixels)\n"
+                         "  frame rate  12\n"
+                         "  frame count 2\n"
+                         "  frame 0 \"intro\": place2 1, background 1\n"
+                         "  frame 1: removeAtDepth 1, actions 1\n");
+}
+
+TEST(ToolsInfo, EngineDiagnosticsStayOutOfJson) {
+    REQUIRE_ENGINE();
+    Bytes b = twoFrameMovie();
+    b.resize(b.size() - 6);  // cut inside the DoAction tag
+    std::string file = writeFile("cut.swf", b);
+    ToolResult r = runTool("swfinfo", {"--json", file});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("File is shorter than expected"), std::string::npos) << r.err;
+    EXPECT_EQ(countLines(r.out), 1u) << r.out;
+    EXPECT_EQ(r.out.rfind("{\"file\":", 0), 0u) << r.out;
+}
+
+TEST(ToolsTimeline, JsonTicksShowFramesListsActionsAndUrls) {
+    REQUIRE_ENGINE();
+    // Three frames: place a shape and set the background; frame 1 asks for a URL; frame 2 stops.
+    MovieHeader h;
+    h.xmax = 800;
+    h.ymax = 600;
+    h.frames = 3;
+    std::string file =
+        writeFile("timeline.swf",
+                  movie(h, {setBackgroundColor(0, 128, 255),
+                            defineRectShape(1, 0, 0, 400, 400, 9, 9, 9), placeObject2(3, 1),
+                            showFrame(), doAction(actionGetURL("http://example.com/", "_top")),
+                            showFrame(), doAction(actionSimple(0x07)), showFrame(), end()}));
+    ToolResult r = runTool("swfinfo", {"--timeline", "--json", file});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::vector<std::string> ticks;
+    for (std::string line; std::getline(lines, line);) ticks.push_back(line);
+    // The movie stops on its last frame and nothing animates, so the third tick is the last.
+    ASSERT_EQ(ticks.size(), 3u) << r.out;
+    const char *display = "\"displayList\":[{\"depth\":3,\"id\":1,\"type\":\"Shape\"}]";
+    for (size_t i = 0; i < ticks.size(); ++i) {
+        SCOPED_TRACE(ticks[i]);
+        std::string head = "{\"tick\":" + std::to_string(i + 1) + ",\"frame\":" + std::to_string(i);
+        EXPECT_EQ(ticks[i].rfind(head, 0), 0u);
+        EXPECT_NE(ticks[i].find(display), std::string::npos);
+        EXPECT_NE(ticks[i].find("\"background\":[0,128,255]"), std::string::npos);
+    }
+    EXPECT_NE(ticks[0].find("\"actions\":[],\"urls\":[]"), std::string::npos);
+    EXPECT_NE(ticks[1].find("\"actions\":[131],\"urls\":[[\"http://example.com/\",\"_top\"]]"),
+              std::string::npos);
+    EXPECT_NE(ticks[2].find("\"playing\":false,\"result\":0"), std::string::npos);
+    EXPECT_NE(ticks[2].find("\"actions\":[7]"), std::string::npos);
+}
+
+TEST(ToolsTimeline, TicksOptionBoundsTheRun) {
+    REQUIRE_ENGINE();
+    MovieHeader h;
+    h.frames = 5;
+    std::string file = writeFile("ticks.swf", movie(h, {showFrame(), showFrame(), showFrame(),
+                                                        showFrame(), showFrame(), end()}));
+    ToolResult r = runTool("swfinfo", {"--timeline", "--json", "--ticks", "2", file});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(countLines(r.out), 2u) << r.out;
+    r = runTool("swfinfo", {"--timeline", file});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("tick 5: frame 4 (stopped), answer 0"), std::string::npos) << r.out;
+}
+
+TEST(ToolsTimeline, EventsAreDeliveredAfterTheirTick) {
+    REQUIRE_ENGINE();
+    MovieHeader h;
+    h.xmax = 800;
+    h.ymax = 600;
+    h.frames = 1;
+    std::string file = writeFile("clicks.swf", movie(h, {showFrame(), end()}));
+    // A move, then a press at the same place (no extra move), then a release elsewhere (the
+    // player moves the pointer there first).
+    std::string script =
+        writeText("clicks.events", "1 move 5 6\n# comment\n1 down 5 6\n3 up 9 9\n");
+    ToolResult r = runTool("swfinfo", {"--timeline", "--json", "--events", script, file});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::vector<std::string> ticks;
+    for (std::string line; std::getline(lines, line);) ticks.push_back(line);
+    // The one-frame movie stops at once, but the run goes on to the last scripted tick.
+    ASSERT_EQ(ticks.size(), 3u) << r.out;
+    EXPECT_NE(ticks[0].find("\"events\":[{\"type\":\"move\",\"message\":112,\"x\":5,\"y\":6,"
+                            "\"result\":0},{\"type\":\"down\",\"message\":113,\"x\":5,\"y\":6,"
+                            "\"result\":0}],\"buttons\":[]"),
+              std::string::npos)
+        << ticks[0];
+    EXPECT_NE(ticks[1].find("\"events\":[]"), std::string::npos) << ticks[1];
+    EXPECT_NE(ticks[2].find("\"events\":[{\"type\":\"move\",\"message\":112,\"x\":9,\"y\":9,"
+                            "\"result\":0,\"synthesized\":true},{\"type\":\"up\",\"message\":114,"
+                            "\"x\":9,\"y\":9,\"result\":0}]"),
+              std::string::npos)
+        << ticks[2];
+}
+
+TEST(ToolsRender, FramesComeOutAsPngAtTheAskedSize) {
+    REQUIRE_ENGINE();
+    std::string file = writeFile("render.swf", twoFrameMovie());
+    struct Case {
+        std::vector<std::string> extra;
+        int width, height;
+    } cases[] = {
+        {{}, 40, 30},
+        {{"--size", "20x10"}, 20, 10},
+        {{"--scale", "0.5"}, 20, 15},
+        {{"--depth", "8"}, 40, 30},
+        {{"--depth", "16"}, 40, 30},
+        {{"--depth", "24"}, 40, 30},
+    };
+    for (const Case &c : cases) {
+        std::string trace;
+        for (const std::string &a : c.extra) trace += a + " ";
+        SCOPED_TRACE(trace);
+        std::string out = workDir() + "/render.png";
+        fs::remove(out);
+        std::vector<std::string> args = {file, "-o", out};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        ToolResult r = runTool("swfrender", args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        RgbImage image;
+        ASSERT_TRUE(readPng(out, image));
+        EXPECT_EQ(image.width, c.width);
+        EXPECT_EQ(image.height, c.height);
+    }
+    // At 32 bits the red background shows exactly in a corner the rectangle does not cover.
+    std::string out = workDir() + "/render32.png";
+    ASSERT_EQ(runTool("swfrender", {file, "-o", out}).status, 0);
+    RgbImage image;
+    ASSERT_TRUE(readPng(out, image));
+    EXPECT_EQ(image.rgb[0], 255);
+    EXPECT_EQ(image.rgb[1], 0);
+    EXPECT_EQ(image.rgb[2], 0);
+}
+
+TEST(ToolsRender, SequencesGoIntoAFolder) {
+    REQUIRE_ENGINE();
+    std::string file = writeFile("sequence.swf", twoFrameMovie());
+    std::string folder = workDir() + "/sequence";
+    fs::remove_all(folder);
+    ToolResult r = runTool("swfrender", {file, "--all", "-o", folder});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(folder + "/frame-00000.png"));
+    EXPECT_TRUE(fs::exists(folder + "/frame-00001.png"));
+    EXPECT_FALSE(fs::exists(folder + "/frame-00002.png"));
+    fs::remove_all(folder);
+    r = runTool("swfrender", {file, "--frames", "1-3", "-o", folder});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(fs::exists(folder + "/frame-00000.png"));
+    for (const char *name : {"frame-00001.png", "frame-00002.png", "frame-00003.png"}) {
+        EXPECT_TRUE(fs::exists(folder + "/" + name)) << name;
+    }
+}
+
+TEST(ToolsRender, TimeMeasuresWithoutWriting) {
+    REQUIRE_ENGINE();
+    std::string file = writeFile("time.swf", twoFrameMovie());
+    ToolResult r = runTool("swfrender", {file, "--time", "--all"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("render time per frame: min "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" median "), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
+TEST(ToolsRender, UnreadableAndNonMovieFilesFail) {
+    std::string notMovie = writeText("not-a-movie.swf", "hello, this is text");
+    std::string out = workDir() + "/never.png";
+    ToolResult r = runTool("swfrender", {notMovie, "-o", out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("swfrender: " + notMovie + ": not a movie"), std::string::npos) << r.err;
+    r = runTool("swfrender", {workDir() + "/absent.swf", "-o", out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot open"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out));
+}
+
+TEST(ToolsDemo, DemoMovieIsReadable) {
+    std::string file = workDir() + "/demo.swf";
+    ToolResult r = runTool("swfdemo", {file});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(fs::exists(file));
+    REQUIRE_ENGINE();
+    r = runTool("swfinfo", {"--json", file});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"version\":4,\"frameRate\":12,\"frameCount\":8,\"width\":11000,"
+                         "\"height\":8000"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\"label\":\"start\""), std::string::npos);
+    EXPECT_NE(r.out.find("\"label\":\"end\""), std::string::npos);
+    // Every frame renders.
+    std::string folder = workDir() + "/demo-frames";
+    fs::remove_all(folder);
+    r = runTool("swfrender", {file, "--all", "-o", folder});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(folder + "/frame-00007.png"));
+}
