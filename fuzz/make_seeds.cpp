@@ -309,6 +309,14 @@ int main(int argc, char **argv) {
         b.insert(b.end(), f.begin(), f.end());
         save("fuzz_font", "fontinfo", b);
     }
+    // Text bodies for the font target's fixed font of id 1: the selector byte 3 is DefineText,
+    // 4 DefineText2.
+    for (int level = 1; level <= 2; level++) {
+        Bytes t = body(defineText(50, 1, level));
+        Bytes b = {static_cast<uint8_t>(level == 1 ? 3 : 4)};
+        b.insert(b.end(), t.begin(), t.end());
+        save("fuzz_font", level == 1 ? "text" : "text2", b);
+    }
     std::printf("make_seeds: %d seeds written to %s\n", written, outDir.c_str());
     return 0;
 }

@@ -33,6 +33,9 @@ constexpr int32_t kMaxShapeRecords = 256 * 1024;
 // so together they may read at most this many units per byte of the font tag, a unit being one
 // byte consumed or one record made. Well-formed fonts read each byte once.
 constexpr int64_t kGlyphReadUnitsPerTagByte = 4;
+// Glyphs of one text. Each is drawn as a shape of its own, and a glyph can take less than a byte
+// of the file, so records beyond this are not read.
+constexpr int64_t kMaxTextGlyphs = 64 * 1024;
 
 // JPEG decoding: scans of one progressive image, and the library's working memory (whole-image
 // buffers of progressive data and two-pass colour quantization).
@@ -41,8 +44,6 @@ constexpr int64_t kMaxJpegWorkBytes = 512ll * 1024 * 1024;
 // Deflate cannot expand data by more than this factor; a lossless bitmap that declares more
 // pixel bytes than its data could ever inflate to is rejected before its buffers are allocated.
 constexpr int64_t kMaxInflateRatio = 1032;
-// A bitmap scaled for a fill: side of the part that is made.
-constexpr int32_t kMaxScaledImageSide = 1 << 20;
 
 }  // namespace limits
 

@@ -166,9 +166,12 @@ void ScriptParser::readDefineText(int32_t level) {
     text->setTextMatrix(readMatrix());
     glyphBits = static_cast<int32_t>(readU8());
     advanceBits = static_cast<int32_t>(readU8());
+    int64_t glyphs = 0;
     while (!atTagEnd()) {
         std::unique_ptr<TextRecord> record = readTextRecord(withAlpha);
         if (!record) break;
+        glyphs += record->glyphCount;
+        if (glyphs > limits::kMaxTextGlyphs) break;
         text->addTextRecord(std::move(record));
     }
 }

@@ -18,6 +18,7 @@
 #include "golden.h"
 #include "graphic.h"
 #include "memscreen.h"
+#include "movielimits.h"
 #include "script.h"
 #include "shape.h"
 #include "swfwriter.h"
@@ -363,18 +364,18 @@ Bytes fourGlyphFont() {
 }  // namespace
 
 TEST(DefineText, ReadsBoundsMatrixAndRecords) {
-    TextSpec spec;
-    spec.id = 7;
-    spec.xmin = -40;
-    spec.xmax = 4000;
-    spec.ymin = 20;
-    spec.ymax = 900;
-    spec.scale = 0.5;
-    spec.tx = 100;
-    spec.ty = -60;
-    spec.glyphBits = 2;
-    spec.advanceBits = 9;
-    TextRecordSpec first;
+    TextFields fields;
+    fields.id = 7;
+    fields.xmin = -40;
+    fields.xmax = 4000;
+    fields.ymin = 20;
+    fields.ymax = 900;
+    fields.scale = 0.5;
+    fields.tx = 100;
+    fields.ty = -60;
+    fields.glyphBits = 2;
+    fields.advanceBits = 9;
+    TextRecordFields first;
     first.flags = 0x8F;  // style: font, colour, y, x
     first.fontId = 2;
     first.r = 10, first.g = 20, first.b = 30;
@@ -382,10 +383,10 @@ TEST(DefineText, ReadsBoundsMatrixAndRecords) {
     first.y = 700;
     first.height = 480;
     first.glyphs = {{1, 200}, {3, -10}};
-    TextRecordSpec second;  // glyph-only
+    TextRecordFields second;  // glyph-only
     second.glyphs = {{2, 255}, {0, 0}, {1, 1}};
-    spec.records = {first, second};
-    auto parser = parse({fourGlyphFont(), defineText(spec)});
+    fields.records = {first, second};
+    auto parser = parse({fourGlyphFont(), defineText(fields)});
 
     Text *text = textOf(*parser, 7);
     ASSERT_NE(text, nullptr);
@@ -466,20 +467,20 @@ TEST(DefineText, StyleRecordFieldsComeInTheFormatsOrder) {
 TEST(DefineText, ColoursHaveAlphaOnlyInDefineText2) {
     for (int level : {1, 2}) {
         SCOPED_TRACE(level);
-        TextSpec spec;
-        TextRecordSpec style;
+        TextFields fields;
+        TextRecordFields style;
         style.flags = 0x8C;  // font, colour
         style.fontId = 2;
         style.r = 200, style.g = 100, style.b = 50, style.a = 51;
         style.height = 100;
         style.glyphs = {{0, 7}};
-        TextRecordSpec after;
+        TextRecordFields after;
         after.flags = 0x81;  // x offset
         after.x = 300;
         after.glyphs = {{2, 0}};
-        spec.records = {style, after};
-        auto parser = parse({fourGlyphFont(), defineText(spec, level)});
-        Text *text = textOf(*parser, spec.id);
+        fields.records = {style, after};
+        auto parser = parse({fourGlyphFont(), defineText(fields, level)});
+        Text *text = textOf(*parser, fields.id);
         ASSERT_NE(text, nullptr);
         const auto &records = text->getTextRecords();
         ASSERT_EQ(records.size(), 2u);
@@ -494,35 +495,35 @@ TEST(DefineText, ColoursHaveAlphaOnlyInDefineText2) {
 }
 
 TEST(DefineText, RecordsFillingTheTagWithoutEndRecordEndAtTheTagEnd) {
-    TextSpec spec;
-    TextRecordSpec style;
+    TextFields fields;
+    TextRecordFields style;
     style.flags = 0x88;
     style.fontId = 2;
     style.height = 1000;
     style.glyphs = {{0, 10}, {1, 20}};
-    spec.records = {style};
-    spec.endRecord = false;
+    fields.records = {style};
+    fields.endRecord = false;
     // A tag after the text whose first byte would read as a glyph-only record.
     auto parser =
-        parse({fourGlyphFont(), defineText(spec), defineRectShape(5, 0, 0, 20, 20, 1, 2, 3)});
-    Text *text = textOf(*parser, spec.id);
+        parse({fourGlyphFont(), defineText(fields), defineRectShape(5, 0, 0, 20, 20, 1, 2, 3)});
+    Text *text = textOf(*parser, fields.id);
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->getTextRecords().size(), 1u);
     EXPECT_NE(parser->getCharacter(5), nullptr);
 }
 
 TEST(DefineText, UnknownOrNonFontIdsGiveRecordsWithoutFont) {
-    TextSpec spec;
-    spec.id = 8;
-    TextRecordSpec missing;
+    TextFields fields;
+    fields.id = 8;
+    TextRecordFields missing;
     missing.flags = 0x88;
     missing.fontId = 99;  // no such character
     missing.height = 1000;
     missing.glyphs = {{0, 100}};
-    TextRecordSpec shape = missing;
+    TextRecordFields shape = missing;
     shape.fontId = 5;  // a shape, not a font
-    spec.records = {missing, shape};
-    auto parser = parse({defineRectShape(5, 0, 0, 20, 20, 1, 2, 3), defineText(spec)});
+    fields.records = {missing, shape};
+    auto parser = parse({defineRectShape(5, 0, 0, 20, 20, 1, 2, 3), defineText(fields)});
     Text *text = textOf(*parser, 8);
     ASSERT_NE(text, nullptr);
     ASSERT_EQ(text->getTextRecords().size(), 2u);
@@ -587,8 +588,8 @@ Bytes placeWithCxform(uint16_t depth, uint16_t id, int32_t tx, int32_t ty,
     return tag(26, w);
 }
 
-TextRecordSpec styleRecord(uint8_t flags, std::vector<GlyphEntry> glyphs) {
-    TextRecordSpec r;
+TextRecordFields styleRecord(uint8_t flags, std::vector<GlyphEntry> glyphs) {
+    TextRecordFields r;
     r.flags = flags;
     r.glyphs = std::move(glyphs);
     return r;
@@ -597,30 +598,30 @@ TextRecordSpec styleRecord(uint8_t flags, std::vector<GlyphEntry> glyphs) {
 }  // namespace
 
 TEST(TextRender, RecordsWithColoursOffsetsAndInheritedFonts) {
-    TextSpec spec;
-    spec.id = 10;
-    TextRecordSpec first = styleRecord(0x8F, {{0, 400}, {1, 400}, {2, 400}});
+    TextFields fields;
+    fields.id = 10;
+    TextRecordFields first = styleRecord(0x8F, {{0, 400}, {1, 400}, {2, 400}});
     first.fontId = 1;  // DefineFont + DefineFontInfo
     first.r = 255;     // red
     first.x = 40;
     first.y = 400;
     first.height = 400;
     // Second line: blue, back to x 40, inherits font and height.
-    TextRecordSpec second = styleRecord(0x87, {{2, 400}, {0, 400}});
+    TextRecordFields second = styleRecord(0x87, {{2, 400}, {0, 400}});
     second.b = 255;
     second.x = 40;
     second.y = 760;
     // Same line: a smaller height from a new font field, colour still blue, pen carried on.
-    TextRecordSpec third = styleRecord(0x88, {{1, 200}, {3, 200}});
+    TextRecordFields third = styleRecord(0x88, {{1, 200}, {3, 200}});
     third.fontId = 1;
     third.height = 200;
-    spec.records = {first, second, third};
+    fields.records = {first, second, third};
     MovieHeader header;
     header.xmax = 64 * 20;
     header.ymax = 40 * 20;
     Bytes file = movie(header, {setBackgroundColor(255, 255, 255), defineFont(1, outlineGlyphs()),
                                 defineFontInfo(1, "Shapes", 0, {'o', 'a', 'O', 'l'}),
-                                defineText(spec), placeObject2(1, 10), showFrame(), end()});
+                                defineText(fields), placeObject2(1, 10), showFrame(), end()});
     RgbImage image = renderFontMovie(file);
     ASSERT_EQ(image.width, 64);
     EXPECT_TRUE(matchesGolden("text_records", image));
@@ -628,26 +629,26 @@ TEST(TextRender, RecordsWithColoursOffsetsAndInheritedFonts) {
 
 TEST(TextRender, HeightsScaleTheGlyphs) {
     // One box glyph at heights 1000, 500, 0 and 250 along one baseline.
-    TextSpec spec;
-    spec.id = 10;
+    TextFields fields;
+    fields.id = 10;
     struct Step {
         uint16_t height;
         int32_t advance;
     } steps[] = {{1000, 700}, {500, 350}, {0, 100}, {250, 175}};
     for (const Step &s : steps) {
-        TextRecordSpec r = styleRecord(0x88, {{0, s.advance}});
+        TextRecordFields r = styleRecord(0x88, {{0, s.advance}});
         r.fontId = 1;
         r.height = s.height;
-        spec.records.push_back(r);
+        fields.records.push_back(r);
     }
-    spec.records[0].flags |= 0x06;  // colour and y offset on the first
-    spec.records[0].g = 128;
-    spec.records[0].y = 1100;
+    fields.records[0].flags |= 0x06;  // colour and y offset on the first
+    fields.records[0].g = 128;
+    fields.records[0].y = 1100;
     MovieHeader header;
     header.xmax = 64 * 20;
     header.ymax = 60 * 20;
     Bytes file = movie(header, {setBackgroundColor(255, 255, 255), defineFont(1, outlineGlyphs()),
-                                defineText(spec), placeObject2(1, 10), showFrame(), end()});
+                                defineText(fields), placeObject2(1, 10), showFrame(), end()});
     RgbImage image = renderFontMovie(file);
     ASSERT_EQ(image.width, 64);
     EXPECT_TRUE(matchesGolden("text_heights", image));
@@ -658,19 +659,19 @@ TEST(TextRender, WideFont2UnderTextMatrixAndColourTransform) {
     // placed with a colour transform that adds 100 to red: the record's colour is transformed
     // and the glyph transforms it again, so blue (0, 0, 200) draws as (200, 0, 200). Glyph 9
     // does not exist: a gap, and the pen moves on.
-    TextSpec spec;
-    spec.id = 20;
-    spec.scale = 0.5;
-    spec.tx = 100;
-    spec.ty = 40;
-    TextRecordSpec r = styleRecord(0x8F, {{0, 800}, {9, 800}, {2, 800}, {1, 800}});
+    TextFields fields;
+    fields.id = 20;
+    fields.scale = 0.5;
+    fields.tx = 100;
+    fields.ty = 40;
+    TextRecordFields r = styleRecord(0x8F, {{0, 800}, {9, 800}, {2, 800}, {1, 800}});
     r.fontId = 2;
     r.b = 200;
     r.a = 128;
     r.x = 0;
     r.y = 1000;
     r.height = 1000;
-    spec.records = {r};
+    fields.records = {r};
     MovieHeader header;
     header.xmax = 64 * 20;
     header.ymax = 40 * 20;
@@ -678,7 +679,7 @@ TEST(TextRender, WideFont2UnderTextMatrixAndColourTransform) {
         header,
         {setBackgroundColor(255, 255, 255),
          defineFont2(2, 0x0C, "Wide", outlineGlyphs(), {0x3042, 0x3044, 0x3046, 0x3048}),
-         defineText(spec, 2), placeWithCxform(1, 20, 0, 0, {100, 0, 0, 0}), showFrame(), end()});
+         defineText(fields, 2), placeWithCxform(1, 20, 0, 0, {100, 0, 0, 0}), showFrame(), end()});
     RgbImage image = renderFontMovie(file);
     ASSERT_EQ(image.width, 64);
     EXPECT_TRUE(matchesGolden("text_font2_cxform", image));
@@ -820,4 +821,28 @@ TEST(TextCorpus, MoviesWithFontsAndTextsReadAndPlay) {
     EXPECT_GT(played, 0);
     EXPECT_GT(texts, 0);
     EXPECT_GT(glyphs, 0);
+}
+
+TEST(DefineText, GlyphsBeyondTheTextLimitAreNotRead) {
+    // Glyph-only records of 127 one-bit glyphs with no advance: 17 bytes each, so a small tag
+    // could otherwise make a text of more glyphs than any movie draws. The records that would
+    // pass the limit are dropped; the movie goes on.
+    const int records = static_cast<int>(limits::kMaxTextGlyphs / 127) + 10;
+    Writer w;
+    w.u16(7).rect(0, 10, 0, 10).matrixIdentity();
+    w.u8(1).u8(0);  // glyphBits 1, advanceBits 0
+    for (int i = 0; i < records; i++) {
+        w.u8(127);                                   // glyph-only record of 127
+        for (int g = 0; g < 127; g++) w.bits(1, 1);  // glyph 1 each
+        w.align();
+    }
+    w.u8(0);
+    auto parser = parse({fourGlyphFont(), tag(11, w), defineRectShape(5, 0, 0, 20, 20, 1, 2, 3)});
+    Text *text = textOf(*parser, 7);
+    ASSERT_NE(text, nullptr);
+    int64_t glyphs = 0;
+    for (const auto &r : text->getTextRecords()) glyphs += r->glyphCount;
+    EXPECT_LE(glyphs, limits::kMaxTextGlyphs);
+    EXPECT_GT(glyphs, limits::kMaxTextGlyphs - 127);
+    EXPECT_NE(parser->getCharacter(5), nullptr);
 }

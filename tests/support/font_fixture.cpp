@@ -129,7 +129,7 @@ Bytes defineFont2(uint16_t id, uint8_t flags, const std::string &name,
     return tag(48, w);
 }
 
-void textRecord(Writer &w, const TextRecordSpec &rec, int glyphBits, int advanceBits,
+void textRecord(Writer &w, const TextRecordFields &rec, int glyphBits, int advanceBits,
                 bool withAlpha) {
     if (rec.flags == 0) {
         w.u8(static_cast<uint32_t>(rec.glyphs.size()));  // glyph-only record: the count
@@ -149,13 +149,13 @@ void textRecord(Writer &w, const TextRecordSpec &rec, int glyphBits, int advance
     w.align();
 }
 
-Bytes defineText(const TextSpec &text, int level) {
+Bytes defineText(const TextFields &text, int level) {
     const bool withAlpha = level >= 2;
     Writer w;
     w.u16(text.id).rect(text.xmin, text.xmax, text.ymin, text.ymax);
     w.matrix(text.scale, 0, 0, text.scale, text.tx, text.ty);
     w.u8(static_cast<uint32_t>(text.glyphBits)).u8(static_cast<uint32_t>(text.advanceBits));
-    for (const TextRecordSpec &rec : text.records)
+    for (const TextRecordFields &rec : text.records)
         textRecord(w, rec, text.glyphBits, text.advanceBits, withAlpha);
     if (text.endRecord) w.u8(0);
     return tag(withAlpha ? 33 : 11, w);

@@ -56,7 +56,7 @@ struct GlyphEntry {
 
 // One text record. flags 0 writes a glyph-only record (its first byte is the glyph count);
 // otherwise flags is the style byte (0x80 set) and selects the fields written.
-struct TextRecordSpec {
+struct TextRecordFields {
     uint8_t flags = 0;
     uint16_t fontId = 0;
     uint8_t r = 0, g = 0, b = 0, a = 255;
@@ -67,22 +67,22 @@ struct TextRecordSpec {
 };
 
 // The body of a text record, continuing w: the record's bytes, then its glyph bit fields.
-void textRecord(Writer &w, const TextRecordSpec &record, int glyphBits, int advanceBits,
+void textRecord(Writer &w, const TextRecordFields &record, int glyphBits, int advanceBits,
                 bool withAlpha);
 
-struct TextSpec {
+struct TextFields {
     uint16_t id = 1;
     int32_t xmin = 0, xmax = 2000, ymin = 0, ymax = 2000;
     double scale = 1;  // text matrix scale
     int32_t tx = 0, ty = 0;
     int glyphBits = 8;
     int advanceBits = 16;
-    std::vector<TextRecordSpec> records;
+    std::vector<TextRecordFields> records;
     bool endRecord = true;  // the final zero byte
 };
 
 // DefineText (level 1, code 11) or DefineText2 (level 2, code 33).
-Bytes defineText(const TextSpec &text, int level = 1);
+Bytes defineText(const TextFields &text, int level = 1);
 
 // Plays a movie through the engine interface on a 32-bit memory-screen window of the movie's
 // own size in pixels for the given number of ticks, and returns what the window shows (an empty
