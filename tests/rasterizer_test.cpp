@@ -493,3 +493,22 @@ TEST(Rasterizer, EdgeBlendMatchesTheChannelFormulaInEveryFormat) {
         }
     }
 }
+
+TEST(Rasterizer, CrossedEdgesKeepTheirOrder) {
+    // Two edges crossing at mid-height. The active list is never re-sorted, so below the crossing
+    // the spans arrive with reversed ends: drawing swaps them and still fills, hit mode skips.
+    auto s = makeSurface(16, 12);
+    FillStyle white = solid(*s, 255, 255, 255);
+    const std::vector<Edge> edges = {{0, 0, 300, 220, nullptr, &white},
+                                     {300, 0, 0, 220, &white, nullptr}};
+    scanPooled(*s, edges);
+    scanPooled(*s, edges, 1, 4);
+    // Row 2 (y 40): from about x 54 to 245; row 9 (y 180): reversed, about 54 to 245 again.
+    for (int y : {2, 9}) {
+        EXPECT_NE(pixelAt(*s, 7, y), 0u) << y;
+        EXPECT_EQ(pixelAt(*s, 0, y), 0u) << y;
+        EXPECT_EQ(pixelAt(*s, 14, y), 0u) << y;
+    }
+    EXPECT_EQ(s->hitMap[2 * 16 + 7], 4);
+    EXPECT_EQ(s->hitMap[9 * 16 + 7], 0);
+}
