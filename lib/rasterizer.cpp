@@ -138,8 +138,11 @@ void solidSpan(const SpanTarget &t, int32_t y, uint32_t pixel, int32_t x1, int32
     uint8_t *rowStart = t.canvas + static_cast<size_t>(y) * static_cast<size_t>(t.rowBytes);
     Pixel *row = reinterpret_cast<Pixel *>(rowStart);
     const Pixel p = static_cast<Pixel>(pixel);
-    const int32_t c1 = x1 / kTwips;
-    const int32_t c2 = x2 / kTwips;
+    // Clipped ends are never negative; unsigned division by the constant is the cheaper one.
+    const uint32_t u1 = static_cast<uint32_t>(x1), u2 = static_cast<uint32_t>(x2);
+    const uint32_t c1 = u1 / kTwips, c2 = u2 / kTwips;
+    const int32_t f1 = static_cast<int32_t>(u1 - c1 * kTwips);
+    const int32_t f2 = static_cast<int32_t>(u2 - c2 * kTwips);
     if (!blend) {
         std::fill(row + c1, row + c2, p);
         return;
@@ -152,11 +155,11 @@ void solidSpan(const SpanTarget &t, int32_t y, uint32_t pixel, int32_t x1, int32
         __builtin_prefetch(next + c2, 1);
     }
     if (sizeof(Pixel) == 4 && t.byteMix) {
-        row[c1] = static_cast<Pixel>(mixBytes(pixel, row[c1], x1 % kTwips));
-        if (c2 != c1) row[c2] = static_cast<Pixel>(mixBytes(row[c2], pixel, x2 % kTwips));
+        row[c1] = static_cast<Pixel>(mixBytes(pixel, row[c1], f1));
+        if (c2 != c1) row[c2] = static_cast<Pixel>(mixBytes(row[c2], pixel, f2));
     } else {
-        row[c1] = static_cast<Pixel>(t.blend.mix(pixel, row[c1], x1 % kTwips));
-        if (c2 != c1) row[c2] = static_cast<Pixel>(t.blend.mix(row[c2], pixel, x2 % kTwips));
+        row[c1] = static_cast<Pixel>(t.blend.mix(pixel, row[c1], f1));
+        if (c2 != c1) row[c2] = static_cast<Pixel>(t.blend.mix(row[c2], pixel, f2));
     }
     if (c2 > c1 + 1) std::fill(row + c1 + 1, row + c2, p);
 }
