@@ -119,17 +119,18 @@ struct SpanTarget {
 
 namespace {
 
-// clipSpan, for the span routines of this unit to inline.
-[[gnu::always_inline]] inline bool clipTo(const SpanTarget &t, int32_t y, int32_t &x1,
+// clipSpan, for the span routines of this unit to inline: right is the last twip a span may
+// reach, 20 * width - 20.
+[[gnu::always_inline]] inline bool clipTo(int32_t height, int32_t right, int32_t y, int32_t &x1,
                                           int32_t &x2) {
-    if (y < 0 || y > t.height - 1) return false;
+    if (y < 0 || y > height - 1) return false;
     if (x2 < x1) std::swap(x1, x2);
     if (x2 < 0) return false;
     if (x1 < 0)
         x1 = 0;
-    else if (x1 > t.right)
+    else if (x1 > right)
         return false;
-    if (x2 > t.right) x2 = t.right;
+    if (x2 > right) x2 = right;
     return true;
 }
 
@@ -167,7 +168,7 @@ void solidSpan(const SpanTarget &t, int32_t y, uint32_t pixel, int32_t x1, int32
 // fillSolidSpan, inlined into the row scan.
 [[gnu::always_inline]] inline void solidSpanAt(const SpanTarget &t, uint32_t pixel, int32_t y,
                                                int32_t x1, int32_t x2, int32_t antiAlias) {
-    if (!t.canvas || !clipTo(t, y, x1, x2)) return;
+    if (!t.canvas || !clipTo(t.height, t.right, y, x1, x2)) return;
     switch (t.pixelBytes) {
         case 4:
             solidSpan<uint32_t>(t, y, pixel, x1, x2, antiAlias != 0);
@@ -391,7 +392,7 @@ void GraphicSurface::scanRows(Segment **buckets, int32_t hit, uint8_t slot) {
 }
 
 int32_t GraphicSurface::clipSpan(int32_t y, int32_t &x1, int32_t &x2) const {
-    return clipTo(SpanTarget(*this), y, x1, x2) ? 1 : 0;
+    return clipTo(height, kTwips * width - kTwips, y, x1, x2) ? 1 : 0;
 }
 
 void GraphicSurface::fillSolidSpan(uint32_t pixel, int32_t y, int32_t x1, int32_t x2,
