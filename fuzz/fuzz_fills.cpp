@@ -1,5 +1,5 @@
-// Fuzz target for bitmap decoding and the fills that use bitmaps and gradients. The first byte
-// picks the path; the rest is the tag data as a movie would hand it over:
+// Bitmap decoders and fills called directly: JPEG and lossless data, gradient and bitmap
+// spans. The first byte picks the path; the rest is the tag data as a movie would hand it over:
 //   0: DefineBitsJPEG2/3 data (one stream, or tables then image)
 //   1: JPEGTables body, then DefineBits data (u16 length of the tables first)
 //   2: DefineBitsLossless: format u8, width u16, height u16, table size u8, zlib data

@@ -9,6 +9,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "movielimits.h"
 
@@ -60,7 +61,14 @@ struct JpegJob {
     size_t tablesConsumed;  // bytes of the tables stream the library read
 };
 
+// Nothing in a job may need a destructor: a longjmp leaves the steps that use it.
+static_assert(std::is_trivially_destructible_v<JpegJob>);
+
 const JOCTET kFakeEoi[2] = {0xFF, JPEG_EOI};
+
+// Stands in for the data of a tag that has no bytes left, so that "no data" and "no tables" stay
+// apart.
+const unsigned char kNoBytes[1] = {0};
 
 void sourceInit(j_decompress_ptr) {}
 
@@ -217,6 +225,7 @@ int jpegFinish(JpegJob *job, uint8_t *pixels) {
 int32_t Bitmap::loadJpegTables(const unsigned char *data, uint32_t length,
                                std::unique_ptr<JpegTables, JpegTablesDeleter> &tables) {
     tables.reset();
+    if (!data) data = kNoBytes, length = 0;
     auto job = std::make_unique<JpegJob>();
     if (jpegStart(job.get(), data, length, nullptr, 0) < 0) return -1;
     std::unique_ptr<JpegTables, JpegTablesDeleter> made(new JpegTables);
@@ -228,9 +237,7 @@ int32_t Bitmap::loadJpegTables(const unsigned char *data, uint32_t length,
 int32_t Bitmap::decodeJpegWithTables(const JpegTables *tables, const unsigned char *data,
                                      uint32_t length) {
     if (!tables) return decodeJpegStreams(nullptr, 0, data, length);
-    // An empty stream is no tables stream at all; keep it from reading as "no data".
-    static const unsigned char kNothing[1] = {0};
-    const unsigned char *t = tables->stream.empty() ? kNothing : tables->stream.data();
+    const unsigned char *t = tables->stream.empty() ? kNoBytes : tables->stream.data();
     return decodeJpegStreams(t, static_cast<uint32_t>(tables->stream.size()), data, length);
 }
 
@@ -240,8 +247,7 @@ int32_t Bitmap::decodeJpeg(const unsigned char *data, uint32_t length) {
 
 int32_t Bitmap::decodeJpegStreams(const unsigned char *tables, uint32_t tablesLength,
                                   const unsigned char *data, uint32_t length) {
-    static const unsigned char kNothing[1] = {0};
-    if (!data) data = kNothing, length = 0;
+    if (!data) data = kNoBytes, length = 0;
     auto job = std::make_unique<JpegJob>();
     if (jpegStart(job.get(), tables, tablesLength, data, length) < 0) return -1;
     width = job->width;
@@ -271,7 +277,7 @@ const char *zlibMessage(const z_stream &zs, int code) {
 // the stream goes on) or the error code.
 int inflateInto(z_stream &zs, uint8_t *out, size_t size) {
     // zlib refuses a null output even when it has no room; an empty image has no buffer.
-    static uint8_t nowhere;
+    uint8_t nowhere;
     zs.next_out = out ? out : &nowhere;
     zs.avail_out = static_cast<uInt>(size);
     for (;;) {
@@ -324,8 +330,7 @@ int32_t Bitmap::decodeLossless(const unsigned char *data, uint32_t length, int32
     if (needed > (static_cast<int64_t>(length) + 1) * limits::kMaxInflateRatio) return 1;
 
     z_stream zs{};
-    static const unsigned char kNothing[1] = {0};
-    zs.next_in = const_cast<Bytef *>(data ? data : kNothing);
+    zs.next_in = const_cast<Bytef *>(data ? data : kNoBytes);
     zs.avail_in = data ? length : 0;
     if (inflateInit(&zs) != Z_OK) {
         std::printf("Zlib data error : %s\n", zlibMessage(zs, Z_MEM_ERROR));
@@ -413,6 +418,18 @@ int32_t Bitmap::decodeLossless(const unsigned char *data, uint32_t length, int32
 // ---------------------------------------------------------------------------------------------
 // Scaling for bitmap fills.
 
+namespace {
+
+template <typename Pixel>
+void scaleRow(uint8_t *dst, const uint8_t *src, const int32_t *sourceColumn, int64_t columns,
+              const uint32_t *devicePixel) {
+    auto *d = reinterpret_cast<Pixel *>(dst);
+    for (int64_t x = 0; x < columns; ++x)
+        d[x] = static_cast<Pixel>(devicePixel[src[sourceColumn[x]]]);
+}
+
+}  // namespace
+
 std::unique_ptr<DeviceImage> Bitmap::getScaledImage(GraphicSurface *device, const Matrix *matrix,
                                                     const Cxform *cxform, int32_t maxColumns,
                                                     int32_t maxRows, int32_t firstRow) const {
@@ -429,7 +446,7 @@ std::unique_ptr<DeviceImage> Bitmap::getScaledImage(GraphicSurface *device, cons
     const double top = std::max(firstRow, 0);
     const int64_t rows = static_cast<int64_t>(
         std::max(0.0, std::min(fullRows - top, static_cast<double>(std::max(maxRows, 0)))));
-    if (columns > limits::kMaxScaledImageSide || rows > limits::kMaxScaledImageSide ||
+    if (columns > limits::kMaxBitmapSide || rows > limits::kMaxBitmapSide ||
         columns * rows > limits::kMaxBitmapPixels)
         return nullptr;
 
@@ -444,42 +461,53 @@ std::unique_ptr<DeviceImage> Bitmap::getScaledImage(GraphicSurface *device, cons
             for (int32_t i = 0; i < n; ++i) devicePixel[i] = palette[i].pixel;
     }
 
+    const int32_t pixelBytes = device->pixelBytes;
+    if (pixelBytes != 1 && pixelBytes != 2 && pixelBytes != 4) return nullptr;
+    if (columns == 0 || rows == 0) {
+        // A zero scale gives an empty image, not none; it has no pixels to draw.
+        auto empty = std::make_unique<DeviceImage>();
+        empty->width = static_cast<int32_t>(columns);
+        empty->height = static_cast<int32_t>(rows);
+        empty->rowBytes = static_cast<int32_t>(columns) * pixelBytes;
+        return empty;
+    }
     std::unique_ptr<DeviceImage> image =
         device->allocImage(static_cast<int32_t>(columns), static_cast<int32_t>(rows));
     if (!image) return nullptr;
-    if (columns == 0 || rows == 0) return image;
-    const int32_t pixelBytes = device->pixelBytes;
-    if (pixelBytes != 1 && pixelBytes != 2 && pixelBytes != 4) return nullptr;
     if (image->rowBytes < columns * pixelBytes) return nullptr;
 
     // 16.16 source step per result column; columns > 0 keeps xs away from 0.
+    // 16.16 source step per result column; columns > 0 keeps xs away from 0. The source column
+    // of every result column is worked out once, not per row.
     const int64_t step = static_cast<int64_t>(65536.0 / xs);
-    const int32_t lastColumn = width - 1;
+    std::vector<int32_t> sourceColumn(static_cast<size_t>(columns));
+    int64_t pos = 0;
+    for (int64_t x = 0; x < columns; ++x, pos += step)
+        sourceColumn[static_cast<size_t>(x)] =
+            static_cast<int32_t>(std::min<int64_t>(pos >> 16, width - 1));
+    const size_t rowBytes = static_cast<size_t>(columns) * pixelBytes;
+    int64_t previousSource = -1;
     for (int64_t y = 0; y < rows; ++y) {
         const int64_t sy =
             std::min<int64_t>(static_cast<int64_t>(static_cast<double>(y + top) / ys), height - 1);
-        const uint8_t *src = pixels.get() + sy * width;
         uint8_t *dst = image->pixels.get() + y * image->rowBytes;
-        int64_t pos = 0;
+        // Enlarged images repeat rows: copy the row made just before.
+        if (sy == previousSource) {
+            std::memcpy(dst, dst - image->rowBytes, rowBytes);
+            continue;
+        }
+        previousSource = sy;
+        const uint8_t *src = pixels.get() + sy * width;
         switch (pixelBytes) {
             case 1:
-                for (int64_t x = 0; x < columns; ++x, pos += step)
-                    dst[x] = static_cast<uint8_t>(
-                        devicePixel[src[std::min<int64_t>(pos >> 16, lastColumn)]]);
+                scaleRow<uint8_t>(dst, src, sourceColumn.data(), columns, devicePixel);
                 break;
-            case 2: {
-                auto *d = reinterpret_cast<uint16_t *>(dst);
-                for (int64_t x = 0; x < columns; ++x, pos += step)
-                    d[x] = static_cast<uint16_t>(
-                        devicePixel[src[std::min<int64_t>(pos >> 16, lastColumn)]]);
+            case 2:
+                scaleRow<uint16_t>(dst, src, sourceColumn.data(), columns, devicePixel);
                 break;
-            }
-            default: {
-                auto *d = reinterpret_cast<uint32_t *>(dst);
-                for (int64_t x = 0; x < columns; ++x, pos += step)
-                    d[x] = devicePixel[src[std::min<int64_t>(pos >> 16, lastColumn)]];
+            default:
+                scaleRow<uint32_t>(dst, src, sourceColumn.data(), columns, devicePixel);
                 break;
-            }
         }
     }
     return image;

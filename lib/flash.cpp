@@ -42,7 +42,7 @@ FlashHandle FlashCreate(unsigned char *buffer, uint32_t length) {
 }
 
 MovieInfo *FlashQueryInfo(FlashHandle handle, MovieInfo *info) {
-    if (!handle || !handle->movie || !info) return info;
+    if (!handle || !handle->movie || !info) return nullptr;
     const ScriptParser &m = *handle->movie;
     info->frameRate = m.getFrameRate();
     info->frameCount = m.getFrameCount();

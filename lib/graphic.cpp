@@ -46,7 +46,14 @@ int32_t saturate(int64_t v) {
 
 }  // namespace
 
+// Until a palette screen says otherwise, a 3-3-2 cell's byte is its own code, so that devices
+// whose fields are set by hand convert 1-byte colours too.
+static void identityColorTable(uint8_t *table) {
+    for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(i);
+}
+
 GraphicSurface::GraphicSurface(HWND w) {
+    identityColorTable(colorTable);
     DIVE_CAPS caps{};
     BYTE formats[120];
     caps.ulStructLen = sizeof(caps);
@@ -105,6 +112,7 @@ GraphicSurface::GraphicSurface(HWND w) {
 }
 
 GraphicSurface::GraphicSurface(int32_t w, int32_t h, int32_t depthBytes, FOURCC screenEncoding) {
+    identityColorTable(colorTable);
     if (!validSide(w) || !validSide(h)) return;
     width = w;
     height = h;
@@ -154,7 +162,7 @@ bool GraphicSurface::setupPixelFormat(int32_t depthBytes, FOURCC screenEncoding)
             greenMask = 0x18;
             blueMask = 0x07;
             pixelConverter = pixel332;
-            for (int i = 0; i < 256; ++i) colorTable[i] = static_cast<uint8_t>(i);
+            identityColorTable(colorTable);
             return true;
         case 2:
             // 15- and 16-bit screens both get 5-6-5 pixels; naming the canvas "R565" lets the
@@ -223,8 +231,10 @@ void GraphicSurface::setMovieSize(int32_t newWidth, int32_t newHeight) {
     // side, or stays as it was, rather than becoming infinite.
     bool useX = newWidth > 0, useY = newHeight > 0;
     if (!useX && !useY) return;
-    float sx = useX ? static_cast<float>(width * zoom) / static_cast<float>(newWidth) : 0.0f;
-    float sy = useY ? static_cast<float>(height * zoom) / static_cast<float>(newHeight) : 0.0f;
+    float sx =
+        useX ? static_cast<float>(int64_t{width} * zoom) / static_cast<float>(newWidth) : 0.0f;
+    float sy =
+        useY ? static_cast<float>(int64_t{height} * zoom) / static_cast<float>(newHeight) : 0.0f;
     float scale = !useX ? sy : !useY ? sx : (sx < sy ? sx : sy);
     viewMatrix.a = scale;
     viewMatrix.d = scale;

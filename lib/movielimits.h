@@ -44,8 +44,6 @@ constexpr int64_t kMaxJpegWorkBytes = 512ll * 1024 * 1024;
 // Deflate cannot expand data by more than this factor; a lossless bitmap that declares more
 // pixel bytes than its data could ever inflate to is rejected before its buffers are allocated.
 constexpr int64_t kMaxInflateRatio = 1032;
-// A bitmap scaled for a fill: side of the part that is made.
-constexpr int32_t kMaxScaledImageSide = 1 << 20;
 
 }  // namespace limits
 

@@ -3,6 +3,7 @@
 #include "rasterizer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "graphic.h"
@@ -45,47 +46,118 @@ void advanceRow(Segment *&active, int32_t y, Retire retire) {
     }
 }
 
-void putPixel(uint8_t *p, int32_t pixelBytes, uint32_t pixel) {
-    switch (pixelBytes) {
-        case 1:
-            *p = static_cast<uint8_t>(pixel);
+}  // namespace
+
+namespace {
+
+// The blend of mixColors for one span end, with each channel shifted down to its low bits
+// first. floor(N * 2^s / 20) >> s equals floor(N / 20), so the result is the same as blending
+// the masked values in place, with 32-bit arithmetic and a constant divisor.
+struct Blend {
+    uint32_t mask[3];
+    int shift[3];
+
+    explicit Blend(const GraphicSurface &s) {
+        const uint32_t m[3] = {s.redMask, s.greenMask, s.blueMask};
+        for (int i = 0; i < 3; i++) {
+            mask[i] = m[i];
+            shift[i] = m[i] ? std::countr_zero(m[i]) : 0;
+        }
+    }
+    // c1 weighs (20 - w) / 20, c2 weighs w / 20.
+    uint32_t mix(uint32_t c1, uint32_t c2, int32_t w) const {
+        uint32_t out = 0;
+        const uint64_t w1 = static_cast<uint64_t>(kTwips - w), w2 = static_cast<uint64_t>(w);
+        for (int i = 0; i < 3; i++) {
+            const uint64_t a = (c1 & mask[i]) >> shift[i];
+            const uint64_t b = (c2 & mask[i]) >> shift[i];
+            out |= static_cast<uint32_t>(((w1 * a + w2 * b) / kTwips) << shift[i]) & mask[i];
+        }
+        return out;
+    }
+};
+
+// The blend of 32-bit pixels whose three channels are whole bytes: red and blue are weighed
+// together, each lane below 2^16, and x / 20 is (x * 3277) >> 16, exact for x <= 20 * 255.
+uint32_t mixBytes(uint32_t c1, uint32_t c2, int32_t w) {
+    const uint32_t w1 = static_cast<uint32_t>(kTwips - w), w2 = static_cast<uint32_t>(w);
+    const uint32_t rb = w1 * (c1 & 0xFF00FF) + w2 * (c2 & 0xFF00FF);
+    const uint32_t g = w1 * ((c1 >> 8) & 0xFF) + w2 * ((c2 >> 8) & 0xFF);
+    return ((rb & 0xFFFF) * 3277 >> 16) | ((g * 3277 >> 16) << 8) |
+           (((rb >> 16) * 3277 >> 16) << 16);
+}
+
+bool byteChannels(const GraphicSurface &s) {
+    auto isByte = [](uint32_t m) { return m == 0xFF || m == 0xFF00 || m == 0xFF0000; };
+    return isByte(s.redMask) && isByte(s.greenMask) && isByte(s.blueMask) &&
+           (s.redMask | s.greenMask | s.blueMask) == 0xFFFFFF;
+}
+
+template <typename Pixel>
+void solidSpan(const GraphicSurface &s, uint8_t *rowBytes, uint32_t pixel, int32_t x1, int32_t x2,
+               bool blend) {
+    Pixel *row = reinterpret_cast<Pixel *>(rowBytes);
+    const Pixel p = static_cast<Pixel>(pixel);
+    const int32_t c1 = x1 / kTwips;
+    const int32_t c2 = x2 / kTwips;
+    if (!blend) {
+        std::fill(row + c1, row + c2, p);
+        return;
+    }
+    // Edges are continuous, so the next row's span ends lie near these columns: fetching
+    // their cache lines now hides most of the latency of the read-modify-write of the ends.
+    if (rowBytes + s.rowBytes < s.canvas.get() + static_cast<size_t>(s.rowBytes) * s.height) {
+        __builtin_prefetch(reinterpret_cast<Pixel *>(rowBytes + s.rowBytes) + c1, 1);
+        __builtin_prefetch(reinterpret_cast<Pixel *>(rowBytes + s.rowBytes) + c2, 1);
+    }
+    if (sizeof(Pixel) == 4 && byteChannels(s)) {
+        row[c1] = static_cast<Pixel>(mixBytes(pixel, row[c1], x1 % kTwips));
+        if (c2 != c1) row[c2] = static_cast<Pixel>(mixBytes(row[c2], pixel, x2 % kTwips));
+    } else {
+        const Blend b(s);
+        row[c1] = static_cast<Pixel>(b.mix(pixel, row[c1], x1 % kTwips));
+        if (c2 != c1) row[c2] = static_cast<Pixel>(b.mix(row[c2], pixel, x2 % kTwips));
+    }
+    if (c2 > c1 + 1) std::fill(row + c1 + 1, row + c2, p);
+}
+
+// clipSpan, for the span routines of this unit to inline.
+[[gnu::always_inline]] inline bool clipTo(const GraphicSurface &s, int32_t y, int32_t &x1,
+                                          int32_t &x2) {
+    if (y < 0 || y > s.height - 1) return false;
+    if (x2 < x1) std::swap(x1, x2);
+    if (x2 < 0) return false;
+    const int32_t right = kTwips * s.width - kTwips;
+    if (x1 < 0)
+        x1 = 0;
+    else if (x1 > right)
+        return false;
+    if (x2 > right) x2 = right;
+    return true;
+}
+
+// fillSolidSpan, inlined into the row scan.
+[[gnu::always_inline]] inline void solidSpanAt(GraphicSurface &s, uint32_t pixel, int32_t y,
+                                               int32_t x1, int32_t x2, int32_t antiAlias) {
+    if (!s.canvas || !clipTo(s, y, x1, x2)) return;
+    uint8_t *row = s.canvas.get() + static_cast<size_t>(y) * static_cast<size_t>(s.rowBytes);
+    switch (s.pixelBytes) {
+        case 4:
+            solidSpan<uint32_t>(s, row, pixel, x1, x2, antiAlias != 0);
             break;
-        case 2: {
-            uint16_t v = static_cast<uint16_t>(pixel);
-            std::memcpy(p, &v, 2);
+        case 2:
+            solidSpan<uint16_t>(s, row, pixel, x1, x2, antiAlias != 0);
+            break;
+        case 1: {
+            // One-byte canvases are never blended; a blended span leaves its end columns as
+            // they were.
+            const int32_t c1 = x1 / kTwips + (antiAlias ? 1 : 0);
+            const int32_t c2 = x2 / kTwips;
+            if (c2 > c1)
+                std::memset(row + c1, static_cast<uint8_t>(pixel), static_cast<size_t>(c2 - c1));
             break;
         }
         default:
-            std::memcpy(p, &pixel, 4);
-            break;
-    }
-}
-
-uint32_t getPixel(const uint8_t *p, int32_t pixelBytes) {
-    if (pixelBytes == 2) {
-        uint16_t v;
-        std::memcpy(&v, p, 2);
-        return v;
-    }
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-// Writes count pixels from p, one loop per pixel size.
-void fillPixels(uint8_t *p, int32_t pixelBytes, uint32_t pixel, int32_t count) {
-    if (count <= 0) return;
-    switch (pixelBytes) {
-        case 1:
-            std::memset(p, static_cast<uint8_t>(pixel), static_cast<size_t>(count));
-            break;
-        case 2: {
-            uint16_t v = static_cast<uint16_t>(pixel);
-            for (int32_t i = 0; i < count; i++, p += 2) std::memcpy(p, &v, 2);
-            break;
-        }
-        default:
-            for (int32_t i = 0; i < count; i++, p += 4) std::memcpy(p, &pixel, 4);
             break;
     }
 }
@@ -96,6 +168,7 @@ namespace raster {
 
 bool setupSegment(Segment &s, int32_t height, FillStyle *styleA, FillStyle *styleB, int32_t xa,
                   int32_t ya, int32_t xb, int32_t yb, int32_t antiAlias) {
+    s = Segment{};
     if (ya == yb) return false;
     if (ya < yb) {
         s.y0 = ya, s.x0 = xa, s.y1 = yb, s.x1 = xb;
@@ -168,7 +241,7 @@ void drawRow(GraphicSurface &device, Segment *active, int32_t y, int32_t hit, ui
         // The one place where a span meets its fill.
         switch (style->type) {
             case SolidFill:
-                device.fillSolidSpan(style->color.pixel, y, x1, x2, s->antiAlias);
+                solidSpanAt(device, style->color.pixel, y, x1, x2, s->antiAlias);
                 break;
             case LinearGradientFill:
                 device.fillLinearSpan(style, y, x1, x2);
@@ -195,20 +268,40 @@ Rasterizer::Rasterizer(GraphicSurface *device) : device(device) {}
 void Rasterizer::addEdge(FillStyle *styleA, FillStyle *styleB, int32_t xa, int32_t ya, int32_t xb,
                          int32_t yb, int32_t antiAlias) {
     Segment s;
-    if (raster::setupSegment(s, device->height, styleA, styleB, xa, ya, xb, yb, antiAlias))
-        segments.push_back(s);
+    if (!raster::setupSegment(s, device->height, styleA, styleB, xa, ya, xb, yb, antiAlias)) return;
+    if (count < kInline) {
+        inlineSegments[count++] = s;
+        return;
+    }
+    if (count == kInline) spill.assign(inlineSegments, inlineSegments + kInline);
+    spill.push_back(s);
+    count++;
 }
 
 void Rasterizer::scan(int32_t hit, uint8_t slot) {
-    if (segments.empty()) return;
+    if (count == 0) return;
+    Segment *segments = count <= kInline ? inlineSegments : spill.data();
+    Segment **order = inlineOrder;
+    if (count > kInline) {
+        spillOrder.resize(count);
+        order = spillOrder.data();
+    }
+    for (size_t i = 0; i < count; i++) order[i] = &segments[i];
     // Sorting by first row and X, keeping the order of addition among equals, gives the order
     // that sorted insertion into per-row buckets gives, without a bucket array per render.
-    order.clear();
-    for (Segment &s : segments) order.push_back(&s);
-    std::stable_sort(order.begin(), order.end(), [](const Segment *a, const Segment *b) {
+    auto before = [](const Segment *a, const Segment *b) {
         return a->firstRow != b->firstRow ? a->firstRow < b->firstRow : a->X < b->X;
-    });
-    const size_t count = order.size();
+    };
+    if (count <= kInline) {
+        for (size_t i = 1; i < count; i++) {
+            Segment *s = order[i];
+            size_t k = i;
+            for (; k > 0 && before(s, order[k - 1]); k--) order[k] = order[k - 1];
+            order[k] = s;
+        }
+    } else {
+        std::stable_sort(order, order + count, before);
+    }
     size_t next = 0;
     Segment *active = nullptr;
     const int32_t height = device->height;
@@ -231,7 +324,8 @@ void Rasterizer::scan(int32_t hit, uint8_t slot) {
         }
         raster::drawRow(*device, active, y, hit, slot);
     }
-    segments.clear();
+    count = 0;
+    spill.clear();
 }
 
 // The surface's own edge interface: individually allocated segments in per-row buckets, as
@@ -240,7 +334,7 @@ void Rasterizer::scan(int32_t hit, uint8_t slot) {
 void GraphicSurface::addEdge(Segment **buckets, int32_t bucketHeight, FillStyle *styleA,
                              FillStyle *styleB, int32_t xa, int32_t ya, int32_t xb, int32_t yb,
                              int32_t antiAlias) {
-    auto s = std::make_unique<Segment>();
+    auto s = std::make_unique<Segment>();  // value-initialized
     if (!raster::setupSegment(*s, bucketHeight, styleA, styleB, xa, ya, xb, yb, antiAlias)) return;
     Segment *&head = buckets[s->firstRow];
     insertIntoBucket(head, s.release());
@@ -266,37 +360,12 @@ void GraphicSurface::scanRows(Segment **buckets, int32_t hit, uint8_t slot) {
 }
 
 int32_t GraphicSurface::clipSpan(int32_t y, int32_t &x1, int32_t &x2) const {
-    if (y < 0 || y > height - 1) return 0;
-    if (x2 < x1) std::swap(x1, x2);
-    if (x2 < 0) return 0;
-    const int32_t right = kTwips * width - kTwips;
-    if (x1 < 0)
-        x1 = 0;
-    else if (x1 > right)
-        return 0;
-    if (x2 > right) x2 = right;
-    return 1;
+    return clipTo(*this, y, x1, x2) ? 1 : 0;
 }
 
 void GraphicSurface::fillSolidSpan(uint32_t pixel, int32_t y, int32_t x1, int32_t x2,
                                    int32_t antiAlias) {
-    if (!canvas || !clipSpan(y, x1, x2)) return;
-    uint8_t *row = canvas.get() + static_cast<size_t>(y) * static_cast<size_t>(rowBytes);
-    const int32_t c1 = x1 / kTwips;
-    const int32_t c2 = x2 / kTwips;
-    if (!antiAlias) {
-        fillPixels(row + static_cast<size_t>(c1) * pixelBytes, pixelBytes, pixel, c2 - c1);
-        return;
-    }
-    if (pixelBytes != 1) {
-        uint8_t *p1 = row + static_cast<size_t>(c1) * pixelBytes;
-        putPixel(p1, pixelBytes, mixColors(pixel, getPixel(p1, pixelBytes), x1 % kTwips));
-        if (c2 != c1) {
-            uint8_t *p2 = row + static_cast<size_t>(c2) * pixelBytes;
-            putPixel(p2, pixelBytes, mixColors(getPixel(p2, pixelBytes), pixel, x2 % kTwips));
-        }
-    }
-    fillPixels(row + static_cast<size_t>(c1 + 1) * pixelBytes, pixelBytes, pixel, c2 - c1 - 1);
+    solidSpanAt(*this, pixel, y, x1, x2, antiAlias);
 }
 
 void GraphicSurface::fillHitSpan(uint8_t slot, int32_t y, int32_t x1, int32_t x2) {
@@ -309,64 +378,22 @@ void GraphicSurface::fillHitSpan(uint8_t slot, int32_t y, int32_t x1, int32_t x2
 }
 
 uint32_t GraphicSurface::mixColors(uint32_t c1, uint32_t c2, int32_t w) const {
-    auto channel = [&](uint32_t mask) {
-        const uint64_t v = ((20 - static_cast<uint64_t>(w)) * (c1 & mask) +
-                            static_cast<uint64_t>(w) * (c2 & mask)) /
-                           20;
-        return static_cast<uint32_t>(v) & mask;
-    };
-    return channel(redMask) | channel(greenMask) | channel(blueMask);
+    return Blend(*this).mix(c1, c2, w);
 }
 
-// Lines are one pixel wide whatever their width; steep and shallow lines are drawn with the
-// run-length slice form of Bresenham's algorithm (after Abrash), which steps a whole run of
-// pixels per division-free decision.
-void GraphicSurface::drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t) {
-    if (!canvas || width <= 0 || height <= 0) return;
-    int32_t px1 = x1 / kTwips, py1 = y1 / kTwips;
-    int32_t px2 = x2 / kTwips, py2 = y2 / kTwips;
-    const uint32_t pixel = colorToPixel(foregroundColor);
-    if (py1 > py2) std::swap(px1, px2), std::swap(py1, py2);
-    // Pixel coordinates are at most 2^31 / 20 in magnitude, so differences fit.
-    const int32_t xstep = px2 >= px1 ? 1 : -1;
-    int32_t dx = px2 >= px1 ? px2 - px1 : px1 - px2;
-    int32_t dy = py2 - py1;
-    if (dx == 0 && dy == 0) return;
+namespace {
 
-    if (py2 >= height) {
-        if (dx != 0) return;
-        py2 = height - 1;
-    }
-    if (py1 < 0) {
-        // Above the top only a vertical line is cut, as the fills are; others are dropped.
-        if (dx != 0) return;
-        py1 = 0;
-    }
-    // Left and right: a horizontal line is cut at the border it crosses.
-    int32_t &leftEnd = xstep > 0 ? px1 : px2;
-    int32_t &rightEnd = xstep > 0 ? px2 : px1;
-    if (leftEnd < 0) {
-        if (dy != 0) return;
-        leftEnd = 0;
-    }
-    if (rightEnd >= width) {
-        if (dy != 0) return;
-        rightEnd = width - 1;
-    }
-    dx = xstep > 0 ? px2 - px1 : px1 - px2;
-    dy = py2 - py1;
-    if (dx < 0 || dy < 0) return;  // cut away entirely
-    // Every pixel drawn lies within the ends' box, and the box is now inside the canvas.
-    if (px1 < 0 || px1 >= width || px2 < 0 || px2 >= width || py1 < 0 || py2 >= height) return;
-
-    const int32_t bytes = pixelBytes;
-    const ptrdiff_t across = xstep * bytes;
-    uint8_t *base = canvas.get();
-    // An offset, not a pointer: after a run that ends at the left border it points one pixel
-    // outside the canvas, and is stepped back in before anything is written.
-    ptrdiff_t at = static_cast<ptrdiff_t>(py1) * rowBytes + static_cast<ptrdiff_t>(px1) * bytes;
+// Draws a clipped line from the byte offset at: dx and dy are its extents in pixels, xstep its
+// direction across. The position is an offset, not a pointer: after a run that ends at the left
+// border it points one pixel outside the canvas, and is stepped back in before anything is
+// written.
+template <typename Pixel>
+void lineRuns(uint8_t *base, ptrdiff_t at, ptrdiff_t rowBytes, int32_t dx, int32_t dy,
+              int32_t xstep, uint32_t pixel) {
+    const ptrdiff_t across = xstep * static_cast<ptrdiff_t>(sizeof(Pixel));
+    const Pixel p = static_cast<Pixel>(pixel);
     auto run = [&](int32_t n, ptrdiff_t step) {
-        for (int32_t i = 0; i < n; i++, at += step) putPixel(base + at, bytes, pixel);
+        for (int32_t i = 0; i < n; i++, at += step) std::memcpy(base + at, &p, sizeof(Pixel));
     };
 
     if (dy == 0) {
@@ -411,4 +438,64 @@ void GraphicSurface::drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, in
         slice(n);
     }
     run(finalRun, runStep);
+}
+
+}  // namespace
+
+// Lines are one pixel wide whatever their width; steep and shallow lines are drawn with the
+// run-length slice form of Bresenham's algorithm (after Abrash), which steps a whole run of
+// pixels per division-free decision.
+void GraphicSurface::drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t) {
+    if (!canvas || width <= 0 || height <= 0) return;
+    int32_t px1 = x1 / kTwips, py1 = y1 / kTwips;
+    int32_t px2 = x2 / kTwips, py2 = y2 / kTwips;
+    const uint32_t pixel = colorToPixel(foregroundColor);
+    if (py1 > py2) std::swap(px1, px2), std::swap(py1, py2);
+    // Pixel coordinates are at most 2^31 / 20 in magnitude, so differences fit.
+    const int32_t xstep = px2 >= px1 ? 1 : -1;
+    int32_t dx = px2 >= px1 ? px2 - px1 : px1 - px2;
+    int32_t dy = py2 - py1;
+    if (dx == 0 && dy == 0) return;
+
+    if (py2 >= height) {
+        if (dx != 0) return;
+        py2 = height - 1;
+    }
+    if (py1 < 0) {
+        // Above the top only a vertical line is cut, as the fills are; others are dropped.
+        if (dx != 0) return;
+        py1 = 0;
+    }
+    // Left and right: a horizontal line is cut at the border it crosses.
+    int32_t &leftEnd = xstep > 0 ? px1 : px2;
+    int32_t &rightEnd = xstep > 0 ? px2 : px1;
+    if (leftEnd < 0) {
+        if (dy != 0) return;
+        leftEnd = 0;
+    }
+    if (rightEnd >= width) {
+        if (dy != 0) return;
+        rightEnd = width - 1;
+    }
+    dx = xstep > 0 ? px2 - px1 : px1 - px2;
+    dy = py2 - py1;
+    if (dx < 0 || dy < 0) return;  // cut away entirely
+    // Every pixel drawn lies within the ends' box, and the box is now inside the canvas.
+    if (px1 < 0 || px1 >= width || px2 < 0 || px2 >= width || py1 < 0 || py2 >= height) return;
+
+    const ptrdiff_t at =
+        static_cast<ptrdiff_t>(py1) * rowBytes + static_cast<ptrdiff_t>(px1) * pixelBytes;
+    switch (pixelBytes) {
+        case 1:
+            lineRuns<uint8_t>(canvas.get(), at, rowBytes, dx, dy, xstep, pixel);
+            break;
+        case 2:
+            lineRuns<uint16_t>(canvas.get(), at, rowBytes, dx, dy, xstep, pixel);
+            break;
+        case 4:
+            lineRuns<uint32_t>(canvas.get(), at, rowBytes, dx, dy, xstep, pixel);
+            break;
+        default:
+            break;
+    }
 }

@@ -8,25 +8,28 @@
 #ifndef SWF_RASTERIZER_H
 #define SWF_RASTERIZER_H
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 struct FillStyle;
 class GraphicSurface;
 
+// Every field is set by setupSegment; there are no initializers so that the inline storage of a
+// Rasterizer costs nothing to construct.
 struct Segment {
-    int32_t y0 = 0;  // upper end (smaller y)
-    int32_t x0 = 0;
-    int32_t y1 = 0;  // lower end
-    int32_t x1 = 0;
-    FillStyle *leftFill = nullptr;   // style on the smaller-x side
-    FillStyle *rightFill = nullptr;  // style on the larger-x side
-    int32_t antiAlias = 0;           // 1 when no line is drawn over the edge
-    int32_t firstRow = 0;            // first sampled pixel row
-    int64_t dX = 0;                  // x change per device twip of y, 16 fraction bits
-    int64_t X = 0;                   // x at the current sample row, 16 fraction bits
-    Segment *nextInRow = nullptr;
-    Segment *nextActive = nullptr;
+    int32_t y0;  // upper end (smaller y)
+    int32_t x0;
+    int32_t y1;  // lower end
+    int32_t x1;
+    FillStyle *leftFill;   // style on the smaller-x side
+    FillStyle *rightFill;  // style on the larger-x side
+    int32_t antiAlias;     // 1 when no line is drawn over the edge
+    int32_t firstRow;      // first sampled pixel row
+    int64_t dX;            // x change per device twip of y, 16 fraction bits
+    int64_t X;             // x at the current sample row, 16 fraction bits
+    Segment *nextInRow;
+    Segment *nextActive;
 };
 
 namespace raster {
@@ -44,23 +47,30 @@ void drawRow(GraphicSurface &device, Segment *active, int32_t y, int32_t hit, ui
 
 }  // namespace raster
 
-// Collects the edges of one shape render and scans them, group after group. Segments live in one
-// pool that is reused by every group, so a render allocates only while the pool grows. The row
-// scan visits only the rows between the first edge's first row and the last edge's end.
+// Collects the edges of one shape render and scans them, group after group. Small groups keep
+// their segments in the object itself, so most shapes render without allocating; larger ones
+// spill into a vector that is reused by every group of the render. The row scan visits only the
+// rows between the first edge's first row and the last edge's end.
 class Rasterizer {
   public:
     explicit Rasterizer(GraphicSurface *device);  // borrows the device for the render
+    Rasterizer(const Rasterizer &) = delete;
+    Rasterizer &operator=(const Rasterizer &) = delete;
 
     void addEdge(FillStyle *styleA, FillStyle *styleB, int32_t xa, int32_t ya, int32_t xb,
                  int32_t yb, int32_t antiAlias);
     // Scans the collected edges, then forgets them.
     void scan(int32_t hit, uint8_t slot);
-    bool empty() const { return segments.empty(); }
+    bool empty() const { return count == 0; }
 
   private:
+    static constexpr size_t kInline = 32;
     GraphicSurface *device;
-    std::vector<Segment> segments;
-    std::vector<Segment *> order;
+    size_t count = 0;
+    Segment inlineSegments[kInline];
+    Segment *inlineOrder[kInline];
+    std::vector<Segment> spill;  // all segments once more than kInline were added
+    std::vector<Segment *> spillOrder;
 };
 
 #endif

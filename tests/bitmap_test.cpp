@@ -100,6 +100,27 @@ TEST(BitmapJpeg, DecodesOneCompleteStreamToAPaletteImage) {
     expectQuadrants(b);
 }
 
+TEST(BitmapJpeg, ProgressiveStreamsDecodeToo) {
+    const Exact jpeg(encodeJpeg(quadrantPicture(32, 16), 90, true));
+    Bitmap b(1);
+    ASSERT_EQ(b.decodeJpeg(jpeg.data.get(), jpeg.length()), 0);
+    EXPECT_EQ(b.getWidth(), 32);
+    expectQuadrants(b);
+}
+
+TEST(BitmapJpeg, TooManyScansAreRefused) {
+    JpegPicture grey;
+    grey.width = 16, grey.height = 16, grey.components = 1;
+    grey.samples.assign(256, 0x80);
+    const Exact jpeg(encodeJpegManyScans(grey));
+    Bitmap b(1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(b.decodeJpeg(jpeg.data.get(), jpeg.length()), -1);
+    // The library's text for the refusal, not a complaint about the data.
+    const std::string message = testing::internal::GetCapturedStderr();
+    EXPECT_NE(message.find("Requested features are incompatible"), std::string::npos) << message;
+}
+
 TEST(BitmapJpeg, TablesStreamFollowedByImageDecodesLikeOneStream) {
     const JpegPicture picture = quadrantPicture(32, 16);
     // The same tables and coefficients, once as one stream and once as tables-only stream

@@ -157,3 +157,29 @@ TEST(DisplayList, BaseCharactersSayTheyCannotBeDrawn) {
     list.render(&device, nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Cannot be executed\nCannot be executed\n");
 }
+
+TEST(DisplayList, HitAreasAreDrawnOncePerCharacterId) {
+    // Two entries of one interactive id share a slot: only the lower depth draws it, and only in
+    // the render that reserved the slot.
+    RecordingCharacter first(8, true), sameId(8, true), other(9, true), shape(1);
+    DisplayList list;
+    list.placeObject(&sameId, 5, nullptr, nullptr);
+    list.placeObject(&first, 2, nullptr, nullptr);
+    list.placeObject(&other, 7, nullptr, nullptr);
+    list.placeObject(&shape, 1, nullptr, nullptr);
+    GraphicSurface device(nullptr);
+    list.render(&device, nullptr);
+    EXPECT_EQ(first.hitAreaCount, 1);
+    EXPECT_EQ(sameId.hitAreaCount, 0);
+    EXPECT_EQ(other.hitAreaCount, 1);
+    EXPECT_NE(first.lastSlot, other.lastSlot);
+    EXPECT_EQ(shape.hitAreaCount, 0);
+    list.render(&device, nullptr);
+    EXPECT_EQ(first.hitAreaCount, 1);
+    EXPECT_EQ(other.hitAreaCount, 1);
+    // Once the slots are given back, the next render draws the areas again.
+    device.resetHitMap();
+    list.render(&device, nullptr);
+    EXPECT_EQ(first.hitAreaCount, 2);
+    EXPECT_EQ(sameId.hitAreaCount, 0);
+}

@@ -13,11 +13,14 @@
 #include <vector>
 
 #include "bitmap.h"
+#include "core_fixture.h"
 #include "flash.h"
 #include "golden.h"
 #include "graphic.h"
+#include "jpeg_fixture.h"
 #include "memscreen.h"
 #include "shape.h"
+#include "surface_fixture.h"
 #include "swfwriter.h"
 
 namespace {
@@ -446,8 +449,10 @@ TEST(FillBitmap, PreparationPlacesAndScalesTheImageAndReleaseFreesIt) {
     EXPECT_EQ(style.bitmapImage->width, 12);
     EXPECT_EQ(style.bitmapImage->height, 6);
     s.fillBitmapSpan(style.bitmapImage.get(), style.bitmapX, style.bitmapY, 5, 80, 400);
+    // The truncated 16.16 step (65536 / 3) keeps result column 3 on source column 0.
     EXPECT_EQ(c.at(4, 5), s.colorToPixel(rgb(30, 0, 0)));
-    EXPECT_EQ(c.at(7, 5), s.colorToPixel(rgb(40, 0, 0)));
+    EXPECT_EQ(c.at(7, 5), s.colorToPixel(rgb(30, 0, 0)));
+    EXPECT_EQ(c.at(8, 5), s.colorToPixel(rgb(40, 0, 0)));
     s.releaseFillStyle(&style);
     EXPECT_EQ(style.bitmapImage, nullptr);
 
@@ -455,6 +460,24 @@ TEST(FillBitmap, PreparationPlacesAndScalesTheImageAndReleaseFreesIt) {
     style.matrix = scaled(-60, 60, 80, 40);
     s.prepareFillStyle(&style, Matrix{}, nullptr);
     EXPECT_EQ(style.bitmapImage, nullptr);
+
+    // Above and left of the canvas: scaled by 3 at pixel (-2, -4). Rows above the canvas are not
+    // made (the image begins at canvas row 0); columns left of it are, as spans count them.
+    style.matrix = scaled(60, 60, -40, -80);
+    s.prepareFillStyle(&style, Matrix{}, nullptr);
+    ASSERT_NE(style.bitmapImage, nullptr);
+    EXPECT_EQ(style.bitmapX, -2);
+    EXPECT_EQ(style.bitmapY, 0);
+    EXPECT_EQ(style.bitmapImage->width, 12);
+    EXPECT_EQ(style.bitmapImage->height, 2);
+    c.clear(Canvas::kUntouched);
+    for (int y = 0; y < 3; ++y)
+        s.fillBitmapSpan(style.bitmapImage.get(), style.bitmapX, style.bitmapY, y, 0, 400);
+    // Canvas (0, 0) is full-image pixel (2, 4): source column 0, row 1.
+    EXPECT_EQ(c.at(0, 0), s.colorToPixel(rgb(30, 0, 0)));
+    EXPECT_EQ(c.at(2, 1), s.colorToPixel(rgb(40, 0, 0)));
+    EXPECT_EQ(c.at(0, 2), Canvas::kUntouched);
+    s.releaseFillStyle(&style);
 }
 
 // --- Real movies ------------------------------------------------------------------------------
@@ -530,4 +553,131 @@ TEST(FillCorpus, MoviesWithBitmapsAndGradientsPlay) {
         ++played;
     }
     EXPECT_GT(played, 0);
+}
+
+// --- Shapes with gradient and bitmap fills, read from tags and drawn (golden images) ----------
+
+namespace {
+
+using swftest::Bytes;
+using swftest::Writer;
+
+// DefineShape (2) of one rectangle in twips filled (fill style 0) with the one style that
+// writeStyle appends to the fill style array.
+template <typename WriteStyle>
+Bytes filledRect(uint16_t id, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                 WriteStyle &&writeStyle) {
+    Writer w;
+    w.u16(id).rect(x0, x1, y0, y1);
+    w.u8(1);  // one fill style
+    writeStyle(w);
+    w.u8(0);                  // no line styles
+    w.bits(1, 4).bits(0, 4);  // fill index bits 1, line index bits 0
+    // Style change: fill style 0 = 1, move to (x0, y0).
+    w.bits(0, 1).bits(0, 1).bits(0, 1).bits(0, 1).bits(1, 1).bits(1, 1);
+    w.bits(16, 5).sbits(x0, 16).sbits(y0, 16).bits(1, 1);
+    // Four straight edges, clockwise on the screen: general lines of 16-bit deltas.
+    const int32_t edges[4][2] = {{x1 - x0, 0}, {0, y1 - y0}, {x0 - x1, 0}, {0, y0 - y1}};
+    for (const auto &e : edges)
+        w.bits(1, 1).bits(1, 1).bits(16 - 2, 4).bits(1, 1).sbits(e[0], 16).sbits(e[1], 16);
+    w.bits(0, 6);  // end of shape
+    return swftest::tag(2, w);
+}
+
+struct Stop {
+    uint8_t ratio, r, g, b;
+};
+
+// A gradient fill style: type, matrix, count, then (ratio, red, green, blue) per point.
+auto gradientFill(uint8_t type, std::vector<Stop> stops, double a, double b, double c, double d,
+                  int32_t tx, int32_t ty) {
+    return [=](Writer &w) {
+        w.u8(type).matrix(a, b, c, d, tx, ty).u8(static_cast<uint32_t>(stops.size()));
+        for (const Stop &s : stops) w.u8(s.ratio).rgb(s.r, s.g, s.b);
+    };
+}
+
+// Reads the tags and draws the shapes with the given ids, in order, on a white 160 x 120 canvas.
+RgbImage drawShapes(std::initializer_list<Bytes> tags, std::initializer_list<int32_t> ids,
+                    int pixelBytes = 4) {
+    std::vector<Bytes> all(tags);
+    all.push_back(swftest::showFrame());
+    all.push_back(swftest::end());
+    swftest::MovieHeader h;
+    h.xmax = 3200, h.ymax = 2400;
+    testing::internal::CaptureStdout();
+    swftest::LoadedMovie m = swftest::loadMovie(swftest::movie(h, all));
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(m.accepted);
+    auto surface = swftest::makeSurface(160, 120, pixelBytes);
+    swftest::clearCanvas(*surface, 255, 255, 255);
+    for (int32_t id : ids) {
+        Character *c = m.parser->getCharacter(id);
+        EXPECT_NE(c, nullptr) << id;
+        if (!c) continue;
+        Matrix identity;
+        c->execute(surface.get(), &identity, nullptr);
+    }
+    return swftest::canvasToRgb(*surface);
+}
+
+// A 12 x 8 true-colour bitmap (DefineBitsLossless, format 5): a colour ramp with a dark
+// diagonal and a white first row, so that edges and orientation show.
+Bytes patternBitmap(uint16_t id) {
+    Bytes argb;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 12; ++x) {
+            const bool white = y == 0, dark = x == y;
+            argb.insert(argb.end(), {255,
+                                     uint8_t(white  ? 255
+                                             : dark ? 0
+                                                    : x * 21),
+                                     uint8_t(white  ? 255
+                                             : dark ? 0
+                                                    : y * 32),
+                                     uint8_t(white  ? 255
+                                             : dark ? 0
+                                                    : 160)});
+        }
+    Writer w;
+    w.u16(id).u8(5).u16(12).u16(8).bytes(swftest::deflateBytes(argb));
+    return swftest::tag(20, w);
+}
+
+}  // namespace
+
+TEST(FillGolden, LinearGradientTurnedAcrossARectangle) {
+    // Three points: red, yellow at the middle, blue. The square of 32768 twips scaled to
+    // 2800 twips (140 pixels), turned by 30 degrees, centred on the canvas.
+    const double s = 2800.0 / 32768, cs = s * 0.8660254, sn = s * 0.5;
+    const Bytes shape =
+        filledRect(1, 200, 200, 3000, 2200,
+                   gradientFill(0x10, {{0, 255, 0, 0}, {128, 255, 255, 0}, {255, 0, 0, 255}}, cs,
+                                -sn, sn, cs, 1600, 1200));
+    EXPECT_TRUE(swftest::matchesGolden("fill_linear", drawShapes({shape}, {1})));
+    EXPECT_TRUE(swftest::matchesGolden("fill_linear_16bit", drawShapes({shape}, {1}, 2)));
+}
+
+TEST(FillGolden, RadialGradientSquashedOverTheWholeFrame) {
+    // White at the centre, orange at a third, dark blue at the edge; 100 x 60 pixels across.
+    const Bytes shape =
+        filledRect(1, 0, 0, 3200, 2400,
+                   gradientFill(0x12, {{0, 255, 255, 255}, {85, 255, 128, 0}, {255, 0, 0, 64}},
+                                2000.0 / 32768, 0, 0, 1200.0 / 32768, 1400, 1100));
+    EXPECT_TRUE(swftest::matchesGolden("fill_radial", drawShapes({shape}, {1})));
+}
+
+TEST(FillGolden, BitmapFillsScaledIntoRectangles) {
+    // The bitmap 5 times as large at pixel (10, 10) in a clipped fill, and a second shape with a
+    // tiled fill of the same bitmap 3 x 2 times as large at (90, 70). Nothing repeats: outside
+    // the image the canvas stays white, and each row's span stops one pixel short of the image's
+    // right edge when it covers the whole width.
+    const Bytes clipped = filledRect(2, 200, 200, 1600, 1200, [](Writer &w) {
+        w.u8(0x41).u16(1).matrix(100, 0, 0, 100, 200, 200);
+    });
+    const Bytes tiled = filledRect(3, 1800, 1400, 3200, 2400, [](Writer &w) {
+        w.u8(0x40).u16(1).matrix(60, 0, 0, 40, 1800, 1400);
+    });
+    EXPECT_TRUE(swftest::matchesGolden("fill_bitmap",
+                                       drawShapes({patternBitmap(1), clipped, tiled}, {2, 3})));
 }

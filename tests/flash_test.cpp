@@ -216,8 +216,8 @@ TEST(FlashRun, UrlRequestsReachTheHandler) {
 
 TEST(FlashInterface, NullHandlesDoNothing) {
     MovieInfo info{1, 2, 3, 4, 5};
-    EXPECT_EQ(FlashQueryInfo(nullptr, &info), &info);
-    EXPECT_EQ(info.frameCount, 2);
+    EXPECT_EQ(FlashQueryInfo(nullptr, &info), nullptr);
+    EXPECT_EQ(info.frameCount, 2);  // untouched
     FlashSetUrlHandler(nullptr, nullptr, nullptr);
     FlashSetOptions(nullptr, OPT_LOOP);
     EXPECT_EQ(FlashAttachWindow(nullptr, nullptr), 0);

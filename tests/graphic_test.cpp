@@ -223,6 +223,14 @@ TEST_F(Surface, HandBuiltCanvasOnAnInvalidDeviceWorks) {
     s.hitMap[5] = static_cast<uint8_t>(slot);
     EXPECT_EQ(s.hitTest(9, 2, 1), 1);
     s.flush();  // no blitter: nothing
+
+    GraphicSurface palette(nullptr);
+    palette.pixelBytes = 1;  // no screen asked: each 3-3-2 cell is its own byte
+    EXPECT_EQ(palette.colorToPixel(rgb(255, 0, 0)), 0xE0u);
+    EXPECT_EQ(palette.colorToPixel(rgb(100, 150, 200)), 3u << 5 | 2u << 3 | 6u);
+    GraphicSurface wide(nullptr);
+    wide.pixelBytes = 2;
+    EXPECT_EQ(wide.colorToPixel(rgb(255, 0, 0)), 0xF800u);
 }
 
 TEST_F(Surface, DestructionGivesBackTheBlitterInstance) {
@@ -232,6 +240,18 @@ TEST_F(Surface, DestructionGivesBackTheBlitterInstance) {
     ASSERT_EQ(DiveBlitImage(dive, buffer, DIVE_BUFFER_SCREEN), DIVE_SUCCESS);
     s.reset();
     EXPECT_EQ(DiveBlitImage(dive, buffer, DIVE_BUFFER_SCREEN), DIVE_ERR_INVALID_INSTANCE);
+}
+
+// The plug-in's window can go before the movie does.
+TEST_F(Surface, WindowDestroyedFirstLeavesFlushAndDestructionSafe) {
+    auto s = make(32, 0, 4, 4);
+    s->setBlitEnabled(1);
+    MemScreenDestroyWindow(window);
+    s->fillBackground();
+    s->flush();
+    s->setButtonCursor(1);
+    s->setButtonCursor(0);
+    s.reset();
 }
 
 TEST_F(Surface, MovieSizeScalesToFitKeepingTheAspectRatio) {

@@ -27,7 +27,7 @@ class MemScreen : public ::testing::Test {
     void SetUp() override { MemScreenReset(); }
     void TearDown() override { MemScreenReset(); }
 
-    // A DIVE instance bound to the window through the WinGetPS-before-DiveOpen rule.
+    // A blitter instance bound to the window through the WinGetPS-before-DiveOpen rule.
     static HDIVE openFor(HWND window) {
         HPS ps = WinGetPS(window);
         HDIVE dive = nullptr;

@@ -517,3 +517,16 @@ TEST(ProgramEvents, EventsReachInteractiveCharacters) {
     EXPECT_EQ(p->getCurrentFrame(), 1);
     EXPECT_EQ(p->isPlaying(), 1);
 }
+
+TEST(ProgramApply, RemovingAnInteractiveCharacterGivesBackItsHitSlot) {
+    LoadedMovie m = framesMovie({{placeObject2(2, 10)}, {removeObject2(2)}, {placeObject2(2, 10)}});
+    GraphicSurface device(nullptr);
+    Program *p = m.program();
+    RecordingCharacter *button = m.character(10);
+    p->tick(&device, nullptr);
+    EXPECT_EQ(button->hitAreaCount, 1);
+    p->tick(&device, nullptr);  // removed: its slot is free again
+    EXPECT_EQ(button->resetCount, 1);
+    p->tick(&device, nullptr);  // placed again: the area is drawn again
+    EXPECT_EQ(button->hitAreaCount, 2);
+}

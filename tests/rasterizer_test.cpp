@@ -113,6 +113,18 @@ TEST(Rasterizer, SamplesEachRowAtItsTopEdge) {
         {"starts below the canvas", 12 * 20, 12 * 20 + 40, {}},
         {"ends below the canvas", 200, 1000, {10, 11}},
     };
+    // All cases side by side, two columns each, for the picture.
+    auto all = makeSurface(16, 12);
+    FillStyle band1 = solid(*all, 255, 255, 255);
+    std::vector<Edge> columns;
+    int32_t left = 0;
+    for (const Case &c : cases) {
+        auto b = band(left, left + 40, c.ya, c.yb, &band1);
+        columns.insert(columns.end(), b.begin(), b.end());
+        left += 40;
+    }
+    scanPooled(*all, columns);
+    EXPECT_TRUE(matchesGolden("raster_rows", canvasToRgb(*all)));
     for (const Case &c : cases) {
         for (bool pooled : {true, false}) {
             auto s = makeSurface(16, 12);

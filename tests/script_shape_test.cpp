@@ -2,6 +2,8 @@
 // of every kind, index widths switched by new styles, damaged tags, and the morph shape log line.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "bitmap.h"
 #include "core_fixture.h"
 #include "shape.h"
@@ -311,4 +313,32 @@ TEST(ShapeReader, MorphShapeIsOnlyLogged) {
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("tagDefineMorphShape \ttagid 7    \n"), std::string::npos) << out;
     EXPECT_EQ(m.parser->getCharacter(7), nullptr);
+}
+
+TEST(ShapeReader, TwoMoviesReadOnTwoThreads) {
+    // Shapes keep their records to themselves: two readers at once each get exactly their own.
+    auto movieOf = [](uint16_t id, int edges) {
+        Writer w;
+        w.u16(id).rect(0, 20, 0, 20).u8(0).u8(0).bits(0, 4).bits(0, 4);
+        w.bits(0, 1).bits(0x01, 5).bits(2, 5).sbits(1, 2).sbits(1, 2);  // move to (1, 1)
+        for (int i = 0; i < edges; i++)                                 // horizontal, dx 1
+            w.bits(1, 1).bits(1, 1).bits(0, 4).bits(0, 1).bits(0, 1).sbits(1, 2);
+        w.bits(0, 1).bits(0, 5);
+        return std::vector<Bytes>{tag(kDefineShape, w)};
+    };
+    size_t recordsA = 0, recordsB = 0;
+    auto read = [&](uint16_t id, int edges, size_t &records) {
+        for (int round = 0; round < 50; round++) {
+            LoadedMovie m = load(movieOf(id, edges));
+            Shape *s = shapeOf(m, id);
+            records = s ? s->getRecords().size() : 0;
+            if (records != static_cast<size_t>(edges) + 1) return;
+        }
+    };
+    std::thread a(read, 1, 300, std::ref(recordsA));
+    std::thread b(read, 2, 7, std::ref(recordsB));
+    a.join();
+    b.join();
+    EXPECT_EQ(recordsA, 301u);
+    EXPECT_EQ(recordsB, 8u);
 }

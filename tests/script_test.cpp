@@ -13,6 +13,7 @@
 #include "flashmovie.h"
 #include "golden.h"
 #include "program.h"
+#include "sprite.h"
 #include "swfwriter.h"
 
 using namespace swftest;
@@ -431,6 +432,60 @@ TEST(ScriptTagLoop, UnterminatedLabelEndsTheLoop) {
     LoadedMovie m = loadMovie(file);
     ASSERT_EQ(m.accepted, 1);
     EXPECT_STREQ(m.program()->getFrame(0)->label, "");
+}
+
+TEST(ScriptTagLoop, ASpriteTimelineIsFilledAndTheMainOneGoesOn) {
+    Writer sprite;
+    sprite.u16(5).u16(2);  // id 5, two frames
+    for (const Bytes &t : {setBackgroundColor(1, 1, 1), showFrame(), frameLabel("s2"),
+                           setBackgroundColor(2, 2, 2), showFrame(), end()})
+        sprite.bytes(t);
+    Writer empty;
+    empty.u16(6).u16(0).bytes(end());  // frame count 0: no sprite
+    MovieHeader h;
+    h.frames = 2;
+    LoadedMovie m =
+        loadMovie(movie(h, {showFrame(), setBackgroundColor(9, 0, 0), tag(39, sprite),
+                            tag(39, empty), setBackgroundColor(8, 0, 0), showFrame(), end()}));
+    ASSERT_EQ(m.accepted, 1);
+    // The main timeline kept filling frame 1 around both sprites.
+    const Frame *f = m.program()->getFrame(1);
+    ASSERT_EQ(f->controls.size(), 2u);
+    EXPECT_EQ(f->controls[0]->color.red, 9);
+    EXPECT_EQ(f->controls[1]->color.red, 8);
+    EXPECT_TRUE(m.program()->getFrame(0)->controls.empty());
+    // The sprite counted its own frames from 1 and was rewound.
+    auto *s = static_cast<Sprite *>(m.parser->getCharacter(5));
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->getType(), CharSprite);
+    Program *sp = s->getProgram();
+    EXPECT_EQ(sp->getCurrentFrame(), 0);
+    EXPECT_EQ(sp->getNextFrame(), 0);
+    ASSERT_EQ(sp->getFrame(0)->controls.size(), 1u);
+    EXPECT_EQ(sp->getFrame(0)->controls[0]->color.red, 1);
+    EXPECT_STREQ(sp->getFrame(1)->label, "s2");
+    EXPECT_EQ(m.parser->getCharacter(6), nullptr);
+}
+
+TEST(ScriptTagLoop, ACutTagInsideASpriteStopsOnlyTheSprite) {
+    Writer sprite;
+    sprite.u16(5).u16(1);  // id 5, one frame
+    sprite.bytes(setBackgroundColor(1, 1, 1));
+    sprite.bytes({0x45, 0x02, 0x07});  // SetBackgroundColor claiming 5 bytes, 1 left in the sprite
+    MovieHeader h;
+    h.frames = 1;
+    testing::internal::CaptureStdout();
+    LoadedMovie m =
+        loadMovie(movie(h, {tag(39, sprite), setBackgroundColor(4, 0, 0), showFrame(), end()}));
+    std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(m.accepted, 1);
+    EXPECT_NE(out.find("File is shorter than expected"), std::string::npos);
+    auto *s = static_cast<Sprite *>(m.parser->getCharacter(5));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->getProgram()->getFrame(0)->controls.size(), 1u);
+    // The main loop went on after the DefineSprite tag.
+    ASSERT_EQ(m.program()->getFrame(0)->controls.size(), 1u);
+    EXPECT_EQ(m.program()->getFrame(0)->controls[0]->color.red, 4);
 }
 
 // ---- Dictionary ----

@@ -417,3 +417,37 @@ TEST(ToolsDemo, DemoMovieIsReadable) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::exists(folder + "/frame-00007.png"));
 }
+
+TEST(ToolsTimeline, ButtonsReportTheirStateUnderScriptedClicks) {
+    REQUIRE_ENGINE();
+    // 40 x 30 pixels; a 20 x 20-pixel square (shape 1) as every state of DefineButton 2 at depth
+    // 1, whose action on release asks for a URL. The movie stops on its only frame.
+    MovieHeader h;
+    h.xmax = 800;
+    h.ymax = 600;
+    Writer button;
+    button.u16(2);                                         // button id
+    button.u8(0x0F).u16(1).u16(1).matrixIdentity();        // up/over/down/hit: shape 1, layer 1
+    button.u8(0);                                          // end of records
+    button.bytes(actionGetURL("clicked", "_self")).u8(0);  // actions, end
+    std::string file =
+        writeFile("button.swf", movie(h, {defineRectShape(1, 0, 0, 400, 400, 0, 160, 0),
+                                          tag(7, button), placeObject2(1, 2), showFrame(), end()}));
+    std::string script = writeText("button.events",
+                                   "1 move 10 10\n2 down 10 10\n3 up 10 10\n"
+                                   "4 move 30 25\n");
+    ToolResult r = runTool("swfinfo", {"--timeline", "--json", "--events", script, file});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::vector<std::string> ticks;
+    for (std::string line; std::getline(lines, line);) ticks.push_back(line);
+    ASSERT_EQ(ticks.size(), 4u) << r.out;
+    const char *states[] = {"overUp", "overDown", "overUp", "idle"};
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(ticks[i]);
+        EXPECT_NE(ticks[i].find("\"buttons\":[{\"depth\":1,\"id\":2,\"state\":\"" +
+                                std::string(states[i]) + "\"}]"),
+                  std::string::npos);
+    }
+    EXPECT_NE(ticks[2].find("\"urls\":[[\"clicked\",\"_self\"]]"), std::string::npos) << ticks[2];
+}

@@ -5,14 +5,18 @@
 
 const char *buttonStateName(Character *character) {
     if (!character || character->getType() != CharButton) return "unknown";
-    // Only the reader makes CharButton characters, and it makes them as Button.
-    switch (static_cast<Button *>(character)->getState()) {
+    // Only the reader makes CharButton characters, and it makes them as Button. The state is a
+    // set of bits: up alone is idle, over with up or down is the pointer over it unpressed or
+    // pressed, down without over is a press dragged outside.
+    switch (static_cast<Button *>(character)->getState() & (StateUp | StateOver | StateDown)) {
         case StateUp:
-            return "up";
-        case StateOver:
-            return "over";
+            return "idle";
+        case StateUp | StateOver:
+            return "overUp";
+        case StateOver | StateDown:
+            return "overDown";
         case StateDown:
-            return "down";
+            return "outDown";
         default:
             return "unknown";
     }

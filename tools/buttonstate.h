@@ -4,7 +4,7 @@
 
 class Character;
 
-// "up" (idle), "over" or "down", or "unknown" when the character is no button.
+// "idle", "overUp", "overDown" or "outDown", or "unknown" when the character is no button.
 const char *buttonStateName(Character *character);
 
 #endif

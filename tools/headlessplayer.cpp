@@ -1,5 +1,7 @@
 #include "headlessplayer.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,11 @@ HeadlessPlayer::~HeadlessPlayer() {
 }
 
 bool HeadlessPlayer::load(const std::string &path, std::string *error) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (error) *error = path + ": is a folder, not a movie file";
+        return false;
+    }
     FILE *f = std::fopen(path.c_str(), "rb");
     if (!f) {
         if (error) *error = path + ": cannot open: " + std::strerror(errno);

@@ -71,9 +71,24 @@ struct Encoder {
 
 }  // namespace
 
-Bytes encodeJpeg(const JpegPicture &picture, int quality) {
+Bytes encodeJpeg(const JpegPicture &picture, int quality, bool progressive) {
     Encoder e(picture, quality);
+    if (progressive) jpeg_simple_progression(&e.cinfo);
     e.writeImage(picture, true);
+    return e.take();
+}
+
+Bytes encodeJpegManyScans(const JpegPicture &grey) {
+    Encoder e(grey, 90);
+    static jpeg_scan_info scans[127];
+    scans[0] = {1, {0, 0, 0, 0}, 0, 0, 0, 0};
+    for (int k = 1; k <= 63; ++k) {
+        scans[k] = {1, {0, 0, 0, 0}, k, k, 0, 1};       // coefficient k, low bit dropped
+        scans[63 + k] = {1, {0, 0, 0, 0}, k, k, 1, 0};  // its refinement
+    }
+    e.cinfo.scan_info = scans;
+    e.cinfo.num_scans = 127;
+    e.writeImage(grey, true);
     return e.take();
 }
 

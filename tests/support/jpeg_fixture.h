@@ -21,8 +21,12 @@ struct JpegPicture {
 // A picture of four flat quadrants: red, green (top), blue, white (bottom).
 JpegPicture quadrantPicture(int width, int height);
 
-// One complete stream (SOI, tables, frame, scan, EOI).
-Bytes encodeJpeg(const JpegPicture &picture, int quality);
+// One complete stream (SOI, tables, frame, scan, EOI); progressive streams have several scans.
+Bytes encodeJpeg(const JpegPicture &picture, int quality, bool progressive = false);
+
+// A progressive greyscale stream of 127 scans: the DC scan, then every AC coefficient alone at
+// half precision, then each one refined.
+Bytes encodeJpegManyScans(const JpegPicture &grey);
 
 // The same picture as two streams: a tables-only stream (SOI, DQT, DHT, EOI) and an
 // abbreviated image stream that relies on those tables.

@@ -1,0 +1,73 @@
+/* The desktop back end: the blitter and window services of dive.h and pmwin.h with windows on the
+ * real desktop, through SDL2. Usable from C and C++.
+ *
+ * Windows are made, pumped and destroyed on the thread that called SdlScreenInit (the desktop
+ * wants its window calls on one thread). Blits, pointer changes and the other services may come
+ * from any thread: a blit lands in the window's pixel store and is shown at the next
+ * SdlScreenPump; a pointer set with WinSetPointer is applied there too. The binding of blitter
+ * instances to windows is that of the memory back end (the window whose presentation space was
+ * obtained last before DiveOpen, or the one a setup names in hwndTarget). */
+#ifndef SWF_PLATFORM_SDLSCREEN_H
+#define SWF_PLATFORM_SDLSCREEN_H
+
+#include "pmtypes.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Starts the desktop's video. The screen then reports 32 bits, "BGR4" (the desktop's own
+ * layout). Returns 1, or 0 when there is no desktop to show windows on. */
+int SdlScreenInit(void);
+/* Destroys every window and stops the desktop's video. */
+void SdlScreenQuit(void);
+/* Makes the screen report another depth and encoding, as MemScreenConfigure does, to see on the
+ * desktop what such a screen would show. Windows made later keep their pixels in it. */
+int SdlScreenConfigure(int bitsPerPixel, FOURCC encoding);
+
+/* A desktop window of the given client size in pixels, or NULL. */
+HWND SdlScreenCreateWindow(const char *title, int width, int height);
+void SdlScreenDestroyWindow(HWND window);
+
+/* Messages of SdlScreenEvent, numbered as the window system the engine was written for numbers
+ * them. */
+#define SDLSCREEN_PAINT 0x23u
+#define SDLSCREEN_QUIT 0x2Au
+#define SDLSCREEN_MOUSEMOVE 0x70u
+#define SDLSCREEN_BUTTON1DOWN 0x71u
+#define SDLSCREEN_BUTTON1UP 0x72u
+#define SDLSCREEN_CHAR 0x7Au
+
+/* Key flags and virtual keys of SDLSCREEN_CHAR. */
+#define SDLSCREEN_KC_CHAR 0x0001u
+#define SDLSCREEN_KC_VIRTUALKEY 0x0002u
+#define SDLSCREEN_KC_KEYUP 0x0040u
+#define SDLSCREEN_VK_LEFT 0x15u
+#define SDLSCREEN_VK_UP 0x16u
+#define SDLSCREEN_VK_RIGHT 0x17u
+#define SDLSCREEN_VK_DOWN 0x18u
+
+typedef struct {
+    HWND window;      /* NULL for a quit of the whole application */
+    ULONG message;    /* one of the SDLSCREEN_ messages */
+    LONG x;           /* pointer position in window pixels, row 0 at the top */
+    LONG y;           /* (mouse messages only) */
+    ULONG keyFlags;   /* SDLSCREEN_KC_ bits (SDLSCREEN_CHAR only) */
+    ULONG character;  /* the character typed, with SDLSCREEN_KC_CHAR */
+    ULONG virtualKey; /* an SDLSCREEN_VK_ key, with SDLSCREEN_KC_VIRTUALKEY */
+} SdlScreenEvent;
+
+/* Shows every window blitted since the last call and applies the pointers set since, then hands
+ * back up to max events of the desktop. With none pending it waits up to timeoutMs milliseconds
+ * for one (0: no wait). Returns the number of events written. */
+int SdlScreenPump(SdlScreenEvent *events, int max, int timeoutMs);
+
+/* What the desktop window shows now, as 8-bit R, G, B triples (width * height * 3 bytes, rows
+ * packed). Returns 1, or 0 when the window is unknown or cannot be read. */
+int SdlScreenReadShown(HWND window, BYTE *rgb);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
