@@ -18,7 +18,7 @@ struct DisplayItem {
 };
 
 class DisplayList {
-public:
+  public:
     DisplayList() = default;
     ~DisplayList() = default;
 
@@ -34,7 +34,7 @@ public:
     // Entries in ascending depth.
     const std::vector<DisplayItem> &getItems() const { return items; }
 
-private:
+  private:
     std::vector<DisplayItem> items;
     Color *background = nullptr;
 };

@@ -141,6 +141,18 @@ void convertRow(const BYTE *src, BYTE *dst, int n) {
         Dst::encode(dst + i * Dst::kBytes, Src::decode(src + i * Src::kBytes));
 }
 
+// 5-6-5 to 5-5-5 is a shift of red and green, with no trip through 8-bit channels (the result
+// is the same: widening green and narrowing it again drops its lowest bit).
+template <>
+inline void convertRow<R565, R555>(const BYTE *src, BYTE *dst, int n) {
+    for (int i = 0; i < n; ++i) {
+        unsigned w = src[2 * i] | src[2 * i + 1] << 8;
+        unsigned out = (w >> 1 & 0x7FE0) | (w & 0x1F);
+        dst[2 * i] = static_cast<BYTE>(out);
+        dst[2 * i + 1] = static_cast<BYTE>(out >> 8);
+    }
+}
+
 template <int Bytes>
 void copyRow(const BYTE *src, BYTE *dst, int n) {
     std::memcpy(dst, src, static_cast<size_t>(n) * Bytes);

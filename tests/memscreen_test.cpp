@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dive.h"
+#include "pixelcodec.h"
 #include "pmwin.h"
 
 namespace {
@@ -588,6 +589,17 @@ TEST_F(MemScreen, BlitsAndSetupsFromTwoThreads) {
     setups.join();
     EXPECT_EQ(done.load(), 1);
     EXPECT_EQ(MemScreenBlitCount(w), succeeded);
+}
+
+// The word-shift conversion against the one through 8-bit channels, for every 5-6-5 word.
+TEST(PixelCodec, FastR565ToR555MatchesTheChannelPath) {
+    for (unsigned w = 0; w < 65536; ++w) {
+        BYTE src[2] = {static_cast<BYTE>(w), static_cast<BYTE>(w >> 8)};
+        BYTE fast[2], reference[2];
+        pixelcodec::converter(FOURCC_R565, FOURCC_R555)(src, fast, 1);
+        pixelcodec::R555::encode(reference, pixelcodec::R565::decode(src));
+        ASSERT_EQ(fast[0] | fast[1] << 8, reference[0] | reference[1] << 8) << "word " << w;
+    }
 }
 
 }  // namespace
