@@ -18,12 +18,19 @@ constexpr int64_t kMaxBitmapPixels = 64ll * 1024 * 1024;
 constexpr int32_t kMaxBitmapSide = 16384;
 // Decoded sound: bytes of sample buffer.
 constexpr int64_t kMaxSampleBytes = 64ll * 1024 * 1024;
+// Decoded bitmap pixels and sound samples of one movie, all together. Each image and sound is
+// also bounded on its own, but a movie of many small tags that each declare a huge image or sample
+// count must not add up to more than this.
+constexpr int64_t kMaxMovieDecodedBytes = 512ll * 1024 * 1024;
 // Sprites defined inside sprites.
 constexpr int kMaxSpriteNesting = 32;
 // Bytes of a sprite's body per frame it may declare: each frame ends with a 2-byte ShowFrame.
 constexpr int32_t kSpriteFrameBytes = 2;
 // Sprites drawn inside sprites at play time (a sprite that places itself).
 constexpr int kMaxRenderNesting = 32;
+// Characters one tick or one event may draw or ask (display list entries, button records and
+// shapes, at every nesting level together).
+constexpr int64_t kMaxDrawsPerFrame = 1 << 18;
 // Jumps taken at once while paused, each running its target frame's actions.
 constexpr int kMaxJumpChain = 64;
 
