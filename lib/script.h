@@ -164,6 +164,7 @@ class ScriptParser : public Dictionary {
     int32_t lineBits = 0;
     int32_t glyphBits = 0;
     int32_t advanceBits = 0;
+    int64_t sampleBytes = 0;    // sample buffers of the sounds read so far (bounded by a limit)
     int32_t spriteNesting = 0;  // DefineSprite readers active (bounded by the nesting limit)
     bool overrun = false;
     bool tagFits = false;  // the current tag's body lies inside the bytes present

@@ -8,6 +8,7 @@
 
 #include "adpcm.h"
 #include "core_fixture.h"
+#include "movielimits.h"
 #include "swfwriter.h"
 
 using namespace swftest;
@@ -267,4 +268,30 @@ TEST(DefineSound, HugeCountsMakeAnEmptySound) {
     w2.u16(5).u8(0x12).u32(0x7FFFFFFF);
     LoadedMovie m2 = soundMovie(w2.data());
     EXPECT_EQ(static_cast<Sound *>(m2.parser->getCharacter(5))->getSamples(), nullptr);
+}
+
+TEST(DefineSound, SoundsOfOneMovieShareABufferTotal) {
+    // Each tag is 7 bytes but declares the largest buffer one sound may have; the movie's total
+    // takes two of them, so the third sound is left empty instead of allocating more.
+    const uint32_t frames = static_cast<uint32_t>(limits::kMaxSampleBytes / 4);
+    std::vector<Bytes> tags;
+    for (uint16_t id = 1; id <= 3; ++id) {
+        Writer w;
+        w.u16(id).u8(0x0F).u32(frames);  // 44 kHz 16-bit stereo: 4 bytes per frame, no data
+        tags.push_back(tag(14, w.data()));
+    }
+    tags.push_back(showFrame());
+    tags.push_back(end());
+    MovieHeader h;
+    h.frames = 1;
+    LoadedMovie m = loadMovie(movie(h, tags));
+    for (int32_t id = 1; id <= 2; ++id) {
+        auto *s = static_cast<Sound *>(m.parser->getCharacter(id));
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->getBufferBytes(), limits::kMaxSampleBytes) << id;
+    }
+    auto *third = static_cast<Sound *>(m.parser->getCharacter(3));
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->getSamples(), nullptr);
+    EXPECT_EQ(third->getSampleCount(), 0);
 }
