@@ -18,7 +18,7 @@ struct DisplayItem {
 };
 
 class DisplayList {
-public:
+  public:
     DisplayList() = default;
     ~DisplayList() = default;
 
@@ -34,7 +34,10 @@ public:
     // Entries in ascending depth.
     const std::vector<DisplayItem> &getItems() const { return items; }
 
-private:
+  private:
+    // The entry at depth, or the first deeper one (where an entry at depth would go).
+    std::vector<DisplayItem>::iterator firstAtOrAfter(int32_t depth);
+
     std::vector<DisplayItem> items;
     Color *background = nullptr;
 };
