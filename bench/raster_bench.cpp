@@ -1,8 +1,8 @@
 // Shape rendering speed, each figure a ratio to a memset of the same 32-bit frame buffer timed in
 // the same run: (a) one rectangle covering the window, (b) 1,000 random triangles, each its own
-// shape, all drawn every frame, (c) curved shapes with lines. Frames of (b) and (c) start with
-// fillBackground, as a player's frames do. Every scene is laid out on a 550 x 400 pixel movie and
-// scaled to the canvas by the view matrix.
+// shape at its own depth of a display list, all drawn every frame, (c) curved shapes with lines.
+// Frames of (b) and (c) start with fillBackground, as a player's frames do. Every scene is laid out
+// on a 550 x 400 pixel movie and scaled to the canvas by the view matrix.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "displaylist.h"
 #include "shape.h"
 #include "surface_fixture.h"
 
@@ -145,13 +146,17 @@ void runScene(benchmark::State &state, std::vector<std::unique_ptr<Shape>> (*sce
     surface->setMovieSize(kMovieWidth, kMovieHeight);
     surface->backgroundColor.red = surface->backgroundColor.green = 255;
     auto shapes = scene();
+    // Each shape at its own depth of one display list, drawn as a frame is drawn.
+    std::vector<Matrix> matrices(shapes.size());
+    DisplayList list;
+    for (size_t i = 0; i < shapes.size(); i++)
+        list.placeObject(shapes[i].get(), static_cast<int32_t>(i + 1), &matrices[i], nullptr);
     const double baseline = memsetNanos(*surface);
-    Matrix identity;
     int64_t frames = 0;
     auto t0 = Clock::now();
     for (auto _ : state) {
         if (clear) surface->fillBackground();
-        for (auto &s : shapes) s->execute(surface.get(), &identity, nullptr);
+        list.render(surface.get(), nullptr);
         benchmark::ClobberMemory();
         frames++;
     }

@@ -36,7 +36,7 @@ enum CharacterType : uint8_t {
 };
 
 class Character {
-public:
+  public:
     Character(CharacterType type, int32_t id) : id(id), type(type) {}
     virtual ~Character() = default;
     Character(const Character &) = delete;
@@ -55,7 +55,7 @@ public:
     virtual void drawHitArea(GraphicSurface *device, Matrix *matrix, unsigned char slot);
     virtual void reset();
 
-protected:
+  protected:
     int32_t id;
     CharacterType type;
 };

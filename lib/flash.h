@@ -15,10 +15,10 @@ typedef struct FlashMovie *FlashHandle;
 
 /* The five header facts of a movie. */
 typedef struct {
-    int32_t frameRate;  /* frames per second, integer part */
+    int32_t frameRate; /* frames per second, integer part */
     int32_t frameCount;
-    int32_t width;      /* twips */
-    int32_t height;     /* twips */
+    int32_t width;  /* twips */
+    int32_t height; /* twips */
     int32_t version;
 } MovieInfo;
 

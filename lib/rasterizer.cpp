@@ -52,7 +52,7 @@ namespace {
 
 // The blend of mixColors for one span end, with each channel shifted down to its low bits
 // first. floor(N * 2^s / 20) >> s equals floor(N / 20), so the result is the same as blending
-// the masked values in place, with 32-bit arithmetic and a constant divisor.
+// the masked values in place, with a constant divisor.
 struct Blend {
     uint32_t mask[3];
     int shift[3];
@@ -89,45 +89,43 @@ uint32_t mixBytes(uint32_t c1, uint32_t c2, int32_t w) {
 
 bool byteChannels(const GraphicSurface &s) {
     auto isByte = [](uint32_t m) { return m == 0xFF || m == 0xFF00 || m == 0xFF0000; };
-    return isByte(s.redMask) && isByte(s.greenMask) && isByte(s.blueMask) &&
+    return s.pixelBytes == 4 && isByte(s.redMask) && isByte(s.greenMask) && isByte(s.blueMask) &&
            (s.redMask | s.greenMask | s.blueMask) == 0xFFFFFF;
 }
 
-template <typename Pixel>
-void solidSpan(const GraphicSurface &s, uint8_t *rowBytes, uint32_t pixel, int32_t x1, int32_t x2,
-               bool blend) {
-    Pixel *row = reinterpret_cast<Pixel *>(rowBytes);
-    const Pixel p = static_cast<Pixel>(pixel);
-    const int32_t c1 = x1 / kTwips;
-    const int32_t c2 = x2 / kTwips;
-    if (!blend) {
-        std::fill(row + c1, row + c2, p);
-        return;
-    }
-    // Edges are continuous, so the next row's span ends lie near these columns: fetching
-    // their cache lines now hides most of the latency of the read-modify-write of the ends.
-    if (rowBytes + s.rowBytes < s.canvas.get() + static_cast<size_t>(s.rowBytes) * s.height) {
-        __builtin_prefetch(reinterpret_cast<Pixel *>(rowBytes + s.rowBytes) + c1, 1);
-        __builtin_prefetch(reinterpret_cast<Pixel *>(rowBytes + s.rowBytes) + c2, 1);
-    }
-    if (sizeof(Pixel) == 4 && byteChannels(s)) {
-        row[c1] = static_cast<Pixel>(mixBytes(pixel, row[c1], x1 % kTwips));
-        if (c2 != c1) row[c2] = static_cast<Pixel>(mixBytes(row[c2], pixel, x2 % kTwips));
-    } else {
-        const Blend b(s);
-        row[c1] = static_cast<Pixel>(b.mix(pixel, row[c1], x1 % kTwips));
-        if (c2 != c1) row[c2] = static_cast<Pixel>(b.mix(row[c2], pixel, x2 % kTwips));
-    }
-    if (c2 > c1 + 1) std::fill(row + c1 + 1, row + c2, p);
-}
+}  // namespace
 
-// clipSpan, for the span routines of this unit to inline.
-[[gnu::always_inline]] inline bool clipTo(const GraphicSurface &s, int32_t y, int32_t &x1,
+// What the span routines need of the surface, worked out once per scan rather than per span.
+struct SpanTarget {
+    explicit SpanTarget(const GraphicSurface &s)
+        : canvas(s.canvas.get()),
+          rowBytes(s.rowBytes),
+          pixelBytes(s.pixelBytes),
+          width(s.width),
+          height(s.height),
+          right(kTwips * s.width - kTwips),
+          byteMix(byteChannels(s)),
+          blend(s) {}
+
+    uint8_t *canvas;  // borrowed from the surface
+    int32_t rowBytes;
+    int32_t pixelBytes;
+    int32_t width;
+    int32_t height;
+    int32_t right;  // the last twip a span may reach
+    bool byteMix;
+    Blend blend;
+};
+
+namespace {
+
+// clipSpan, for the span routines of this unit to inline: right is the last twip a span may
+// reach, 20 * width - 20.
+[[gnu::always_inline]] inline bool clipTo(int32_t height, int32_t right, int32_t y, int32_t &x1,
                                           int32_t &x2) {
-    if (y < 0 || y > s.height - 1) return false;
+    if (y < 0 || y > height - 1) return false;
     if (x2 < x1) std::swap(x1, x2);
     if (x2 < 0) return false;
-    const int32_t right = kTwips * s.width - kTwips;
     if (x1 < 0)
         x1 = 0;
     else if (x1 > right)
@@ -136,21 +134,52 @@ void solidSpan(const GraphicSurface &s, uint8_t *rowBytes, uint32_t pixel, int32
     return true;
 }
 
+template <typename Pixel>
+void solidSpan(const SpanTarget &t, int32_t y, uint32_t pixel, int32_t x1, int32_t x2, bool blend) {
+    uint8_t *rowStart = t.canvas + static_cast<size_t>(y) * static_cast<size_t>(t.rowBytes);
+    Pixel *row = reinterpret_cast<Pixel *>(rowStart);
+    const Pixel p = static_cast<Pixel>(pixel);
+    // Clipped ends are never negative; unsigned division by the constant is the cheaper one.
+    const uint32_t u1 = static_cast<uint32_t>(x1), u2 = static_cast<uint32_t>(x2);
+    const uint32_t c1 = u1 / kTwips, c2 = u2 / kTwips;
+    const int32_t f1 = static_cast<int32_t>(u1 - c1 * kTwips);
+    const int32_t f2 = static_cast<int32_t>(u2 - c2 * kTwips);
+    if (!blend) {
+        std::fill(row + c1, row + c2, p);
+        return;
+    }
+    // Edges are continuous, so the next row's span ends lie near these columns: fetching
+    // their cache lines now hides most of the latency of the read-modify-write of the ends.
+    if (y + 1 < t.height) {
+        const Pixel *next = reinterpret_cast<const Pixel *>(rowStart + t.rowBytes);
+        __builtin_prefetch(next + c1, 1);
+        __builtin_prefetch(next + c2, 1);
+    }
+    if (sizeof(Pixel) == 4 && t.byteMix) {
+        row[c1] = static_cast<Pixel>(mixBytes(pixel, row[c1], f1));
+        if (c2 != c1) row[c2] = static_cast<Pixel>(mixBytes(row[c2], pixel, f2));
+    } else {
+        row[c1] = static_cast<Pixel>(t.blend.mix(pixel, row[c1], f1));
+        if (c2 != c1) row[c2] = static_cast<Pixel>(t.blend.mix(row[c2], pixel, f2));
+    }
+    if (c2 > c1 + 1) std::fill(row + c1 + 1, row + c2, p);
+}
+
 // fillSolidSpan, inlined into the row scan.
-[[gnu::always_inline]] inline void solidSpanAt(GraphicSurface &s, uint32_t pixel, int32_t y,
+[[gnu::always_inline]] inline void solidSpanAt(const SpanTarget &t, uint32_t pixel, int32_t y,
                                                int32_t x1, int32_t x2, int32_t antiAlias) {
-    if (!s.canvas || !clipTo(s, y, x1, x2)) return;
-    uint8_t *row = s.canvas.get() + static_cast<size_t>(y) * static_cast<size_t>(s.rowBytes);
-    switch (s.pixelBytes) {
+    if (!t.canvas || !clipTo(t.height, t.right, y, x1, x2)) return;
+    switch (t.pixelBytes) {
         case 4:
-            solidSpan<uint32_t>(s, row, pixel, x1, x2, antiAlias != 0);
+            solidSpan<uint32_t>(t, y, pixel, x1, x2, antiAlias != 0);
             break;
         case 2:
-            solidSpan<uint16_t>(s, row, pixel, x1, x2, antiAlias != 0);
+            solidSpan<uint16_t>(t, y, pixel, x1, x2, antiAlias != 0);
             break;
         case 1: {
             // One-byte canvases are never blended; a blended span leaves its end columns as
             // they were.
+            uint8_t *row = t.canvas + static_cast<size_t>(y) * static_cast<size_t>(t.rowBytes);
             const int32_t c1 = x1 / kTwips + (antiAlias ? 1 : 0);
             const int32_t c2 = x2 / kTwips;
             if (c2 > c1)
@@ -216,7 +245,8 @@ void mergeRow(Segment *&active, Segment *incoming) {
     }
 }
 
-void drawRow(GraphicSurface &device, Segment *active, int32_t y, int32_t hit, uint8_t slot) {
+void drawRow(GraphicSurface &device, const SpanTarget &target, Segment *active, int32_t y,
+             int32_t hit, uint8_t slot) {
     if (!active) return;
     const int64_t limit = static_cast<int64_t>(kTwips) * device.width;
     if (hit) {
@@ -241,7 +271,7 @@ void drawRow(GraphicSurface &device, Segment *active, int32_t y, int32_t hit, ui
         // The one place where a span meets its fill.
         switch (style->type) {
             case SolidFill:
-                solidSpanAt(device, style->color.pixel, y, x1, x2, s->antiAlias);
+                solidSpanAt(target, style->color.pixel, y, x1, x2, s->antiAlias);
                 break;
             case LinearGradientFill:
                 device.fillLinearSpan(style, y, x1, x2);
@@ -305,6 +335,7 @@ void Rasterizer::scan(int32_t hit, uint8_t slot) {
     size_t next = 0;
     Segment *active = nullptr;
     const int32_t height = device->height;
+    const SpanTarget target(*device);
     for (int32_t y = order[0]->firstRow; y < height; y++) {
         advanceRow(active, y, [](Segment *) {});
         if (next < count && order[next]->firstRow == y) {
@@ -322,7 +353,7 @@ void Rasterizer::scan(int32_t hit, uint8_t slot) {
             y = order[next]->firstRow - 1;  // nothing crosses the rows in between
             continue;
         }
-        raster::drawRow(*device, active, y, hit, slot);
+        raster::drawRow(*device, target, active, y, hit, slot);
     }
     count = 0;
     spill.clear();
@@ -343,11 +374,12 @@ void GraphicSurface::addEdge(Segment **buckets, int32_t bucketHeight, FillStyle 
 void GraphicSurface::scanRows(Segment **buckets, int32_t hit, uint8_t slot) {
     Segment *active = nullptr;
     auto retire = [](Segment *s) { delete s; };
+    const SpanTarget target(*this);
     for (int32_t y = 0; y < height; y++) {
         advanceRow(active, y, retire);
         raster::mergeRow(active, buckets[y]);
         buckets[y] = nullptr;
-        raster::drawRow(*this, active, y, hit, slot);
+        raster::drawRow(*this, target, active, y, hit, slot);
     }
     while (active) {
         Segment *s = active;
@@ -360,12 +392,12 @@ void GraphicSurface::scanRows(Segment **buckets, int32_t hit, uint8_t slot) {
 }
 
 int32_t GraphicSurface::clipSpan(int32_t y, int32_t &x1, int32_t &x2) const {
-    return clipTo(*this, y, x1, x2) ? 1 : 0;
+    return clipTo(height, kTwips * width - kTwips, y, x1, x2) ? 1 : 0;
 }
 
 void GraphicSurface::fillSolidSpan(uint32_t pixel, int32_t y, int32_t x1, int32_t x2,
                                    int32_t antiAlias) {
-    solidSpanAt(*this, pixel, y, x1, x2, antiAlias);
+    solidSpanAt(SpanTarget(*this), pixel, y, x1, x2, antiAlias);
 }
 
 void GraphicSurface::fillHitSpan(uint8_t slot, int32_t y, int32_t x1, int32_t x2) {

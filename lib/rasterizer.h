@@ -14,6 +14,7 @@
 
 struct FillStyle;
 class GraphicSurface;
+struct SpanTarget;  // the surface's span routines' view of it, set up once per scan
 
 // Every field is set by setupSegment; there are no initializers so that the inline storage of a
 // Rasterizer costs nothing to construct.
@@ -43,7 +44,8 @@ bool setupSegment(Segment &s, int32_t height, FillStyle *styleA, FillStyle *styl
 void mergeRow(Segment *&active, Segment *incoming);
 
 // Draws row y from the active list, into the canvas or (hit) the hit map.
-void drawRow(GraphicSurface &device, Segment *active, int32_t y, int32_t hit, uint8_t slot);
+void drawRow(GraphicSurface &device, const SpanTarget &target, Segment *active, int32_t y,
+             int32_t hit, uint8_t slot);
 
 }  // namespace raster
 

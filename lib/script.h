@@ -168,9 +168,11 @@ class ScriptParser : public Dictionary {
     int32_t lineBits = 0;
     int32_t glyphBits = 0;
     int32_t advanceBits = 0;
-    int64_t sampleBytes = 0;    // sample buffers of the sounds read so far (bounded by a limit)
     int32_t spriteNesting = 0;  // DefineSprite readers active (bounded by the nesting limit)
     bool overrun = false;
+    // Bytes of bitmap pixels and sound samples decoded so far, against the movie's limit.
+    int64_t decodedBytes = 0;
+    bool decodeBudgetLeft(int64_t bytes = 0) const;
     bool tagFits = false;  // the current tag's body lies inside the bytes present
     // Tables of the last JPEGTables tag, this movie's own; null before one was read or after a
     // failed one.

@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "adpcm.h"
-#include "movielimits.h"
 #include "script.h"
 #include "sound.h"
 
@@ -16,12 +15,12 @@ void ScriptParser::readDefineSound() {
     sound->setSoundFormat(adpcm ? static_cast<uint8_t>(format | 0x02) : format);
     Sound *s = static_cast<Sound *>(addCharacter(std::move(sound)));
     uint32_t count = readU32();
-    // A sound beyond the movie's total gets no buffer, like one beyond the per-sound limit.
+    // A sound beyond what the movie may still decode stays empty, as one beyond its own limit.
     int64_t bytes = int64_t{s->getChannels()} * count * s->getSampleSize();
-    bool fits = count <= INT32_MAX && bytes <= limits::kMaxMovieSampleBytes - sampleBytes;
-    uint8_t *samples = s->setSampleCount(fits ? static_cast<int32_t>(count) : -1);
+    if (!decodeBudgetLeft(bytes)) count = UINT32_MAX;
+    uint8_t *samples = s->setSampleCount(count > INT32_MAX ? -1 : static_cast<int32_t>(count));
     if (!samples) return;
-    sampleBytes += s->getBufferBytes();
+    decodedBytes += s->getBufferBytes();
     // The data ends with the tag (or with the bytes present, if that comes first).
     uint32_t dataEnd = tagEnd < bufferLength ? tagEnd : bufferLength;
     uint32_t dataStart = position < dataEnd ? position : dataEnd;

@@ -9,7 +9,7 @@
 #include "character.h"
 
 class Sound : public Character {
-public:
+  public:
     explicit Sound(int32_t id) : Character(CharSound, id) {}
 
     void setSoundFormat(uint8_t flags);
@@ -24,7 +24,7 @@ public:
     uint8_t *getSamples() const { return samples.get(); }
     int64_t getBufferBytes() const { return bufferBytes; }
 
-private:
+  private:
     int32_t soundRate = 0;
     int32_t stereo = 0;
     int32_t sampleSize = 1;
@@ -34,7 +34,7 @@ private:
 };
 
 class SoundOutput {
-public:
+  public:
     explicit SoundOutput(const char *device);
     void startSound(Sound *sound);
     void stopSounds();
@@ -43,7 +43,7 @@ public:
     int32_t getStartCount() const { return startCount; }
     int32_t getStopCount() const { return stopCount; }
 
-private:
+  private:
     int32_t startCount = 0;
     int32_t stopCount = 0;
 };

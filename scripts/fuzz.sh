@@ -28,7 +28,6 @@ for t in "${targets[@]}"; do
     [ -d "$seeds/$t" ] && extra+=("$seeds/$t")
     [ "$t" = fuzz_movie ] && [ -d "$shared" ] && extra+=("$shared")
     dict=fuzz/swf.dict
-    [ "$t" = fuzz_fills ] && dict=fuzz/bitmap.dict
     log=$work/$t.log
     echo "fuzz: $t for ${seconds}s on $jobs jobs"
     # -close_fd_mask=1 silences the engine's diagnostics on stdout.

@@ -449,3 +449,66 @@ TEST(Rasterizer, PooledScanMatchesBucketScanOnRandomEdges) {
             << "hit map differs in round " << round;
     }
 }
+
+TEST(Rasterizer, EdgeBlendMatchesTheChannelFormulaInEveryFormat) {
+    // The blended end pixels of a span against ((20 - w) * (c1 & M) + w * (c2 & M)) / 20 & M
+    // per channel mask M, for random colours and weights.
+    struct Format {
+        int depthBytes;
+        FOURCC encoding;
+    };
+    const Format formats[] = {{2, FOURCC_R565}, {4, FOURCC_RGB4}, {4, FOURCC_BGR4}};
+    std::mt19937 rng(99);
+    for (const Format &f : formats) {
+        GraphicSurface s(4, 1, f.depthBytes, f.encoding);
+        ASSERT_TRUE(s.isValid());
+        const uint32_t all = s.redMask | s.greenMask | s.blueMask;
+        auto formula = [&](uint32_t c1, uint32_t c2, int32_t w) {
+            uint32_t out = 0;
+            for (uint32_t m : {s.redMask, s.greenMask, s.blueMask})
+                out |= static_cast<uint32_t>(((20 - w) * static_cast<int64_t>(c1 & m) +
+                                              w * static_cast<int64_t>(c2 & m)) /
+                                             20) &
+                       m;
+            return out;
+        };
+        for (int i = 0; i < 2000; i++) {
+            const uint32_t old = static_cast<uint32_t>(rng()) & all;
+            const uint32_t pixel = static_cast<uint32_t>(rng()) & all;
+            const int32_t a = static_cast<int32_t>(rng() % 20),
+                          b = static_cast<int32_t>(rng() % 20);
+            for (int x = 0; x < 4; x++) {
+                if (f.depthBytes == 2) {
+                    const uint16_t v = static_cast<uint16_t>(old);
+                    std::memcpy(s.canvas.get() + 2 * x, &v, 2);
+                } else {
+                    std::memcpy(s.canvas.get() + 4 * x, &old, 4);
+                }
+            }
+            // Left end in column 0 at fraction a, right end in column 2 at fraction b.
+            s.fillSolidSpan(pixel, 0, a, 40 + b, 1);
+            ASSERT_EQ(pixelAt(s, 0, 0), formula(pixel, old, a)) << f.encoding << " w " << a;
+            ASSERT_EQ(pixelAt(s, 2, 0), formula(old, pixel, b)) << f.encoding << " w " << b;
+            ASSERT_EQ(s.mixColors(pixel, old, a), formula(pixel, old, a));
+        }
+    }
+}
+
+TEST(Rasterizer, CrossedEdgesKeepTheirOrder) {
+    // Two edges crossing at mid-height. The active list is never re-sorted, so below the crossing
+    // the spans arrive with reversed ends: drawing swaps them and still fills, hit mode skips.
+    auto s = makeSurface(16, 12);
+    FillStyle white = solid(*s, 255, 255, 255);
+    const std::vector<Edge> edges = {{0, 0, 300, 220, nullptr, &white},
+                                     {300, 0, 0, 220, &white, nullptr}};
+    scanPooled(*s, edges);
+    scanPooled(*s, edges, 1, 4);
+    // Row 2 (y 40): from about x 54 to 245; row 9 (y 180): reversed, about 54 to 245 again.
+    for (int y : {2, 9}) {
+        EXPECT_NE(pixelAt(*s, 7, y), 0u) << y;
+        EXPECT_EQ(pixelAt(*s, 0, y), 0u) << y;
+        EXPECT_EQ(pixelAt(*s, 14, y), 0u) << y;
+    }
+    EXPECT_EQ(s->hitMap[2 * 16 + 7], 4);
+    EXPECT_EQ(s->hitMap[9 * 16 + 7], 0);
+}

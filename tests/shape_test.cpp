@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -367,5 +368,77 @@ TEST(ShapeRender, ViewMatrixFitZoomAndPan) {
         Matrix m;
         s->execute(surface.get(), &m, nullptr);
         EXPECT_TRUE(matchesGolden(c.name, canvasToRgb(*surface))) << c.name;
+    }
+}
+
+TEST(ShapeRender, RandomRecordsAndMatricesStayInsideTheSurface) {
+    // Records of every kind with random fields (moves and deltas up to the full 32-bit range,
+    // style indices beyond their tables, new tables of any size), drawn and hit-drawn through
+    // random matrices onto a surface whose canvas and hit map end in guard bytes.
+    std::mt19937 rng(4242);
+    auto any = [&](int32_t lo, int32_t hi) {
+        return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
+    };
+    auto coord = [&]() {
+        switch (any(0, 3)) {
+            case 0:
+                return any(-400, 800);
+            case 1:
+                return any(-70000, 70000);
+            case 2:
+                return any(INT32_MIN, INT32_MAX);
+            default:
+                return any(0, 1) ? INT32_MAX : INT32_MIN;
+        }
+    };
+    for (int round = 0; round < 300; round++) {
+        const int bytes = round % 3 == 0 ? 1 : round % 3 == 1 ? 2 : 4;
+        auto surface = makeSurface(16, 12, bytes);
+        const size_t canvasBytes = static_cast<size_t>(surface->rowBytes) * 12, guard = 1024;
+        surface->canvas = std::make_unique<uint8_t[]>(canvasBytes + guard);
+        surface->hitMap = std::make_unique<uint8_t[]>(16 * 12 + guard);
+        std::memset(surface->canvas.get() + canvasBytes, 0x5A, guard);
+        std::memset(surface->hitMap.get() + 16 * 12, 0x5A, guard);
+
+        std::vector<std::unique_ptr<ShapeRecord>> v;
+        const int n = any(1, 40);
+        for (int i = 0; i < n; i++) {
+            switch (any(0, 4)) {
+                case 0:
+                    v.push_back(
+                        styles(any(-1, 5), any(-1, 5), any(-1, 4), any(0, 1), coord(), coord()));
+                    break;
+                case 1:
+                    v.push_back(edge(coord(), coord()));
+                    break;
+                case 2:
+                    v.push_back(curve(coord(), coord(), coord(), coord()));
+                    break;
+                case 3:
+                    v.push_back(newStyles({{1, 2, 3}, {4, 5, 6}}, {{7, 8, 9}}));
+                    break;
+                default:
+                    v.push_back(newStyles({}, {}));
+                    break;
+            }
+        }
+        auto s = makeShape({{200, 10, 10}, {10, 200, 10}, {10, 10, 200}}, {{0, 0, 0}}, std::move(v),
+                           any(0, 3) != 0);
+        for (int draw = 0; draw < 3; draw++) {
+            Matrix m;
+            m.a = static_cast<float>(any(-3000, 3000)) / 1000.0f;
+            m.b = static_cast<float>(any(-3000, 3000)) / 1000.0f;
+            m.c = static_cast<float>(any(-3000, 3000)) / 1000.0f;
+            m.d = static_cast<float>(any(-3000, 3000)) / 1000.0f;
+            if (any(0, 5) == 0) m.a = 1e30f;
+            m.tx = coord();
+            m.ty = coord();
+            s->execute(surface.get(), &m, nullptr);
+            s->drawHitArea(surface.get(), &m, 3);
+        }
+        for (size_t i = 0; i < guard; i++) {
+            ASSERT_EQ(surface->canvas[canvasBytes + i], 0x5A) << "round " << round;
+            ASSERT_EQ(surface->hitMap[16 * 12 + i], 0x5A) << "round " << round;
+        }
     }
 }

@@ -35,8 +35,7 @@ std::string corpusDir(std::string *why) {
 
 namespace {
 
-RgbImage diffImage(const RgbImage &a, const RgbImage &b, int &differing, int &firstX,
-                   int &firstY) {
+RgbImage diffImage(const RgbImage &a, const RgbImage &b, int &differing, int &firstX, int &firstY) {
     RgbImage d;
     d.width = std::max(a.width, b.width);
     d.height = std::max(a.height, b.height);
@@ -77,9 +76,8 @@ RgbImage diffImage(const RgbImage &a, const RgbImage &b, int &differing, int &fi
     writePng(base + ".diff.png", diff);
     auto r = ::testing::AssertionFailure();
     r << name << ": expected " << expected.width << "x" << expected.height << ", got "
-      << actual.width << "x" << actual.height << "; " << differing
-      << " pixels differ, first at (" << fx << ", " << fy << "); wrote " << base
-      << ".actual.png, .expected.png and .diff.png";
+      << actual.width << "x" << actual.height << "; " << differing << " pixels differ, first at ("
+      << fx << ", " << fy << "); wrote " << base << ".actual.png, .expected.png and .diff.png";
     return r;
 }
 
