@@ -420,6 +420,14 @@ int32_t Bitmap::decodeLossless(const unsigned char *data, uint32_t length, int32
 
 namespace {
 
+// Whole result pixels in a side of `full` pixels, at most limit. A side of no pixels scaled by
+// infinity is not a number; it has no pixels either.
+int64_t sideCount(double full, int32_t limit) {
+    const double cap = static_cast<double>(std::max(limit, 0));
+    if (!(full > 0.0)) return 0;
+    return static_cast<int64_t>(full < cap ? full : cap);
+}
+
 template <typename Pixel>
 void scaleRow(uint8_t *dst, const uint8_t *src, const int32_t *sourceColumn, int64_t columns,
               const uint32_t *devicePixel) {
@@ -440,12 +448,10 @@ std::unique_ptr<DeviceImage> Bitmap::getScaledImage(GraphicSurface *device, cons
     if (!(xs >= 0.0) || !(ys >= 0.0)) return nullptr;
     const double fullColumns = width * xs;
     const double fullRows = height * ys;
-    const int64_t columns =
-        static_cast<int64_t>(std::min(fullColumns, static_cast<double>(std::max(maxColumns, 0))));
+    const int64_t columns = sideCount(fullColumns, maxColumns);
     // Rows firstRow .. firstRow + maxRows - 1 of the full result.
     const double top = std::max(firstRow, 0);
-    const int64_t rows = static_cast<int64_t>(
-        std::max(0.0, std::min(fullRows - top, static_cast<double>(std::max(maxRows, 0)))));
+    const int64_t rows = sideCount(fullRows - top, maxRows);
     if (columns > limits::kMaxBitmapSide || rows > limits::kMaxBitmapSide ||
         columns * rows > limits::kMaxBitmapPixels)
         return nullptr;
