@@ -440,7 +440,8 @@ void scaleRow(uint8_t *dst, const uint8_t *src, const int32_t *sourceColumn, int
 
 std::unique_ptr<DeviceImage> Bitmap::getScaledImage(GraphicSurface *device, const Matrix *matrix,
                                                     const Cxform *cxform, int32_t maxColumns,
-                                                    int32_t maxRows, int32_t firstRow) const {
+                                                    int32_t maxRows, int32_t firstRow,
+                                                    int32_t firstColumn) const {
     if (!pixels || !device || !matrix) return nullptr;
     const double xs = static_cast<double>(matrix->a) / 20.0;
     const double ys = static_cast<double>(matrix->d) / 20.0;
@@ -448,8 +449,10 @@ std::unique_ptr<DeviceImage> Bitmap::getScaledImage(GraphicSurface *device, cons
     if (!(xs >= 0.0) || !(ys >= 0.0)) return nullptr;
     const double fullColumns = width * xs;
     const double fullRows = height * ys;
-    const int64_t columns = sideCount(fullColumns, maxColumns);
-    // Rows firstRow .. firstRow + maxRows - 1 of the full result.
+    // Columns firstColumn .. firstColumn + maxColumns - 1 and rows firstRow .. firstRow +
+    // maxRows - 1 of the full result.
+    const int64_t left = std::max(firstColumn, 0);
+    const int64_t columns = sideCount(fullColumns - static_cast<double>(left), maxColumns);
     const double top = std::max(firstRow, 0);
     const int64_t rows = sideCount(fullRows - top, maxRows);
     if (columns > limits::kMaxBitmapSide || rows > limits::kMaxBitmapSide ||
@@ -482,12 +485,12 @@ std::unique_ptr<DeviceImage> Bitmap::getScaledImage(GraphicSurface *device, cons
     if (!image) return nullptr;
     if (image->rowBytes < columns * pixelBytes) return nullptr;
 
-    // 16.16 source step per result column; columns > 0 keeps xs away from 0.
     // 16.16 source step per result column; columns > 0 keeps xs away from 0. The source column
-    // of every result column is worked out once, not per row.
+    // of every result column is worked out once, not per row. left * step stays below width *
+    // 65536, as the full result has more than left columns.
     const int64_t step = static_cast<int64_t>(65536.0 / xs);
     std::vector<int32_t> sourceColumn(static_cast<size_t>(columns));
-    int64_t pos = 0;
+    int64_t pos = left * step;
     for (int64_t x = 0; x < columns; ++x, pos += step)
         sourceColumn[static_cast<size_t>(x)] =
             static_cast<int32_t>(std::min<int64_t>(pos >> 16, width - 1));

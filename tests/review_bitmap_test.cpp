@@ -78,3 +78,116 @@ TEST(ReviewBitmapScaled, InfiniteScaleOfAnEmptySideGivesAnEmptyImage) {
         }
     }
 }
+
+// --- Bitmap fills placed far from the canvas ---------------------------------------------------
+
+namespace {
+
+// Format 3, 4 x 2, palette index x + 4 y at (x, y), colour (index * 10, 0, 0).
+std::unique_ptr<Bitmap> indexBitmap() {
+    Bytes raw;
+    for (int i = 0; i < 8; ++i) raw.insert(raw.end(), {uint8_t(i * 10), 0, 0});  // palette
+    for (int i = 0; i < 8; ++i) raw.push_back(static_cast<uint8_t>(i));          // 2 rows of 4
+    return lossless(raw, 4, 2, 3, 7);
+}
+
+uint32_t canvasAt(const GraphicSurface &s, int x, int y) {
+    uint32_t v;
+    std::memcpy(&v, s.canvas.get() + y * s.rowBytes + x * 4, 4);
+    return v;
+}
+
+void clearCanvas(GraphicSurface &s, uint32_t v) {
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x)
+            std::memcpy(s.canvas.get() + y * s.rowBytes + x * 4, &v, 4);
+}
+
+FillStyle bitmapStyle(Bitmap *b, const Matrix &m) {
+    FillStyle style;
+    style.type = ClippedBitmapFill;
+    style.bitmap = b;
+    style.matrix = m;
+    return style;
+}
+
+constexpr uint32_t kUntouched = 0xDEAD;
+
+}  // namespace
+
+// Enlarged 8192 times, the bitmap is 32768 pixels wide; placed 20000 pixels left of the canvas,
+// its third column covers the whole canvas. The part that can be seen is small, so it is drawn.
+TEST(ReviewBitmapFill, AnEnlargedBitmapFarLeftOfTheCanvasStillDraws) {
+    Screen screen(64, 8);
+    ASSERT_TRUE(screen.surface->isValid());
+    GraphicSurface &s = *screen.surface;
+    auto b = indexBitmap();
+    FillStyle style = bitmapStyle(b.get(), scale(20 * 8192.0f, 20, -20000 * 20, 0));
+    s.prepareFillStyle(&style, Matrix{}, nullptr);
+    ASSERT_NE(style.bitmapImage, nullptr);
+    clearCanvas(s, kUntouched);
+    s.fillBitmapSpan(style.bitmapImage.get(), style.bitmapX, style.bitmapY, 0, 0, 64 * 20);
+    // Source column (20000 + x) * 8 >> 16 = 2 for every canvas column; the span ends, as every
+    // span does, before the canvas's last column.
+    const uint32_t third = s.colorToPixel(Color{20, 0, 0, 1.0f, 0});
+    for (int x = 0; x < 63; ++x) EXPECT_EQ(canvasAt(s, x, 0), third) << x;
+    EXPECT_EQ(canvasAt(s, 63, 0), kUntouched);
+    s.releaseFillStyle(&style);
+}
+
+// Preparation makes only the part of the image that can be seen. Whatever it leaves out, every
+// span must draw what it would draw from the whole scaled image: the same span length rule (a
+// span is at most width - 1 pixels long), the same image columns.
+TEST(ReviewBitmapFill, SpansDrawAsFromTheWholeImageWhereverItLies) {
+    Screen screen(16, 4);
+    ASSERT_TRUE(screen.surface->isValid());
+    GraphicSurface &s = *screen.surface;
+    auto b = indexBitmap();
+    const int kSpans[][2] = {{0, 16 * 20},          {0, 100},
+                             {5 * 20, 16 * 20},     {-400, 400},
+                             {9 * 20 + 7, 14 * 20}, {15 * 20, 16 * 20}};
+    // x scales give images of 2, 12, 16, 17, 20 and 40 columns; the rows are 2.
+    for (float xs : {10.0f, 60.0f, 80.0f, 85.0f, 100.0f, 200.0f}) {
+        const Matrix fullMatrix = scale(xs, 20);
+        const auto whole = b->getScaledImage(&s, &fullMatrix, nullptr);
+        ASSERT_NE(whole, nullptr);
+        for (int bitmapX :
+             {-45, -41, -40, -39, -21, -20, -19, -17, -16, -15, -5, -2, -1, 0, 1, 3, 14, 15, 16}) {
+            for (int bitmapY : {-1, 0, 1}) {
+                SCOPED_TRACE(testing::Message()
+                             << "x scale " << xs << ", bitmap at " << bitmapX << "," << bitmapY);
+                FillStyle style = bitmapStyle(b.get(), scale(xs, 20, bitmapX * 20, bitmapY * 20));
+                s.prepareFillStyle(&style, Matrix{}, nullptr);
+                for (const auto &span : kSpans) {
+                    for (int y = 0; y < 4; ++y) {
+                        clearCanvas(s, kUntouched);
+                        if (style.bitmapImage)
+                            s.fillBitmapSpan(style.bitmapImage.get(), style.bitmapX, style.bitmapY,
+                                             y, span[0], span[1]);
+                        // The whole image, drawn by the span rules themselves.
+                        std::vector<uint32_t> expected(16, kUntouched);
+                        int x1 = span[0], x2 = span[1];
+                        const int row = y - bitmapY;
+                        if (row >= 0 && row < whole->height && s.clipSpan(y, x1, x2)) {
+                            const int px1 = x1 / 20;
+                            int px2 = x2 / 20;
+                            if (whole->width <= px2 - px1) px2 = px1 + whole->width - 1;
+                            const int column = px1 - bitmapX;
+                            for (int x = px1; column >= 0 && x < px2; ++x)
+                                if (column + x - px1 < whole->width)
+                                    std::memcpy(&expected[x],
+                                                whole->pixels.get() + row * whole->rowBytes +
+                                                    (column + x - px1) * 4,
+                                                4);
+                        }
+                        for (int x = 0; x < 16; ++x)
+                            ASSERT_EQ(canvasAt(s, x, y), expected[x])
+                                << "span " << span[0] << ".." << span[1] << ", row " << y
+                                << ", column " << x;
+                    }
+                }
+                s.releaseFillStyle(&style);
+            }
+        }
+    }
+}
