@@ -64,6 +64,12 @@ struct JpegJob {
 // Nothing in a job may need a destructor: a longjmp leaves the steps that use it.
 static_assert(std::is_trivially_destructible_v<JpegJob>);
 
+// Huffman-coded data spends at least a bit on each 8 x 8 block of its largest component in its
+// first scan, so real data carries at most 512 pixels a byte. A frame header that claims far more
+// sits on missing data, which the library would decode as flat blocks at the full cost in time
+// and memory.
+constexpr int64_t kMaxJpegPixelsPerByte = 1024;
+
 const JOCTET kFakeEoi[2] = {0xFF, JPEG_EOI};
 
 // Stands in for the data of a tag that has no bytes left, so that "no data" and "no tables" stay
@@ -178,7 +184,8 @@ int jpegStart(JpegJob *job, const unsigned char *tables, size_t tablesLength,
     // Check the declared size before the library allocates whole-image buffers for it.
     int64_t w = job->cinfo.image_width, h = job->cinfo.image_height;
     if (w > limits::kMaxBitmapSide || h > limits::kMaxBitmapSide ||
-        w * h > limits::kMaxBitmapPixels)
+        w * h > limits::kMaxBitmapPixels ||
+        w * h > (static_cast<int64_t>(length) + 1) * kMaxJpegPixelsPerByte)
         ERREXIT1(&job->cinfo, JERR_IMAGE_TOO_BIG, static_cast<int>(limits::kMaxBitmapSide));
 
     job->cinfo.quantize_colors = TRUE;

@@ -191,3 +191,51 @@ TEST(ReviewBitmapFill, SpansDrawAsFromTheWholeImageWhereverItLies) {
         }
     }
 }
+
+// --- JPEG sizes against the data that carries them ------------------------------------------
+
+namespace {
+
+// The offset of a JPEG marker (0xFF, code) in a stream.
+size_t markerAt(const Bytes &s, uint8_t code) {
+    for (size_t i = 0; i + 1 < s.size(); ++i)
+        if (s[i] == 0xFF && s[i + 1] == code) return i;
+    return s.size();
+}
+
+}  // namespace
+
+// A frame header can declare a large image over a few hundred bytes of data: the library would
+// decode the missing data as flat blocks, at the full cost in time and memory, for every such
+// tag of a movie. Real data needs at least a bit for each 8 x 8 block; the flattest images still
+// decode.
+TEST(ReviewBitmapJpeg, ImagesFarLargerThanTheirDataAreRefused) {
+    // A 16 x 16 picture whose frame header (FF C0, length, precision, height, width) claims
+    // 2048 x 2048: 4 Mpixels over about 700 bytes.
+    Bytes claimed = encodeJpeg(quadrantPicture(16, 16), 80);
+    const size_t sof = markerAt(claimed, 0xC0);
+    ASSERT_LT(sof + 9, claimed.size());
+    claimed[sof + 5] = 0x08, claimed[sof + 6] = 0x00;  // height 2048
+    claimed[sof + 7] = 0x08, claimed[sof + 8] = 0x00;  // width 2048
+    ASSERT_LT(claimed.size(), 2000u);
+    Bitmap b(1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(b.decodeJpeg(claimed.data(), static_cast<uint32_t>(claimed.size())), -1);
+    EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(b.getPixels(), nullptr);
+
+    // Flat grey and flat colour, 1024 x 1024, sequential and progressive: the most compressible
+    // pictures the standard tables make (up to about 250 pixels a byte).
+    for (int components : {1, 3})
+        for (bool progressive : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << components << " components, progressive " << progressive);
+            JpegPicture flat;
+            flat.width = flat.height = 1024, flat.components = components;
+            flat.samples.assign(size_t{1024} * 1024 * components, 0x80);
+            const Bytes jpeg = encodeJpeg(flat, 50, progressive);
+            Bitmap f(2);
+            EXPECT_EQ(f.decodeJpeg(jpeg.data(), static_cast<uint32_t>(jpeg.size())), 0);
+            EXPECT_EQ(f.getWidth(), 1024);
+        }
+}
