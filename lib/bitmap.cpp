@@ -184,9 +184,11 @@ int jpegStart(JpegJob *job, const unsigned char *tables, size_t tablesLength,
     // Check the declared size before the library allocates whole-image buffers for it.
     int64_t w = job->cinfo.image_width, h = job->cinfo.image_height;
     if (w > limits::kMaxBitmapSide || h > limits::kMaxBitmapSide ||
-        w * h > limits::kMaxBitmapPixels ||
-        w * h > (static_cast<int64_t>(length) + 1) * kMaxJpegPixelsPerByte)
+        w * h > limits::kMaxBitmapPixels)
         ERREXIT1(&job->cinfo, JERR_IMAGE_TOO_BIG, static_cast<int>(limits::kMaxBitmapSide));
+    // The data cannot hold that many pixels: it ends long before the image would.
+    if (w * h > (static_cast<int64_t>(length) + 1) * kMaxJpegPixelsPerByte)
+        ERREXIT(&job->cinfo, JERR_INPUT_EOF);
 
     job->cinfo.quantize_colors = TRUE;
     jpeg_start_decompress(&job->cinfo);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bitmap.h"
@@ -221,7 +222,9 @@ TEST(ReviewBitmapJpeg, ImagesFarLargerThanTheirDataAreRefused) {
     Bitmap b(1);
     testing::internal::CaptureStderr();
     EXPECT_EQ(b.decodeJpeg(claimed.data(), static_cast<uint32_t>(claimed.size())), -1);
-    EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+    // The library's own text for data that ends too soon.
+    const std::string message = testing::internal::GetCapturedStderr();
+    EXPECT_NE(message.find("Premature end of input file"), std::string::npos) << message;
     EXPECT_EQ(b.getPixels(), nullptr);
 
     // Flat grey and flat colour, 1024 x 1024, sequential and progressive: the most compressible
