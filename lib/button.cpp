@@ -106,6 +106,7 @@ int32_t Button::execute(GraphicSurface *device, Matrix *matrix, Cxform *cxform) 
     Cxform *current = nullptr;
     for (ButtonRecord *r = getButtonRecords(); r; r = r->next) {
         if (!(r->states & drawnState) || !r->character) continue;
+        if (!FrameBudget::take()) break;
         Matrix m = base * r->matrix;
         if (r->cxform)
             current = r->cxform.get();
@@ -129,6 +130,7 @@ void Button::drawHitArea(GraphicSurface *device, Matrix *matrix, unsigned char s
     const Matrix base = matrix ? *matrix : Matrix();
     for (ButtonRecord *r = getButtonRecords(); r; r = r->next) {
         if (!(r->states & StateHitTest) || !r->character) continue;
+        if (!FrameBudget::take()) break;
         Matrix m = base * r->matrix;
         r->character->drawHitArea(device, &m, slot);
     }

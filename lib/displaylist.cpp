@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "graphic.h"
+#include "nesting.h"
 
 void DisplayList::placeObject(Character *character, int32_t depth, Matrix *matrix, Cxform *cxform) {
     DisplayItem item{character, depth, matrix, cxform};
@@ -51,6 +52,7 @@ int32_t DisplayList::render(GraphicSurface *device, Matrix *parent) {
     for (size_t i = 0; i < items.size(); ++i) {
         DisplayItem item = items[i];
         if (!item.character) continue;
+        if (!FrameBudget::take()) break;
         Matrix m = parent ? *parent : Matrix{};
         if (item.matrix) m = m * *item.matrix;
         if (item.character->isInteractive()) {
@@ -67,6 +69,7 @@ ActionRecord *DisplayList::deliverEvent(GraphicSurface *device, MovieEvent *even
     for (size_t i = 0; i < items.size(); ++i) {
         Character *c = items[i].character;
         if (!c || !c->isInteractive()) continue;
+        if (!FrameBudget::take()) break;
         if (ActionRecord *actions = c->handleEvent(device, event)) return actions;
     }
     return nullptr;

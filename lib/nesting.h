@@ -1,6 +1,8 @@
 // RenderNesting: counts characters drawn or asked for events inside other characters (sprites in
 // sprites, buttons whose records show buttons or sprites), so that a movie whose characters show
-// one another in a long chain cannot exhaust the stack.
+// one another in a long chain cannot exhaust the stack. FrameBudget: bounds how many characters
+// one tick or one event may reach, so that characters that each show the one before many times
+// (ten sprites of ten copies are ten billion draws) cannot hang the player.
 #ifndef SWF_NESTING_H
 #define SWF_NESTING_H
 
@@ -25,6 +27,32 @@ class RenderNesting {
     // call stack.
     static inline thread_local int depth = 0;
     bool entered;
+};
+
+// Active while a FrameBudget object lives (the outermost one starts the count); outside of one,
+// for example when a test draws a shape directly, take() always succeeds.
+class FrameBudget {
+  public:
+    FrameBudget() {
+        if (active++ == 0) left = limits::kMaxDrawsPerFrame;
+    }
+    ~FrameBudget() { --active; }
+    FrameBudget(const FrameBudget &) = delete;
+    FrameBudget &operator=(const FrameBudget &) = delete;
+
+    // One character reached: false when the tick or event has used up its budget, and the
+    // caller then skips that character.
+    static bool take() {
+        if (active == 0) return true;
+        if (left <= 0) return false;
+        --left;
+        return true;
+    }
+
+  private:
+    // Per thread, like the nesting depth: each thread drives its own movie.
+    static inline thread_local int active = 0;
+    static inline thread_local int64_t left = 0;
 };
 
 #endif

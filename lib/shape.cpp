@@ -2,6 +2,7 @@
 // group, with the points' device coordinates cached against the last device matrix.
 #include "shape.h"
 
+#include "nesting.h"
 #include "rasterizer.h"
 
 namespace {
@@ -184,6 +185,7 @@ void Shape::render(GraphicSurface *device, Matrix *matrix, Cxform *cxform, int32
                    uint8_t slot) {
     if (!device || device->getWidth() <= 0 || device->getHeight() <= 0) return;
     if (hit ? !device->hitMap : !device->canvas) return;
+    if (!FrameBudget::take()) return;
     const Matrix identity;
     const Matrix m = device->viewMatrix * (matrix ? *matrix : identity);
     if (!(m == lastMatrix)) {
