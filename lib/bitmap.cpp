@@ -64,6 +64,12 @@ struct JpegJob {
 // Nothing in a job may need a destructor: a longjmp leaves the steps that use it.
 static_assert(std::is_trivially_destructible_v<JpegJob>);
 
+// Huffman-coded data spends at least a bit on each 8 x 8 block of its largest component in its
+// first scan, so real data carries at most 512 pixels a byte. A frame header that claims far more
+// sits on missing data, which the library would decode as flat blocks at the full cost in time
+// and memory.
+constexpr int64_t kMaxJpegPixelsPerByte = 1024;
+
 const JOCTET kFakeEoi[2] = {0xFF, JPEG_EOI};
 
 // Stands in for the data of a tag that has no bytes left, so that "no data" and "no tables" stay
@@ -180,6 +186,9 @@ int jpegStart(JpegJob *job, const unsigned char *tables, size_t tablesLength,
     if (w > limits::kMaxBitmapSide || h > limits::kMaxBitmapSide ||
         w * h > limits::kMaxBitmapPixels)
         ERREXIT1(&job->cinfo, JERR_IMAGE_TOO_BIG, static_cast<int>(limits::kMaxBitmapSide));
+    // The data cannot hold that many pixels: it ends long before the image would.
+    if (w * h > (static_cast<int64_t>(length) + 1) * kMaxJpegPixelsPerByte)
+        ERREXIT(&job->cinfo, JERR_INPUT_EOF);
 
     job->cinfo.quantize_colors = TRUE;
     jpeg_start_decompress(&job->cinfo);
@@ -420,6 +429,14 @@ int32_t Bitmap::decodeLossless(const unsigned char *data, uint32_t length, int32
 
 namespace {
 
+// Whole result pixels in a side of `full` pixels, at most limit. A side of no pixels scaled by
+// infinity is not a number; it has no pixels either.
+int64_t sideCount(double full, int32_t limit) {
+    const double cap = static_cast<double>(std::max(limit, 0));
+    if (!(full > 0.0)) return 0;
+    return static_cast<int64_t>(full < cap ? full : cap);
+}
+
 template <typename Pixel>
 void scaleRow(uint8_t *dst, const uint8_t *src, const int32_t *sourceColumn, int64_t columns,
               const uint32_t *devicePixel) {
@@ -432,22 +449,21 @@ void scaleRow(uint8_t *dst, const uint8_t *src, const int32_t *sourceColumn, int
 
 std::unique_ptr<DeviceImage> Bitmap::getScaledImage(GraphicSurface *device, const Matrix *matrix,
                                                     const Cxform *cxform, int32_t maxColumns,
-                                                    int32_t maxRows, int32_t firstRow) const {
+                                                    int32_t maxRows, int32_t firstRow,
+                                                    int32_t firstColumn) const {
     if (!pixels || !device || !matrix) return nullptr;
     const double xs = static_cast<double>(matrix->a) / 20.0;
     const double ys = static_cast<double>(matrix->d) / 20.0;
     // NaN counts as negative.
     if (!(xs >= 0.0) || !(ys >= 0.0)) return nullptr;
-    // An empty side stays empty at any scale (an infinite scale would otherwise make 0 x inf,
-    // which is no number of columns).
-    const double fullColumns = width > 0 ? width * xs : 0.0;
-    const double fullRows = height > 0 ? height * ys : 0.0;
-    const int64_t columns =
-        static_cast<int64_t>(std::min(fullColumns, static_cast<double>(std::max(maxColumns, 0))));
-    // Rows firstRow .. firstRow + maxRows - 1 of the full result.
+    const double fullColumns = width * xs;
+    const double fullRows = height * ys;
+    // Columns firstColumn .. firstColumn + maxColumns - 1 and rows firstRow .. firstRow +
+    // maxRows - 1 of the full result.
+    const int64_t left = std::max(firstColumn, 0);
+    const int64_t columns = sideCount(fullColumns - static_cast<double>(left), maxColumns);
     const double top = std::max(firstRow, 0);
-    const int64_t rows = static_cast<int64_t>(
-        std::max(0.0, std::min(fullRows - top, static_cast<double>(std::max(maxRows, 0)))));
+    const int64_t rows = sideCount(fullRows - top, maxRows);
     if (columns > limits::kMaxBitmapSide || rows > limits::kMaxBitmapSide ||
         columns * rows > limits::kMaxBitmapPixels)
         return nullptr;
@@ -478,12 +494,12 @@ std::unique_ptr<DeviceImage> Bitmap::getScaledImage(GraphicSurface *device, cons
     if (!image) return nullptr;
     if (image->rowBytes < columns * pixelBytes) return nullptr;
 
-    // 16.16 source step per result column; columns > 0 keeps xs away from 0.
     // 16.16 source step per result column; columns > 0 keeps xs away from 0. The source column
-    // of every result column is worked out once, not per row.
+    // of every result column is worked out once, not per row. left * step stays below width *
+    // 65536, as the full result has more than left columns.
     const int64_t step = static_cast<int64_t>(65536.0 / xs);
     std::vector<int32_t> sourceColumn(static_cast<size_t>(columns));
-    int64_t pos = 0;
+    int64_t pos = left * step;
     for (int64_t x = 0; x < columns; ++x, pos += step)
         sourceColumn[static_cast<size_t>(x)] =
             static_cast<int32_t>(std::min<int64_t>(pos >> 16, width - 1));

@@ -45,14 +45,14 @@ class Bitmap : public Character {
 
     // A copy scaled by the matrix's a/20 and d/20 (nearest neighbour), in the device's pixels
     // after the colour transform; null without pixels or with a negative scale. Only the part
-    // that can be seen is made: at most maxColumns columns from the left edge and maxRows rows
-    // from row firstRow of the full result on. Null too when even that part is beyond the size
-    // limits.
+    // that can be seen is made: at most maxColumns columns from column firstColumn and maxRows
+    // rows from row firstRow of the full result on. Null too when even that part is beyond the
+    // size limits.
     std::unique_ptr<DeviceImage> getScaledImage(GraphicSurface *device, const Matrix *matrix,
                                                 const Cxform *cxform,
                                                 int32_t maxColumns = INT32_MAX,
-                                                int32_t maxRows = INT32_MAX,
-                                                int32_t firstRow = 0) const;
+                                                int32_t maxRows = INT32_MAX, int32_t firstRow = 0,
+                                                int32_t firstColumn = 0) const;
 
     int32_t getWidth() const { return width; }
     int32_t getHeight() const { return height; }

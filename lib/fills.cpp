@@ -132,13 +132,17 @@ void GraphicSurface::prepareFillStyle(FillStyle *style, const Matrix &m, const C
         style->bitmapY = g.getY(0, 0) / 20;
         if (style->bitmapImage) freeImage(std::move(style->bitmapImage));
         // Only the part up to the canvas's right and bottom edges can be seen, and no row above
-        // the canvas: those are left out, and bitmapY moves down to the first row made. Columns
-        // left of the canvas stay, as the span length rule counts them.
+        // the canvas: those are left out, and bitmapY moves down to the first row made. Of the
+        // columns left of the canvas one stays (bitmapX becomes -1): no span copies it, but
+        // with it the copy is wider than any span exactly when the whole image is, so the span
+        // length rule, which measures the image's width, cuts every span as it would.
+        const int32_t firstColumn = style->bitmapX < -1 ? -1 - style->bitmapX : 0;
+        style->bitmapX += firstColumn;
         const int32_t columns = saturate(int64_t{width} - style->bitmapX);
         const int32_t firstRow = style->bitmapY < 0 ? -style->bitmapY : 0;
         const int32_t rows = saturate(int64_t{height} - style->bitmapY - firstRow);
-        style->bitmapImage = style->bitmap->getScaledImage(this, &g, cxform, std::max(columns, 0),
-                                                           std::max(rows, 0), firstRow);
+        style->bitmapImage = style->bitmap->getScaledImage(
+            this, &g, cxform, std::max(columns, 0), std::max(rows, 0), firstRow, firstColumn);
         style->bitmapY += firstRow;
     }
 }

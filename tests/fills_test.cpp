@@ -462,13 +462,14 @@ TEST(FillBitmap, PreparationPlacesAndScalesTheImageAndReleaseFreesIt) {
     EXPECT_EQ(style.bitmapImage, nullptr);
 
     // Above and left of the canvas: scaled by 3 at pixel (-2, -4). Rows above the canvas are not
-    // made (the image begins at canvas row 0); columns left of it are, as spans count them.
+    // made (the image begins at canvas row 0); of the columns left of it only the one next to
+    // the canvas is (the image begins at canvas column -1), as the span length rule needs it.
     style.matrix = scaled(60, 60, -40, -80);
     s.prepareFillStyle(&style, Matrix{}, nullptr);
     ASSERT_NE(style.bitmapImage, nullptr);
-    EXPECT_EQ(style.bitmapX, -2);
+    EXPECT_EQ(style.bitmapX, -1);
     EXPECT_EQ(style.bitmapY, 0);
-    EXPECT_EQ(style.bitmapImage->width, 12);
+    EXPECT_EQ(style.bitmapImage->width, 11);
     EXPECT_EQ(style.bitmapImage->height, 2);
     c.clear(Canvas::kUntouched);
     for (int y = 0; y < 3; ++y)
