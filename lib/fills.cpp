@@ -7,6 +7,7 @@
 
 #include "bitmap.h"
 #include "graphic.h"
+#include "movielimits.h"
 #include "shape.h"
 
 namespace {
@@ -68,6 +69,16 @@ void writeRadial(uint8_t *row, const Color *ramp, int32_t n, int64_t x, int64_t 
 
 }  // namespace
 
+namespace {
+
+constexpr int64_t kRampBytes = 256 * int64_t{sizeof(Color)};
+
+int64_t imageBytes(const DeviceImage *image) {
+    return image ? int64_t{image->rowBytes} * image->height : 0;
+}
+
+}  // namespace
+
 void GraphicSurface::prepareFillStyle(FillStyle *style, const Matrix &m, const Cxform *cxform) {
     if (!style) return;
     if (isGradient(style->type)) {
@@ -79,7 +90,13 @@ void GraphicSurface::prepareFillStyle(FillStyle *style, const Matrix &m, const C
         g.inverseMatrix.tx = 0;
         g.inverseMatrix.ty = 0;
 
+        // A shape can hold tens of thousands of styles, all prepared together: past the
+        // surface's budget a style stays unprepared and draws nothing.
+        if (g.ramp) preparedBytes -= kRampBytes;
+        g.ramp.reset();
+        if (preparedBytes + kRampBytes > limits::kMaxPreparedFillBytes) return;
         g.ramp = std::make_unique<Color[]>(256);
+        preparedBytes += kRampBytes;
         Color *ramp = g.ramp.get();
         const int32_t count = std::clamp(g.gradientCount, 0, 8);
         if (count == 0) {
@@ -130,7 +147,11 @@ void GraphicSurface::prepareFillStyle(FillStyle *style, const Matrix &m, const C
         const Matrix g = m * style->matrix;
         style->bitmapX = g.getX(0, 0) / 20;
         style->bitmapY = g.getY(0, 0) / 20;
-        if (style->bitmapImage) freeImage(std::move(style->bitmapImage));
+        if (style->bitmapImage) {
+            preparedBytes -= imageBytes(style->bitmapImage.get());
+            freeImage(std::move(style->bitmapImage));
+        }
+        if (preparedBytes >= limits::kMaxPreparedFillBytes) return;
         // Only the part up to the canvas's right and bottom edges can be seen, and no row above
         // the canvas: those are left out, and bitmapY moves down to the first row made. Of the
         // columns left of the canvas one stays (bitmapX becomes -1): no span copies it, but
@@ -143,6 +164,7 @@ void GraphicSurface::prepareFillStyle(FillStyle *style, const Matrix &m, const C
         const int32_t rows = saturate(int64_t{height} - style->bitmapY - firstRow);
         style->bitmapImage = style->bitmap->getScaledImage(
             this, &g, cxform, std::max(columns, 0), std::max(rows, 0), firstRow, firstColumn);
+        preparedBytes += imageBytes(style->bitmapImage.get());
         style->bitmapY += firstRow;
     }
 }
@@ -150,8 +172,10 @@ void GraphicSurface::prepareFillStyle(FillStyle *style, const Matrix &m, const C
 void GraphicSurface::releaseFillStyle(FillStyle *style) {
     if (!style) return;
     if (isGradient(style->type)) {
+        if (style->gradient.ramp) preparedBytes -= kRampBytes;
         style->gradient.ramp.reset();
     } else if (isBitmap(style->type) && style->bitmap && style->bitmapImage) {
+        preparedBytes -= imageBytes(style->bitmapImage.get());
         freeImage(std::move(style->bitmapImage));
         style->bitmapImage = nullptr;
     }

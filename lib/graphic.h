@@ -133,6 +133,8 @@ class GraphicSurface {
     std::unique_ptr<uint8_t[]> canvas;
     int32_t rowBytes = 0;
     int32_t pixelBytes = 0;
+    // Bytes of gradient ramps and scaled bitmap images prepared and not yet released.
+    int64_t preparedBytes = 0;
     PixelConverter pixelConverter = nullptr;  // null: chosen from pixelBytes and the masks
     uint8_t colorTable[256] = {};             // 3-3-2 cell -> palette byte, 1-byte canvases only
 

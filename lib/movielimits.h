@@ -22,6 +22,9 @@ constexpr int64_t kMaxSampleBytes = 64ll * 1024 * 1024;
 // also bounded on its own, but a movie of many small tags that each declare a huge image or sample
 // count must not add up to more than this.
 constexpr int64_t kMaxMovieDecodedBytes = 512ll * 1024 * 1024;
+// Gradient ramps and scaled bitmap images one surface holds prepared at once (a shape prepares
+// every style of a group together, and a style table can hold 65535 entries).
+constexpr int64_t kMaxPreparedFillBytes = 256ll * 1024 * 1024;
 // Sprites defined inside sprites.
 constexpr int kMaxSpriteNesting = 32;
 // Bytes of a sprite's body per frame it may declare: each frame ends with a 2-byte ShowFrame.
