@@ -96,7 +96,7 @@ ActionRecord *Button::withSound(int32_t slot) {
 
 int32_t Button::execute(GraphicSurface *device, Matrix *matrix, Cxform *cxform) {
     if (drawing) return 0;
-    RenderNesting nesting;
+    RenderNesting nesting(static_cast<int64_t>(records.size()));
     if (!nesting.ok()) return 0;
     drawing = true;
     const Matrix base = matrix ? *matrix : Matrix();
@@ -123,7 +123,7 @@ int32_t Button::execute(GraphicSurface *device, Matrix *matrix, Cxform *cxform) 
 
 void Button::drawHitArea(GraphicSurface *device, Matrix *matrix, unsigned char slot) {
     if (drawing) return;
-    RenderNesting nesting;
+    RenderNesting nesting(static_cast<int64_t>(records.size()));
     if (!nesting.ok()) return;
     drawing = true;
     const Matrix base = matrix ? *matrix : Matrix();
