@@ -28,7 +28,10 @@ void store(uint8_t *out, int32_t index, int32_t sample) {
 }  // namespace
 
 Adpcm::Adpcm(const uint8_t *data, const uint8_t *end, int32_t stereoFlag)
-    : stereo(stereoFlag ? 1 : 0), src(data), srcEnd(end && data && end > data ? end : data) {}
+    : stereo(stereoFlag ? 1 : 0),
+      src(data),
+      srcEnd(end && data && end > data ? end : data),
+      bitsLeft((srcEnd - src) * 8) {}
 
 void Adpcm::fillBuffer() {
     while (bitPos <= 24) {
@@ -38,12 +41,17 @@ void Adpcm::fillBuffer() {
     }
 }
 
+bool Adpcm::haveBits(int32_t n) const {
+    return bitsLeft >= n;
+}
+
 uint32_t Adpcm::getBits(int32_t n) {
     if (n <= 0) return 0;
     if (n > 16) n = 16;  // no field of the format is wider
     if (bitPos < n) fillBuffer();
     uint32_t v = (bitBuf >> (bitPos - n)) & ((1u << n) - 1);
     bitPos -= n;
+    bitsLeft = bitsLeft > n ? bitsLeft - n : 0;
     return v;
 }
 
@@ -62,8 +70,13 @@ void Adpcm::decompress(uint8_t *out, int32_t count) {
     const int32_t channels = stereo ? 2 : 1;
     int32_t written = 0;
     for (int32_t frame = 0; frame < count; ++frame) {
+        // Data that ends before its sample count leaves the rest of the output as it is (silence
+        // in a fresh buffer): decoding zero bits on for millions of declared samples would only
+        // cost time, and a few bytes of file could keep the reader busy for seconds.
+        bool header = ((sampleCounter + 1) & 0xFFF) == 1;
+        if (!haveBits((header ? 22 : nBits) * channels)) return;
         ++sampleCounter;
-        if ((sampleCounter & 0xFFF) == 1) {
+        if (header) {
             for (int32_t ch = 0; ch < channels; ++ch) {
                 valpred[ch] = getSignedBits(16);
                 store(out, written++, valpred[ch]);

@@ -7,7 +7,8 @@
 
 class Adpcm {
   public:
-    // Reads the bytes from data up to end (both borrowed); bits beyond end read as zero.
+    // Reads the bytes from data up to end (both borrowed); bits beyond end read as zero, and
+    // decompress stops at the first sample frame that would need them.
     Adpcm(const uint8_t *data, const uint8_t *end, int32_t stereo);
 
     // Decodes count sample frames into out as 16-bit signed samples in host byte order, channel
@@ -21,6 +22,8 @@ class Adpcm {
 
   private:
     void fillBuffer();
+    // Whether the next n bits come from the data rather than from past its end.
+    bool haveBits(int32_t n) const;
 
     int32_t stereo;
     int32_t nBits = 0;
@@ -31,6 +34,7 @@ class Adpcm {
     const uint8_t *srcEnd;
     uint32_t bitBuf = 0;
     int32_t bitPos = 0;
+    int64_t bitsLeft;  // bits of the data not yet read
 };
 
 #endif

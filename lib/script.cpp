@@ -208,6 +208,10 @@ void ScriptParser::parseTags() {
     }
 }
 
+bool ScriptParser::decodeBudgetLeft(int64_t bytes) const {
+    return bytes >= 0 && decodedBytes <= limits::kMaxMovieDecodedBytes - bytes;
+}
+
 bool ScriptParser::haveBytes(uint32_t n) const {
     return position <= bufferLength && bufferLength - position >= n;
 }

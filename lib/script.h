@@ -166,6 +166,9 @@ class ScriptParser : public Dictionary {
     int32_t advanceBits = 0;
     int32_t spriteNesting = 0;  // DefineSprite readers active (bounded by the nesting limit)
     bool overrun = false;
+    // Bytes of bitmap pixels and sound samples decoded so far, against the movie's limit.
+    int64_t decodedBytes = 0;
+    bool decodeBudgetLeft(int64_t bytes = 0) const;
     bool tagFits = false;  // the current tag's body lies inside the bytes present
     // Tables of the last JPEGTables tag, this movie's own; null before one was read or after a
     // failed one.

@@ -23,6 +23,17 @@ Bitmap *defineBitmap(ScriptParser &p, uint32_t id) {
         p.addCharacter(std::make_unique<Bitmap>(static_cast<int32_t>(id))));
 }
 
+// Once the movie has decoded as many pixels and samples as it may, later bitmaps stay defined
+// but without pixels (they draw nothing).
+bool mayDecode(const ScriptParser &p) {
+    return p.decodeBudgetLeft();
+}
+
+// Decoded images hold one palette index a pixel.
+void chargeDecoded(ScriptParser &p, const Bitmap *bitmap) {
+    if (bitmap->getPixels()) p.decodedBytes += int64_t{bitmap->getWidth()} * bitmap->getHeight();
+}
+
 }  // namespace
 
 void ScriptParser::readDefineBits() {
@@ -30,8 +41,10 @@ void ScriptParser::readDefineBits() {
     Bitmap *bitmap = defineBitmap(*this, id);
     uint32_t length;
     const unsigned char *data = tagData(*this, length);
+    if (!mayDecode(*this)) return;
     if (bitmap->decodeJpegWithTables(jpegTables.get(), data, length) < 0)
         std::fputs("Unable to read JPEG data\n", stderr);
+    chargeDecoded(*this, bitmap);
 }
 
 void ScriptParser::readJPEGTables() {
@@ -45,7 +58,9 @@ void ScriptParser::readDefineBitsJPEG2() {
     Bitmap *bitmap = defineBitmap(*this, id);
     uint32_t length;
     const unsigned char *data = tagData(*this, length);
+    if (!mayDecode(*this)) return;
     if (bitmap->decodeJpeg(data, length) < 0) std::fputs("Unable to read JPEG data\n", stderr);
+    chargeDecoded(*this, bitmap);
 }
 
 void ScriptParser::readDefineBitsJPEG3() {
@@ -55,7 +70,9 @@ void ScriptParser::readDefineBitsJPEG3() {
     readU32();
     uint32_t length;
     const unsigned char *data = tagData(*this, length);
+    if (!mayDecode(*this)) return;
     if (bitmap->decodeJpeg(data, length) < 0) std::fputs("Unable to read JPEG data\n", stderr);
+    chargeDecoded(*this, bitmap);
 }
 
 void ScriptParser::readDefineBitsLossless() {
@@ -68,8 +85,10 @@ void ScriptParser::readDefineBitsLossless() {
     if (format == 3) tableSize = static_cast<int32_t>(readU8());
     uint32_t length;
     const unsigned char *data = tagData(*this, length);
+    if (!mayDecode(*this)) return;
     if (bitmap->decodeLossless(data, length, width, height, format, tableSize) != 0)
         std::fputs("Unable to read ZLIB data\n", stderr);
+    chargeDecoded(*this, bitmap);
 }
 
 void ScriptParser::readDefineBitsLossless2() {

@@ -166,11 +166,18 @@ TEST(Adpcm, StateCarriesOverBetweenCalls) {
     EXPECT_EQ(decoder.getCodeSize(), 4);
 }
 
-TEST(Adpcm, DataThatEndsEarlyReadsAsZeroBits) {
-    // Three bytes for 1000 stereo frames: the header is cut, everything after reads zero bits.
+TEST(Adpcm, DataThatEndsEarlyLeavesTheRestUntouched) {
+    // Three bytes for 1000 stereo frames: even the first header (2 x 22 bits) is cut, so no
+    // frame is decoded and the output keeps its fill.
     Bytes data = {0x80, 0x01, 0x02};
     std::vector<int16_t> out = decode(data, 1, 1000);
-    EXPECT_EQ(out.size(), 2000u);
+    ASSERT_EQ(out.size(), 2000u);
+    for (int16_t v : out) EXPECT_EQ(static_cast<uint16_t>(v), 0xEEEE);
+    // A mono header fits (2 + 22 bits); the frames after it would need bits past the end.
+    Bytes header = {0x80 | (1000 >> 10), (1000 >> 2) & 0xFF, (1000 & 3) << 6};
+    std::vector<int16_t> mono = decode(header, 0, 4);
+    EXPECT_EQ(static_cast<uint16_t>(mono[0]), 1000);
+    for (size_t i = 1; i < mono.size(); ++i) EXPECT_EQ(static_cast<uint16_t>(mono[i]), 0xEEEE);
     Adpcm empty(nullptr, nullptr, 0);
     std::vector<uint8_t> buf(20);
     empty.decompress(buf.data(), 10);
@@ -251,8 +258,8 @@ TEST(DefineSound, AdpcmStopsAtTheEndOfItsTag) {
         movie(h, {tag(14, w.data()), setBackgroundColor(0xFF, 0xFF, 0xFF), showFrame(), end()}));
     auto *s = static_cast<Sound *>(m.parser->getCharacter(3));
     ASSERT_NE(s, nullptr);
-    // Codes past the end are zero: +7>>3 = 0 and then index 0 again.
-    EXPECT_EQ(samplesOf(s->getSamples(), 3), (std::vector<int16_t>{1000, 1000, 1000}));
+    // Decoding stops where the data ends: the frames after the header stay silent.
+    EXPECT_EQ(samplesOf(s->getSamples(), 3), (std::vector<int16_t>{1000, 0, 0}));
 }
 
 TEST(DefineSound, HugeCountsMakeAnEmptySound) {
