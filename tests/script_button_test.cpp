@@ -374,4 +374,34 @@ TEST(DefineSprite, FrameCountIsCappedByTheBody) {
     EXPECT_LE(s->getProgram()->getFrameCount(), 10);
 }
 
+// Every frame ends with a ShowFrame of its own timeline, so the frames of all sprites together
+// stay within what the file's bytes can hold, however deep the sprites are nested: a sprite is
+// not granted frames for the bytes of the sprites inside it.
+TEST(DefineSprite, NestedSpritesShareTheFileBytesForTheirFrames) {
+    constexpr int kLevels = 8;
+    Writer padding;
+    for (int i = 0; i < 20000; ++i) padding.u8(0);
+    Writer innermost;
+    innermost.u16(100).u16(65535);             // id, frame count
+    innermost.bytes(tag(255, padding, true));  // an unknown tag of 20000 bytes
+    innermost.bytes(showFrame()).bytes(end());
+    Bytes inner = tag(kDefineSprite, innermost, true);
+    for (int i = 1; i < kLevels; ++i) {
+        Writer w;
+        w.u16(static_cast<uint16_t>(100 + i)).u16(65535);  // id, frame count
+        w.bytes(inner).bytes(showFrame()).bytes(end());    // the sprite before it, one frame
+        inner = tag(kDefineSprite, w, true);
+    }
+    const size_t fileBytes = inner.size() + 32;
+    auto parser = parse({inner, showFrame(), end()});
+    int64_t frames = 0;
+    for (int i = 0; i < kLevels; ++i) {
+        Sprite *s = spriteOf(*parser, 100 + i);
+        ASSERT_NE(s, nullptr) << i;
+        EXPECT_GE(s->getProgram()->getFrameCount(), 1) << i;
+        frames += s->getProgram()->getFrameCount();
+    }
+    EXPECT_LE(frames, static_cast<int64_t>(fileBytes / 2));
+}
+
 }  // namespace
