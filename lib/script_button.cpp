@@ -141,9 +141,7 @@ void ScriptParser::readDefineButtonCxform() {
     TagBound bound(*this);
     Button *button = findButton(*this, readU16());
     if (!button) return;
-    Cxform cxform = readCxform(false);
-    for (ButtonRecord *r = button->getButtonRecords(); r; r = r->next)
-        r->cxform = std::make_unique<Cxform>(cxform);
+    button->setRecordsCxform(readCxform(false));
 }
 
 void ScriptParser::readDefineButtonSound() {

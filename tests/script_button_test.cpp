@@ -219,6 +219,37 @@ TEST(DefineButtonCxform, GivesEveryRecordTheSameTransform) {
     EXPECT_NE(records[0]->cxform.get(), records[1]->cxform.get());  // each its own copy
 }
 
+// Each transform tag replaces the one before: after many tags for a button of many records, every
+// record holds its own copy of the last one. (Copying into every record for every tag made a file
+// of this size take about a minute to read.)
+TEST(DefineButtonCxform, ManyTagsForABigButtonLeaveTheLastTransform) {
+    constexpr int kRecords = 20000;
+    constexpr int kTags = 20000;
+    Writer button;
+    button.u16(5);  // DefineButton id
+    for (int i = 0; i < kRecords; ++i) buttonRecord(button, StateUp, 1, 0);
+    button.u8(0).u8(0);  // end of records, end of actions
+    std::vector<Bytes> tags = {defineRectShape(1, 0, 0, 20, 20, 0, 0, 0),
+                               tag(kDefineButton, button, true)};
+    for (int i = 0; i < kTags; ++i) {
+        Writer cx;
+        cx.u16(5).cxform(false, false, {}, true, {i % 200, 7, 8});  // button id, add terms
+        tags.push_back(tag(kDefineButtonCxform, cx));
+    }
+    tags.push_back(showFrame());
+    tags.push_back(end());
+    auto parser = parse(tags);
+    ASSERT_NE(buttonOf(*parser, 5), nullptr);
+    auto records = recordsOf(buttonOf(*parser, 5));
+    ASSERT_EQ(records.size(), static_cast<size_t>(kRecords));
+    for (ButtonRecord *r : records) {
+        ASSERT_NE(r->cxform, nullptr);
+        ASSERT_EQ(r->cxform->redAdd, (kTags - 1) % 200);
+        ASSERT_EQ(r->cxform->greenAdd, 7);
+    }
+    EXPECT_NE(records[0]->cxform.get(), records[1]->cxform.get());
+}
+
 TEST(DefineButtonSound, FillsTheSlotsOfSoundsOnly) {
     auto *parser = new ScriptParser();
     // Sounds already in the dictionary, as DefineSound tags would leave them.
