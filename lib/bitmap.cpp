@@ -438,8 +438,10 @@ std::unique_ptr<DeviceImage> Bitmap::getScaledImage(GraphicSurface *device, cons
     const double ys = static_cast<double>(matrix->d) / 20.0;
     // NaN counts as negative.
     if (!(xs >= 0.0) || !(ys >= 0.0)) return nullptr;
-    const double fullColumns = width * xs;
-    const double fullRows = height * ys;
+    // An empty side stays empty at any scale (an infinite scale would otherwise make 0 x inf,
+    // which is no number of columns).
+    const double fullColumns = width > 0 ? width * xs : 0.0;
+    const double fullRows = height > 0 ? height * ys : 0.0;
     const int64_t columns =
         static_cast<int64_t>(std::min(fullColumns, static_cast<double>(std::max(maxColumns, 0))));
     // Rows firstRow .. firstRow + maxRows - 1 of the full result.

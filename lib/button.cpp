@@ -114,7 +114,7 @@ ActionRecord *Button::withSound(int32_t slot) {
 
 int32_t Button::execute(GraphicSurface *device, Matrix *matrix, Cxform *cxform) {
     if (drawing) return 0;
-    RenderNesting nesting(static_cast<int64_t>(records.size()));
+    RenderNesting nesting;
     if (!nesting.ok()) return 0;
     drawing = true;
     const Matrix base = matrix ? *matrix : Matrix();
@@ -124,6 +124,7 @@ int32_t Button::execute(GraphicSurface *device, Matrix *matrix, Cxform *cxform) 
     Cxform *current = nullptr;
     for (ButtonRecord *r = getButtonRecords(); r; r = r->next) {
         if (!(r->states & drawnState) || !r->character) continue;
+        if (!FrameBudget::take()) break;
         Matrix m = base * r->matrix;
         if (r->cxform)
             current = r->cxform.get();
@@ -141,12 +142,13 @@ int32_t Button::execute(GraphicSurface *device, Matrix *matrix, Cxform *cxform) 
 
 void Button::drawHitArea(GraphicSurface *device, Matrix *matrix, unsigned char slot) {
     if (drawing) return;
-    RenderNesting nesting(static_cast<int64_t>(records.size()));
+    RenderNesting nesting;
     if (!nesting.ok()) return;
     drawing = true;
     const Matrix base = matrix ? *matrix : Matrix();
     for (ButtonRecord *r = getButtonRecords(); r; r = r->next) {
         if (!(r->states & StateHitTest) || !r->character) continue;
+        if (!FrameBudget::take()) break;
         Matrix m = base * r->matrix;
         r->character->drawHitArea(device, &m, slot);
     }

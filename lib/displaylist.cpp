@@ -1,15 +1,18 @@
 // The stage of one timeline: entries kept in ascending depth, at most one per depth.
 #include "displaylist.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "graphic.h"
+#include "nesting.h"
 
 void DisplayList::placeObject(Character *character, int32_t depth, Matrix *matrix, Cxform *cxform) {
     DisplayItem item{character, depth, matrix, cxform};
-    // First entry at or after depth: the one a placement replaces, or where it goes.
-    auto at = items.begin();
-    while (at != items.end() && at->depth < depth) ++at;
+    // First entry at or after depth: the one a placement replaces, or where it goes. Found by
+    // binary search: a frame placing thousands of depths in ascending order would otherwise walk
+    // the whole list for each of them.
+    auto at = firstAtOrAfter(depth);
     bool replaces = at != items.end() && at->depth == depth;
     if (replaces && (!character || !matrix || !cxform)) {
         // A move keeps what the placement leaves out from the entry it replaces.
@@ -28,15 +31,16 @@ void DisplayList::placeObject(Character *character, int32_t depth, Matrix *matri
 }
 
 Character *DisplayList::removeObject(Character *character, int32_t depth) {
-    for (auto it = items.begin(); it != items.end(); ++it) {
-        if (it->depth == depth) {
-            Character *result = character ? character : it->character;
-            items.erase(it);
-            return result;
-        }
-        if (it->depth > depth) break;
-    }
-    return nullptr;
+    auto it = firstAtOrAfter(depth);
+    if (it == items.end() || it->depth != depth) return nullptr;
+    Character *result = character ? character : it->character;
+    items.erase(it);
+    return result;
+}
+
+std::vector<DisplayItem>::iterator DisplayList::firstAtOrAfter(int32_t depth) {
+    return std::lower_bound(items.begin(), items.end(), depth,
+                            [](const DisplayItem &item, int32_t d) { return item.depth < d; });
 }
 
 int32_t DisplayList::render(GraphicSurface *device, Matrix *parent) {
@@ -51,6 +55,7 @@ int32_t DisplayList::render(GraphicSurface *device, Matrix *parent) {
     for (size_t i = 0; i < items.size(); ++i) {
         DisplayItem item = items[i];
         if (!item.character) continue;
+        if (!FrameBudget::take()) break;
         Matrix m = parent ? *parent : Matrix{};
         if (item.matrix) m = m * *item.matrix;
         if (item.character->isInteractive()) {
@@ -67,6 +72,7 @@ ActionRecord *DisplayList::deliverEvent(GraphicSurface *device, MovieEvent *even
     for (size_t i = 0; i < items.size(); ++i) {
         Character *c = items[i].character;
         if (!c || !c->isInteractive()) continue;
+        if (!FrameBudget::take()) break;
         if (ActionRecord *actions = c->handleEvent(device, event)) return actions;
     }
     return nullptr;

@@ -35,6 +35,9 @@ class DisplayList {
     const std::vector<DisplayItem> &getItems() const { return items; }
 
   private:
+    // The entry at depth, or the first deeper one (where an entry at depth would go).
+    std::vector<DisplayItem>::iterator firstAtOrAfter(int32_t depth);
+
     std::vector<DisplayItem> items;
     Color *background = nullptr;
 };

@@ -28,6 +28,9 @@ constexpr int kMaxSpriteNesting = 32;
 constexpr int32_t kSpriteFrameBytes = 2;
 // Sprites drawn inside sprites at play time (a sprite that places itself).
 constexpr int kMaxRenderNesting = 32;
+// Characters one tick or one event may draw or ask (display list entries, button records and
+// shapes, at every nesting level together).
+constexpr int64_t kMaxDrawsPerFrame = 1 << 18;
 // Jumps taken at once while paused, each running its target frame's actions.
 constexpr int kMaxJumpChain = 64;
 

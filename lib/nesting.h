@@ -1,37 +1,16 @@
 // RenderNesting: counts characters drawn or asked for events inside other characters (sprites in
 // sprites, buttons whose records show buttons or sprites), so that a movie whose characters show
-// one another in a long chain cannot exhaust the stack, and one whose characters show one another
-// several times over at each level cannot make a single draw take exponential time.
+// one another in a long chain cannot exhaust the stack. FrameBudget: bounds how many characters
+// one tick or one event may reach, so that characters that each show the one before many times
+// (ten sprites of ten copies are ten billion draws) cannot hang the player.
 #ifndef SWF_NESTING_H
 #define SWF_NESTING_H
 
-#include <cstdint>
-
 #include "movielimits.h"
-
-namespace limits {
-
-// Work of the characters drawn inside one outermost character (or asked for an event inside it):
-// each nested sprite or button counts one, plus the entries or records it goes on to walk. A chain
-// of sprites each showing the one before it twice would otherwise double the work at every level.
-constexpr int64_t kMaxNestedWork = 64 * 1024;
-
-}  // namespace limits
 
 class RenderNesting {
   public:
-    // work: the entries or records the caller is about to walk. The outermost character of a
-    // chain is never refused (its work is bounded by its own definition); the ones inside it share
-    // one budget.
-    explicit RenderNesting(int64_t work = 0) {
-        if (depth == 0) {
-            spent = 0;
-            entered = true;
-        } else {
-            const int64_t cost = 1 + (work > 0 ? work : 0);
-            entered = depth < limits::kMaxRenderNesting && cost <= limits::kMaxNestedWork - spent;
-            if (entered) spent += cost;
-        }
+    RenderNesting() : entered(depth < limits::kMaxRenderNesting) {
         if (entered) ++depth;
     }
     ~RenderNesting() {
@@ -40,16 +19,40 @@ class RenderNesting {
     RenderNesting(const RenderNesting &) = delete;
     RenderNesting &operator=(const RenderNesting &) = delete;
 
-    // False when the chain is already at its depth limit or has used up its budget: the caller
-    // then does nothing.
+    // False when the chain is already at the limit: the caller then does nothing.
     bool ok() const { return entered; }
 
   private:
     // Per thread: a movie is drawn by one thread at a time, and each thread's chain is its own
     // call stack.
     static inline thread_local int depth = 0;
-    static inline thread_local int64_t spent = 0;
     bool entered;
+};
+
+// Active while a FrameBudget object lives (the outermost one starts the count); outside of one,
+// for example when a test draws a shape directly, take() always succeeds.
+class FrameBudget {
+  public:
+    FrameBudget() {
+        if (active++ == 0) left = limits::kMaxDrawsPerFrame;
+    }
+    ~FrameBudget() { --active; }
+    FrameBudget(const FrameBudget &) = delete;
+    FrameBudget &operator=(const FrameBudget &) = delete;
+
+    // One character reached: false when the tick or event has used up its budget, and the
+    // caller then skips that character.
+    static bool take() {
+        if (active == 0) return true;
+        if (left <= 0) return false;
+        --left;
+        return true;
+    }
+
+  private:
+    // Per thread, like the nesting depth: each thread drives its own movie.
+    static inline thread_local int active = 0;
+    static inline thread_local int64_t left = 0;
 };
 
 #endif

@@ -13,6 +13,7 @@
 #include "displaylist.h"
 #include "graphic.h"
 #include "movielimits.h"
+#include "nesting.h"
 #include "sound.h"
 
 ActionRecord *ActionList::append(std::unique_ptr<ActionRecord> record) {
@@ -103,6 +104,7 @@ void Program::advance() {
 }
 
 int32_t Program::tick(GraphicSurface *device, SoundOutput *mixer) {
+    FrameBudget budget;
     int32_t soundBusy = mixer ? mixer->updateSounds() : 0;
     if (playing) {
         advance();
@@ -140,6 +142,7 @@ int32_t Program::processEvent(GraphicSurface *device, SoundOutput *mixer, MovieE
         if (device) device->flush();
         return 0;
     }
+    FrameBudget budget;
     uint32_t status = 0;
     if (ActionRecord *list = displayList->deliverEvent(device, event))
         status = runActions(list, mixer);

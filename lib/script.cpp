@@ -12,18 +12,19 @@ Dictionary::~Dictionary() = default;
 
 Character *Dictionary::addCharacter(std::unique_ptr<Character> character) {
     if (!character) return nullptr;
+    Character *added = character.get();
     characters.push_back(std::move(character));
-    return characters.back().get();
+    latest[added->getId()] = added;
+    return added;
 }
 
-// Scanned from the back so that the most recent definition of an id wins.
 Character *Dictionary::getCharacter(int32_t id) const {
-    for (auto it = characters.rbegin(); it != characters.rend(); ++it)
-        if ((*it)->getId() == id) return it->get();
-    return nullptr;
+    auto it = latest.find(id);
+    return it == latest.end() ? nullptr : it->second;
 }
 
 void Dictionary::clearCharacters() {
+    latest.clear();
     characters.clear();
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "character.h"
@@ -20,8 +21,8 @@ class Shape;
 struct JpegTables;
 struct TextRecord;
 
-// The movie's characters. Lookup scans from the most recently added, so a later definition with
-// the same id wins. The dictionary owns its characters and destroys them with the movie.
+// The movie's characters. A later definition with the same id wins every lookup made after it was
+// added. The dictionary owns its characters and destroys them with the movie.
 class Dictionary {
   public:
     Dictionary() = default;
@@ -40,6 +41,9 @@ class Dictionary {
 
   private:
     std::vector<std::unique_ptr<Character>> characters;
+    // The latest character of each id, so that a lookup does not scan every definition: a movie
+    // made of many definitions and many references would otherwise take quadratic time to load.
+    std::unordered_map<int32_t, Character *> latest;
 };
 
 struct JpegTablesDeleter {

@@ -111,12 +111,10 @@ std::unique_ptr<ActionRecord> ScriptParser::readActionRecord() {
             record->label = readString();
             break;
         default:
-            // Operands of actions the engine does not run are skipped by their length; a length
-            // running past the bytes present ends the reading there.
-            if (bufferLength - position < length)
-                markOverrun();
-            else
-                position += length;
+            // Operands of actions the engine does not run are skipped by their length. Skipping
+            // reads nothing, so a length running past the bytes present only ends this list (the
+            // position stops at the end of the bytes); the tag loop goes on after the tag.
+            position += bufferLength - position < length ? bufferLength - position : length;
             break;
     }
     return record;

@@ -2,6 +2,7 @@
 // group, with the points' device coordinates cached against the last device matrix.
 #include "shape.h"
 
+#include "nesting.h"
 #include "rasterizer.h"
 
 namespace {
@@ -85,13 +86,24 @@ void Shape::buildPaths() {
     FillStyle *fill0 = nullptr;
     FillStyle *fill1 = nullptr;
     LineStyle *line = nullptr;
+    // The tables fill0 and fill1 were taken from (-1: none, or glyphFill). New styles leave the
+    // current fills in place, so a path can carry a style of a table older than its own.
+    int32_t fill0Table = -1;
+    int32_t fill1Table = -1;
     int32_t penX = 0;
     int32_t penY = 0;
 
-    auto resolveFill = [&](uint32_t index) -> FillStyle * {
+    auto resolveFill = [&](uint32_t index, int32_t &fromTable) -> FillStyle * {
+        fromTable = -1;
         if (index == 0) return nullptr;
         if (!haveFills) return &glyphFill;
-        return index <= static_cast<uint32_t>(fillCount) ? &fills[index - 1] : nullptr;
+        if (index > static_cast<uint32_t>(fillCount)) return nullptr;
+        fromTable = table;
+        return &fills[index - 1];
+    };
+    // Widens a path's table range to a table one of its points names.
+    auto covers = [](Path &path, int32_t t) {
+        if (t >= 0 && (path.firstTable < 0 || t < path.firstTable)) path.firstTable = t;
     };
     auto resolveLine = [&](uint32_t index) -> LineStyle * {
         if (index == 0 || !haveLines) return nullptr;
@@ -107,6 +119,8 @@ void Shape::buildPaths() {
         path.lineStyles = haveLines ? lines : nullptr;
         path.lineStyleCount = haveLines ? lineCount : 0;
         path.firstTable = path.lastTable = table;
+        covers(path, fill0Table);
+        covers(path, fill1Table);
         path.points.push_back({x, y, 0, 0, fill0, fill1, line});
         paths.push_back(std::move(path));
         penX = x;
@@ -131,12 +145,18 @@ void Shape::buildPaths() {
                 if (!paths.empty()) paths.back().lastTable = table;
             }
             if (r.flags & StateFillStyle0) {
-                fill0 = resolveFill(r.fillStyle0);
-                if (PathPoint *p = current()) p->fill0 = fill0;
+                fill0 = resolveFill(r.fillStyle0, fill0Table);
+                if (PathPoint *p = current()) {
+                    p->fill0 = fill0;
+                    covers(paths.back(), fill0Table);
+                }
             }
             if (r.flags & StateFillStyle1) {
-                fill1 = resolveFill(r.fillStyle1);
-                if (PathPoint *p = current()) p->fill1 = fill1;
+                fill1 = resolveFill(r.fillStyle1, fill1Table);
+                if (PathPoint *p = current()) {
+                    p->fill1 = fill1;
+                    covers(paths.back(), fill1Table);
+                }
             }
             if (r.flags & StateLineStyle) {
                 line = resolveLine(r.lineStyle);
@@ -184,6 +204,7 @@ void Shape::render(GraphicSurface *device, Matrix *matrix, Cxform *cxform, int32
                    uint8_t slot) {
     if (!device || device->getWidth() <= 0 || device->getHeight() <= 0) return;
     if (hit ? !device->hitMap : !device->canvas) return;
+    if (!FrameBudget::take()) return;
     const Matrix identity;
     const Matrix m = device->viewMatrix * (matrix ? *matrix : identity);
     if (!(m == lastMatrix)) {

@@ -94,8 +94,9 @@ struct Path {
     int32_t fillStyleCount = 0;
     LineStyle *lineStyles = nullptr;
     int32_t lineStyleCount = 0;
-    // The fill tables (indices into the shape's table list) in force from the path's first point
-    // to its last: a new-styles record without a move switches tables inside a path.
+    // The fill tables (indices into the shape's table list) its points' styles can come from: a
+    // new-styles record without a move switches tables inside a path, and fills chosen before
+    // new styles stay in force after them.
     int32_t firstTable = -1;
     int32_t lastTable = -1;
 };

@@ -10,7 +10,7 @@ Sprite::~Sprite() = default;
 
 int32_t Sprite::execute(GraphicSurface *device, Matrix *matrix, Cxform *) {
     if (busy) return 0;
-    RenderNesting nesting(static_cast<int64_t>(program->getDisplayList()->getItems().size()));
+    RenderNesting nesting;
     if (!nesting.ok()) return 0;
     busy = true;
     int32_t result = program->tickNested(device, nullptr, matrix);
@@ -20,7 +20,7 @@ int32_t Sprite::execute(GraphicSurface *device, Matrix *matrix, Cxform *) {
 
 ActionRecord *Sprite::handleEvent(GraphicSurface *device, MovieEvent *event) {
     if (busy) return nullptr;
-    RenderNesting nesting(static_cast<int64_t>(program->getDisplayList()->getItems().size()));
+    RenderNesting nesting;
     if (!nesting.ok()) return nullptr;
     busy = true;
     ActionRecord *actions = program->getDisplayList()->deliverEvent(device, event);

@@ -1,5 +1,6 @@
 // Buttons and sprites that show one another several times over at each level: the work of one
-// draw, hit-area pass or event stays bounded instead of doubling with every level.
+// tick, hit-area pass or event stays within the frame budget instead of doubling with every
+// level.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include "button.h"
 #include "graphic.h"
 #include "memscreen.h"
+#include "movielimits.h"
 #include "nesting.h"
 #include "probecharacter.h"
 #include "program.h"
@@ -90,7 +92,7 @@ class NestingFanOut : public ::testing::Test {
     std::unique_ptr<ScriptParser> parser;
 };
 
-// A few levels draw every copy; twenty levels (a million copies) are cut at the nesting budget,
+// A few levels draw every copy; twenty levels (a million copies) are cut at the frame budget,
 // for drawing and for events alike.
 TEST_F(NestingFanOut, SpritesShowingTheirInnerSpriteTwiceAreHeldToABudget) {
     auto *probe = static_cast<EventProbe *>(parser->addCharacter(std::make_unique<EventProbe>(10)));
@@ -108,14 +110,15 @@ TEST_F(NestingFanOut, SpritesShowingTheirInnerSpriteTwiceAreHeldToABudget) {
     ASSERT_NE(main, nullptr);
     main->tick(device.get(), &mixer);
     EXPECT_GT(probe->executes, 0);
-    EXPECT_LE(probe->executes, limits::kMaxNestedWork);
+    EXPECT_LE(probe->executes, limits::kMaxDrawsPerFrame);
     main->processEvent(device.get(), &mixer, &move);
     EXPECT_GT(probe->events, 0);
-    EXPECT_LE(probe->events, limits::kMaxNestedWork);
+    EXPECT_LE(probe->events, limits::kMaxDrawsPerFrame);
 }
 
 // Buttons whose two records both show the button before them: drawing and hit areas reach the
-// leaf 2^levels times at few levels and are cut at the budget for many.
+// leaf 2^levels times at few levels and are cut at the budget for many (each pass under a budget
+// of its own, as a tick has).
 TEST_F(NestingFanOut, ButtonsShowingTheirInnerButtonTwiceAreHeldToABudget) {
     ProbeCharacter leaf(2);
     auto chain = [&](int levels) {
@@ -135,17 +138,23 @@ TEST_F(NestingFanOut, ButtonsShowingTheirInnerButtonTwiceAreHeldToABudget) {
         leaf.executes = 0;
         leaf.hitDraws = 0;
         Matrix identity;
-        buttons.back()->execute(device.get(), &identity, nullptr);
-        buttons.back()->drawHitArea(device.get(), &identity, 1);
+        {
+            FrameBudget budget;
+            buttons.back()->execute(device.get(), &identity, nullptr);
+        }
+        {
+            FrameBudget budget;
+            buttons.back()->drawHitArea(device.get(), &identity, 1);
+        }
     };
     chain(4);
     EXPECT_EQ(leaf.executes, 16);
     EXPECT_EQ(leaf.hitDraws, 16);
     chain(22);
     EXPECT_GT(leaf.executes, 0);
-    EXPECT_LE(leaf.executes, limits::kMaxNestedWork);
+    EXPECT_LE(leaf.executes, limits::kMaxDrawsPerFrame);
     EXPECT_GT(leaf.hitDraws, 0);
-    EXPECT_LE(leaf.hitDraws, limits::kMaxNestedWork);
+    EXPECT_LE(leaf.hitDraws, limits::kMaxDrawsPerFrame);
 }
 
 }  // namespace

@@ -251,6 +251,29 @@ TEST(ShapeRender, NewStylesInsideAGroupArePrepared) {
     EXPECT_TRUE(matchesGolden("shape_new_styles", canvasToRgb(*surface)));
 }
 
+TEST(ShapeRender, StyleCarriedPastNewStylesIsPrepared) {
+    // fill1 names red of the first table on a path of one point (which draws nothing); new
+    // styles and a move start the next path without naming a fill, so its edges still carry
+    // the first table's red. That group must prepare red as well as its own table: an
+    // unprepared solid would draw pixel 0, black.
+    auto surface = makeSurface(16, 12);
+    clearCanvas(*surface, 255, 255, 255);
+    std::vector<std::unique_ptr<ShapeRecord>> v;
+    v.push_back(styles(0, 1, 0, true, 0, 0));  // red inside, no edge follows
+    v.push_back(newStyles({{0, 200, 0}}, {}));
+    v.push_back(moveTo(20, 20));
+    v.push_back(edge(100, 0));
+    v.push_back(edge(0, 100));
+    v.push_back(edge(-100, 0));
+    v.push_back(edge(0, -100));
+    auto s = makeShape({{255, 0, 0}}, {}, std::move(v));
+    ASSERT_EQ(s->getPaths().size(), 2u);
+    ASSERT_EQ(s->getPaths()[1].points[0].fill1, &s->getFillStyles()[0]);
+    Matrix m;
+    s->execute(surface.get(), &m, nullptr);
+    EXPECT_EQ(pixelAt(*surface, 3, 3), fixturePixel(*surface, 255, 0, 0));
+}
+
 TEST(ShapeRender, MirroredMatrixFillsTheSameSide) {
     // A triangle with a line on one side, drawn unmirrored and mirrored about x = 160.
     auto build = [] {
