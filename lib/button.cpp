@@ -38,6 +38,8 @@ Button::Button(int32_t id) : Character(CharButton, id) {
 Button::~Button() = default;
 
 void Button::addButtonRecord(std::unique_ptr<ButtonRecord> record) {
+    // A transform set for the records before this one is not this record's.
+    applyRecordsCxform();
     record->next = nullptr;
     if (!records.empty()) records.back()->next = record.get();
     records.push_back(std::move(record));
@@ -55,6 +57,22 @@ void Button::addCondition(uint32_t transitions) {
     condition->next = conditionHead;
     conditionHead = condition.get();
     conditions.push_back(std::move(condition));
+}
+
+void Button::setRecordsCxform(const Cxform &cxform) {
+    recordsCxform = cxform;
+}
+
+void Button::applyRecordsCxform() const {
+    if (!recordsCxform) return;
+    for (const std::unique_ptr<ButtonRecord> &r : records)
+        r->cxform = std::make_unique<Cxform>(*recordsCxform);
+    recordsCxform.reset();
+}
+
+ButtonRecord *Button::getButtonRecords() const {
+    applyRecordsCxform();
+    return records.empty() ? nullptr : records[0].get();
 }
 
 void Button::setButtonSound(Sound *sound, int32_t index) {

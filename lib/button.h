@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "character.h"
@@ -69,7 +70,11 @@ class Button : public Character {
     // Binds the pending actions to the transitions and puts the condition first.
     void addCondition(uint32_t transitions);
     void setButtonSound(Sound *sound, int32_t index);
-    ButtonRecord *getButtonRecords() const { return records.empty() ? nullptr : records[0].get(); }
+    // Gives every record present its own copy of cxform, replacing any it had. The copies are
+    // made when the records are next looked at, so that many such tags for one button of many
+    // records cost one pass over the records instead of one per tag.
+    void setRecordsCxform(const Cxform &cxform);
+    ButtonRecord *getButtonRecords() const;
 
     // The actions of the newest condition matching the move from oldState to the current state.
     ActionRecord *actionsForTransition(uint8_t oldState) const;
@@ -95,8 +100,11 @@ class Button : public Character {
 
   private:
     ActionRecord *withSound(int32_t slot);
+    // Hands the transform of the latest setRecordsCxform to the records.
+    void applyRecordsCxform() const;
 
     std::vector<std::unique_ptr<ButtonRecord>> records;  // file order, linked through next
+    mutable std::optional<Cxform> recordsCxform;         // set for the records, not yet copied
     ActionList actionRecords;                            // not yet bound to a condition
     std::vector<std::unique_ptr<ButtonCondition>> conditions;
     ButtonCondition *conditionHead = nullptr;  // newest first

@@ -48,6 +48,7 @@ int32_t Text::drawText(GraphicSurface *device, Matrix *matrix, Cxform *cxform,
     const Matrix base = matrix ? *matrix * textMatrix : textMatrix;
     int32_t penX = 0;
     int32_t penY = 0;
+    int64_t work = 0;  // outline records drawn so far
     for (const std::unique_ptr<TextRecord> &record : records) {
         if (record->flags & TextStyleRecord) {
             if (record->flags & TextHasXOffset) penX = record->xOffset;
@@ -63,6 +64,9 @@ int32_t Text::drawText(GraphicSurface *device, Matrix *matrix, Cxform *cxform,
             // nothing there; the pen still moves on so that the rest of the line stays in place.
             Shape *shape = record->font ? record->font->getGlyph(glyph.index) : nullptr;
             if (shape) {
+                // Past the budget the rest of the text is left out.
+                work += 1 + static_cast<int64_t>(shape->getRecords().size());
+                if (work > limits::kMaxTextDrawRecords) return 0;
                 Matrix place;
                 place.a = scale;
                 place.d = scale;

@@ -363,6 +363,34 @@ TEST_F(ButtonTest, AnimatedChildRestartsAfterAStateChange) {
     EXPECT_EQ(animated.resets, 2);
 }
 
+// A transform set for the records goes to those present then, each its own copy, and the
+// latest one set wins; a record added afterwards keeps its own.
+TEST_F(ButtonTest, RecordsTransformGoesToTheRecordsPresentWhenSet) {
+    Probe shown(2);
+    button.addButtonRecord(record(StateUp, &shown));
+    Cxform first, second;
+    first.redAdd = 10;
+    second.redAdd = 20;
+    button.setRecordsCxform(first);
+    button.setRecordsCxform(second);
+    button.addButtonRecord(record(StateUp, &shown));
+    ButtonRecord *r = button.getButtonRecords();
+    ASSERT_NE(r, nullptr);
+    ASSERT_NE(r->cxform, nullptr);
+    EXPECT_EQ(r->cxform->redAdd, 20);
+    ASSERT_NE(r->next, nullptr);
+    ASSERT_NE(r->next->cxform, nullptr);
+    EXPECT_EQ(r->next->cxform->redAdd, 20);
+    EXPECT_NE(r->cxform.get(), r->next->cxform.get());
+    ASSERT_NE(r->next->next, nullptr);
+    EXPECT_EQ(r->next->next->cxform, nullptr);
+
+    Matrix identity;
+    button.execute(device.get(), &identity, nullptr);
+    // The last record drawn has no transform of its own and keeps the one drawn before it.
+    EXPECT_EQ(shown.lastCxform, r->next->cxform.get());
+}
+
 // A button that shows itself, directly or through a long chain of buttons, is drawn a bounded
 // number of times.
 TEST_F(ButtonTest, SelfContainingAndDeeplyNestedButtonsAreBounded) {

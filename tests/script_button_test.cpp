@@ -219,6 +219,37 @@ TEST(DefineButtonCxform, GivesEveryRecordTheSameTransform) {
     EXPECT_NE(records[0]->cxform.get(), records[1]->cxform.get());  // each its own copy
 }
 
+// Each transform tag replaces the one before: after many tags for a button of many records, every
+// record holds its own copy of the last one. (Copying into every record for every tag made a file
+// of this size take about a minute to read.)
+TEST(DefineButtonCxform, ManyTagsForABigButtonLeaveTheLastTransform) {
+    constexpr int kRecords = 20000;
+    constexpr int kTags = 20000;
+    Writer button;
+    button.u16(5);  // DefineButton id
+    for (int i = 0; i < kRecords; ++i) buttonRecord(button, StateUp, 1, 0);
+    button.u8(0).u8(0);  // end of records, end of actions
+    std::vector<Bytes> tags = {defineRectShape(1, 0, 0, 20, 20, 0, 0, 0),
+                               tag(kDefineButton, button, true)};
+    for (int i = 0; i < kTags; ++i) {
+        Writer cx;
+        cx.u16(5).cxform(false, false, {}, true, {i % 200, 7, 8});  // button id, add terms
+        tags.push_back(tag(kDefineButtonCxform, cx));
+    }
+    tags.push_back(showFrame());
+    tags.push_back(end());
+    auto parser = parse(tags);
+    ASSERT_NE(buttonOf(*parser, 5), nullptr);
+    auto records = recordsOf(buttonOf(*parser, 5));
+    ASSERT_EQ(records.size(), static_cast<size_t>(kRecords));
+    for (ButtonRecord *r : records) {
+        ASSERT_NE(r->cxform, nullptr);
+        ASSERT_EQ(r->cxform->redAdd, (kTags - 1) % 200);
+        ASSERT_EQ(r->cxform->greenAdd, 7);
+    }
+    EXPECT_NE(records[0]->cxform.get(), records[1]->cxform.get());
+}
+
 TEST(DefineButtonSound, FillsTheSlotsOfSoundsOnly) {
     auto *parser = new ScriptParser();
     // Sounds already in the dictionary, as DefineSound tags would leave them.
@@ -372,6 +403,36 @@ TEST(DefineSprite, FrameCountIsCappedByTheBody) {
     ASSERT_NE(s, nullptr);
     EXPECT_GE(s->getProgram()->getFrameCount(), 2);
     EXPECT_LE(s->getProgram()->getFrameCount(), 10);
+}
+
+// Every frame ends with a ShowFrame of its own timeline, so the frames of all sprites together
+// stay within what the file's bytes can hold, however deep the sprites are nested: a sprite is
+// not granted frames for the bytes of the sprites inside it.
+TEST(DefineSprite, NestedSpritesShareTheFileBytesForTheirFrames) {
+    constexpr int kLevels = 8;
+    Writer padding;
+    for (int i = 0; i < 20000; ++i) padding.u8(0);
+    Writer innermost;
+    innermost.u16(100).u16(65535);             // id, frame count
+    innermost.bytes(tag(255, padding, true));  // an unknown tag of 20000 bytes
+    innermost.bytes(showFrame()).bytes(end());
+    Bytes inner = tag(kDefineSprite, innermost, true);
+    for (int i = 1; i < kLevels; ++i) {
+        Writer w;
+        w.u16(static_cast<uint16_t>(100 + i)).u16(65535);  // id, frame count
+        w.bytes(inner).bytes(showFrame()).bytes(end());    // the sprite before it, one frame
+        inner = tag(kDefineSprite, w, true);
+    }
+    const size_t fileBytes = inner.size() + 32;
+    auto parser = parse({inner, showFrame(), end()});
+    int64_t frames = 0;
+    for (int i = 0; i < kLevels; ++i) {
+        Sprite *s = spriteOf(*parser, 100 + i);
+        ASSERT_NE(s, nullptr) << i;
+        EXPECT_GE(s->getProgram()->getFrameCount(), 1) << i;
+        frames += s->getProgram()->getFrameCount();
+    }
+    EXPECT_LE(frames, static_cast<int64_t>(fileBytes / 2));
 }
 
 }  // namespace

@@ -627,6 +627,47 @@ TEST(TextRender, RecordsWithColoursOffsetsAndInheritedFonts) {
     EXPECT_TRUE(matchesGolden("text_records", image));
 }
 
+// Every glyph of a text may name one huge outline: the records drawn for one text are held to a
+// budget, and the glyphs past it are left out. Here each glyph is a one-pixel box followed by
+// 70000 zero-length edges, and the text lays 100 of them side by side, a pixel apart.
+TEST(TextRender, GlyphsPastTheRecordBudgetAreLeftOut) {
+    constexpr int kEdges = 70000;
+    constexpr int kGlyphs = 100;
+    GlyphBuilder heavy;
+    heavy.moveTo(0, -1000).lineTo(1000, -1000).lineTo(1000, 0).lineTo(0, 0).lineTo(0, -1000);
+    for (int i = 0; i < kEdges; ++i) heavy.lineTo(0, -1000);  // no length: draws nothing
+    TextFields fields;
+    fields.id = 10;
+    TextRecordFields first = styleRecord(0x8E, {});  // font, colour, y offset
+    first.fontId = 1;
+    first.r = 255;
+    first.y = 40;       // baseline 2 pixels down
+    first.height = 20;  // the 1000-unit box becomes one pixel
+    for (int i = 0; i < kGlyphs; ++i) first.glyphs.push_back({0, 20});
+    // Records of at most 255 glyphs each: split the run.
+    TextRecordFields rest;
+    rest.glyphs.assign(first.glyphs.begin() + 50, first.glyphs.end());
+    first.glyphs.resize(50);
+    fields.records = {first, rest};
+    MovieHeader header;
+    header.xmax = kGlyphs * 20;
+    header.ymax = 4 * 20;
+    Bytes file = movie(header, {setBackgroundColor(255, 255, 255), defineFont(1, {heavy.bytes()}),
+                                defineText(fields), placeObject2(1, 10), showFrame(), end()});
+    RgbImage image = renderFontMovie(file);
+    ASSERT_EQ(image.width, kGlyphs);
+    auto red = [&](int x) {
+        return image.rgb[(1 * image.width + x) * 3] == 255 &&
+               image.rgb[(1 * image.width + x) * 3 + 1] == 0;
+    };
+    const int64_t perGlyph = 1 + 5 + kEdges + 1;  // move, edges, end: at most this many records
+    const int drawn = static_cast<int>(limits::kMaxTextDrawRecords / perGlyph);
+    ASSERT_LT(drawn, kGlyphs - 1);
+    EXPECT_TRUE(red(0));
+    EXPECT_TRUE(red(drawn - 1));
+    EXPECT_FALSE(red(kGlyphs - 1));
+}
+
 TEST(TextRender, HeightsScaleTheGlyphs) {
     // One box glyph at heights 1000, 500, 0 and 250 along one baseline.
     TextFields fields;
