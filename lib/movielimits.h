@@ -39,6 +39,10 @@ constexpr int kMaxJumpChain = 64;
 
 // Records of one shape definition; each curve becomes five path points when paths are built.
 constexpr int32_t kMaxShapeRecords = 256 * 1024;
+// Outline records drawn for one text in one draw (or hit-area pass). Every glyph of a text may
+// name the same outline, and a glyph takes as little as a bit of the file, so without this a
+// small file could ask each draw for billions of records; real texts stay far below it.
+constexpr int64_t kMaxTextDrawRecords = 16 * int64_t{kMaxShapeRecords};
 // Glyph outlines of one font may share their records (each glyph is read from its own offset),
 // so together they may read at most this many units per byte of the font tag, a unit being one
 // byte consumed or one record made. Well-formed fonts read each byte once.

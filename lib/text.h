@@ -11,15 +11,6 @@
 #include "matrix.h"
 #include "movielimits.h"
 
-namespace limits {
-
-// Outline records drawn for one text in one draw (or hit-area pass). Every glyph of a text may
-// name the same outline, and a glyph takes as little as a bit of the file, so without this a
-// small file could ask each draw for billions of records; real texts stay far below it.
-constexpr int64_t kMaxTextDrawRecords = 16 * int64_t{kMaxShapeRecords};
-
-}  // namespace limits
-
 class Font;
 
 struct Glyph {
