@@ -3,17 +3,15 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bitmap.h"
 #include "core_fixture.h"
+#include "corpus.h"
 #include "flash.h"
 #include "golden.h"
 #include "graphic.h"
@@ -483,54 +481,26 @@ TEST(FillBitmap, PreparationPlacesAndScalesTheImageAndReleaseFreesIt) {
 
 // --- Real movies ------------------------------------------------------------------------------
 
-namespace {
-
-std::vector<std::string> splitTabs(const std::string &line) {
-    std::vector<std::string> out(1);
-    for (char ch : line) {
-        if (ch == '\t')
-            out.emplace_back();
-        else
-            out.back() += ch;
-    }
-    return out;
-}
-
-}  // namespace
-
 // Every uncompressed corpus movie with bitmaps or gradient and bitmap fills is read and played
 // for a few frames into a window on every pixel size; none may crash or read out of bounds (the
 // sanitizer build checks the latter).
 TEST(FillCorpus, MoviesWithBitmapsAndGradientsPlay) {
     std::string why;
-    const std::string dir = swftest::corpusDir(&why);
-    if (dir.empty()) GTEST_SKIP() << why;
-    std::ifstream manifest(dir + "/MANIFEST.tsv");
-    if (!manifest) GTEST_SKIP() << "no MANIFEST.tsv in " << dir;
-    std::string line;
-    std::getline(manifest, line);
-    const std::vector<std::string> header = splitTabs(line);
-    auto column = [&](const char *name) {
-        return static_cast<size_t>(std::find(header.begin(), header.end(), name) - header.begin());
-    };
-    const size_t cPath = column("corpus_path"), cSig = column("sig"), cFills = column("fill_types"),
-                 cBitmaps = column("bitmap_formats"), cJpeg = column("jpeg_notes");
-    ASSERT_LT(cJpeg, header.size());
+    swftest::Corpus corpus;
+    if (!swftest::readCorpus(&corpus, &why)) GTEST_SKIP() << why;
+    ASSERT_TRUE(corpus.hasColumn("jpeg_notes"));
     int played = 0;
-    while (std::getline(manifest, line)) {
-        const std::vector<std::string> f = splitTabs(line);
-        if (f.size() < header.size() || f[cSig] != "FWS") continue;
-        const std::string &fills = f[cFills];
+    for (const swftest::CorpusEntry &f : corpus.entries) {
+        if (!f.complete || f.signature() != "FWS") continue;
+        const std::string &fills = f.field("fill_types");
         const bool wanted = fills.find("linear") != std::string::npos ||
                             fills.find("radial") != std::string::npos ||
-                            fills.find("bitmap") != std::string::npos || f[cBitmaps] != "-" ||
-                            f[cJpeg] != "-";
+                            fills.find("bitmap") != std::string::npos ||
+                            f.field("bitmap_formats") != "-" || f.field("jpeg_notes") != "-";
         if (!wanted) continue;
-        SCOPED_TRACE(f[cPath]);
-        std::ifstream in(dir + "/" + f[cPath], std::ios::binary);
-        ASSERT_TRUE(in) << "cannot open";
-        const swftest::Bytes bytes((std::istreambuf_iterator<char>(in)),
-                                   std::istreambuf_iterator<char>());
+        SCOPED_TRACE(f.name);
+        swftest::Bytes bytes;
+        ASSERT_TRUE(f.readBytes(&bytes)) << "cannot open";
         for (int bits : {32, 16, 8}) {
             testing::internal::CaptureStdout();
             testing::internal::CaptureStderr();

@@ -4,14 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "core_fixture.h"
+#include "corpus.h"
 #include "displaylist.h"
 #include "flashmovie.h"
-#include "golden.h"
 #include "memscreen.h"
 #include "program.h"
 #include "swfwriter.h"
@@ -261,18 +260,13 @@ TEST(FlashInterface, AttachingAWindowThatCannotBeServed) {
 
 TEST(FlashCorpus, EveryMoviePlaysToItsEnd) {
     std::string why;
-    std::string dir = corpusDir(&why);
-    if (dir.empty()) GTEST_SKIP() << why;
-    std::ifstream manifest(dir + "/MANIFEST.tsv");
-    if (!manifest) GTEST_SKIP() << "no MANIFEST.tsv in " << dir;
-    std::string line;
-    std::getline(manifest, line);
+    Corpus corpus;
+    if (!readCorpus(&corpus, &why)) GTEST_SKIP() << why;
     int played = 0;
-    while (std::getline(manifest, line)) {
-        std::string path = line.substr(0, line.find('\t'));
-        SCOPED_TRACE(path);
-        std::ifstream in(dir + "/" + path, std::ios::binary);
-        Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const CorpusEntry &entry : corpus.entries) {
+        SCOPED_TRACE(entry.name);
+        Bytes bytes;
+        entry.readBytes(&bytes);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         FlashHandle h = create(bytes);
@@ -406,17 +400,13 @@ TEST_F(FlashWindowTest, ZoomFactorsOutsideOneToFiveAreIgnored) {
 
 TEST_F(FlashWindowTest, EveryCorpusMoviePlaysOnAScreen) {
     std::string why;
-    std::string dir = corpusDir(&why);
-    if (dir.empty()) GTEST_SKIP() << why;
-    std::ifstream manifest(dir + "/MANIFEST.tsv");
-    std::string line;
-    std::getline(manifest, line);
+    Corpus corpus;
+    if (!readCorpus(&corpus, &why)) GTEST_SKIP() << why;
     int played = 0;
-    while (std::getline(manifest, line)) {
-        std::string path = line.substr(0, line.find('\t'));
-        SCOPED_TRACE(path);
-        std::ifstream in(dir + "/" + path, std::ios::binary);
-        Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const CorpusEntry &entry : corpus.entries) {
+        SCOPED_TRACE(entry.name);
+        Bytes bytes;
+        entry.readBytes(&bytes);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         if (open(bytes)) {

@@ -5,13 +5,11 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "core_fixture.h"
+#include "corpus.h"
 #include "flashmovie.h"
-#include "golden.h"
 #include "program.h"
 #include "sprite.h"
 #include "swfwriter.h"
@@ -506,69 +504,42 @@ TEST(ScriptDictionary, LaterDefinitionsOfAnIdWin) {
 
 // ---- Real files ----
 
-namespace {
-
-std::vector<std::string> splitTabs(const std::string &line) {
-    std::vector<std::string> out;
-    std::stringstream ss(line);
-    std::string field;
-    while (std::getline(ss, field, '\t')) out.push_back(field);
-    return out;
-}
-
-}  // namespace
-
 TEST(ScriptCorpus, EveryFileLoadsOrIsRefused) {
     std::string why;
-    std::string dir = corpusDir(&why);
-    if (dir.empty()) GTEST_SKIP() << why;
-    std::ifstream manifest(dir + "/MANIFEST.tsv");
-    if (!manifest) GTEST_SKIP() << "no MANIFEST.tsv in " << dir;
-    std::string line;
-    std::getline(manifest, line);
-    std::vector<std::string> header = splitTabs(line);
-    auto column = [&](const char *name) {
-        for (size_t i = 0; i < header.size(); ++i)
-            if (header[i] == name) return i;
-        return header.size();
-    };
-    size_t cPath = column("corpus_path"), cSig = column("sig"), cVersion = column("version"),
-           cRect = column("rect_twips"), cRate = column("frame_rate"),
-           cCount = column("frame_count"), cDeclared = column("declared_len");
-    ASSERT_LT(cDeclared, header.size());
+    Corpus corpus;
+    if (!readCorpus(&corpus, &why)) GTEST_SKIP() << why;
+    ASSERT_TRUE(corpus.hasColumn("declared_len"));
     int files = 0;
-    while (std::getline(manifest, line)) {
-        std::vector<std::string> f = splitTabs(line);
-        if (f.size() < header.size()) continue;
-        SCOPED_TRACE(f[cPath]);
-        std::ifstream in(dir + "/" + f[cPath], std::ios::binary);
-        ASSERT_TRUE(in) << "cannot open";
-        Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const CorpusEntry &f : corpus.entries) {
+        if (!f.complete) continue;
+        SCOPED_TRACE(f.name);
+        Bytes bytes;
+        ASSERT_TRUE(f.readBytes(&bytes)) << "cannot open";
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         LoadedMovie m = loadMovie(bytes);
         testing::internal::GetCapturedStdout();
         std::string err = testing::internal::GetCapturedStderr();
         ++files;
-        if (f[cSig] != "FWS") {
+        if (f.signature() != "FWS") {
             EXPECT_EQ(m.accepted, 0);
-            if (f[cSig] == "CWS") {
+            if (f.signature() == "CWS") {
                 EXPECT_EQ(err, "Not a Flash File.\n");
             }
             continue;
         }
-        if (std::atol(f[cDeclared].c_str()) < 21) {
+        if (std::atol(f.field("declared_len").c_str()) < 21) {
             EXPECT_EQ(m.accepted, 0);
             continue;
         }
         ASSERT_EQ(m.accepted, 1);
-        EXPECT_EQ(std::to_string(m.parser->getVersion()), f[cVersion]);
-        EXPECT_EQ(std::to_string(m.parser->getFrameCount()), f[cCount]);
-        EXPECT_EQ(m.parser->getFrameRate(), std::atoi(f[cRate].c_str()));
+        EXPECT_EQ(std::to_string(m.parser->getVersion()), f.field("version"));
+        EXPECT_EQ(std::to_string(m.parser->getFrameCount()), f.field("frame_count"));
+        EXPECT_EQ(m.parser->getFrameRate(), std::atoi(f.field("frame_rate").c_str()));
         const Rect &r = m.parser->getFrameRect();
         EXPECT_EQ(std::to_string(r.xmin) + "," + std::to_string(r.xmax) + "," +
                       std::to_string(r.ymin) + "," + std::to_string(r.ymax),
-                  f[cRect]);
+                  f.field("rect_twips"));
     }
     EXPECT_GT(files, 0);
 }
