@@ -5,14 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "button.h"
+#include "corpus.h"
 #include "displaylist.h"
 #include "golden.h"
 #include "graphic.h"
@@ -261,25 +259,17 @@ TEST(Sprite, ResetRewindsItsTimeline) {
 // the stage without crashing (the sanitizer build makes this a memory check too).
 TEST(SpriteCorpus, FilesWithButtonsAndSpritesPlayAndTakeClicks) {
     std::string why;
-    const std::string dir = corpusDir(&why);
-    if (dir.empty()) GTEST_SKIP() << why;
-    std::ifstream manifest(dir + "/MANIFEST.tsv");
-    ASSERT_TRUE(manifest) << "no MANIFEST.tsv in " << dir;
-    std::string line;
-    std::getline(manifest, line);  // header
+    Corpus corpus;
+    if (!readCorpus(&corpus, &why)) GTEST_SKIP() << why;
     HWND window = MemScreenCreateWindow(80, 60);
     int played = 0;
-    while (std::getline(manifest, line)) {
-        std::vector<std::string> fields;
-        std::stringstream row(line);
-        for (std::string f; std::getline(row, f, '\t');) fields.push_back(f);
-        if (fields.size() < 20 || fields[8] != "FWS") continue;
-        const std::string tags = "," + fields[19];
-        if (tags.find(",7:") == std::string::npos && tags.find(",34:") == std::string::npos &&
-            tags.find(",39:") == std::string::npos)
+    for (const CorpusEntry &entry : corpus.entries) {
+        // DefineButton, DefineButton2, DefineSprite.
+        if (!entry.complete || entry.signature() != "FWS" ||
+            !(entry.hasTag(7) || entry.hasTag(34) || entry.hasTag(39)))
             continue;
-        std::ifstream in(dir + "/" + fields[0], std::ios::binary);
-        Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Bytes file;
+        if (!entry.readBytes(&file)) continue;
         if (file.size() < 8) continue;
         auto parser = std::make_unique<ScriptParser>();
         unsigned char *buffer = mallocCopy(file);

@@ -6,12 +6,11 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "corpus.h"
 #include "flash.h"
 #include "font.h"
 #include "font_fixture.h"
@@ -769,59 +768,20 @@ TEST(TextRender, HitModeFillsTheHitMapAndLeavesTheColour) {
 
 // --- Real movies ---
 
-namespace {
-
-std::vector<std::string> tabFields(const std::string &line) {
-    std::vector<std::string> out(1);
-    for (char c : line) {
-        if (c == '\t')
-            out.emplace_back();
-        else
-            out.back() += c;
-    }
-    return out;
-}
-
-bool hasFontOrTextTags(const std::string &tagCounts) {
-    // "code:count" pairs separated by commas.
-    size_t at = 0;
-    while (at < tagCounts.size()) {
-        size_t comma = tagCounts.find(',', at);
-        std::string pair = tagCounts.substr(at, comma == std::string::npos ? comma : comma - at);
-        int code = std::atoi(pair.c_str());
-        if (code == 10 || code == 11 || code == 13 || code == 33 || code == 48) return true;
-        if (comma == std::string::npos) break;
-        at = comma + 1;
-    }
-    return false;
-}
-
-}  // namespace
-
 TEST(TextCorpus, MoviesWithFontsAndTextsReadAndPlay) {
+    Corpus corpus;
     std::string why;
-    std::string dir = corpusDir(&why);
-    if (dir.empty()) GTEST_SKIP() << why;
-    std::ifstream manifest(dir + "/MANIFEST.tsv");
-    if (!manifest) GTEST_SKIP() << "no MANIFEST.tsv in " << dir;
-    std::string line;
-    std::getline(manifest, line);
-    std::vector<std::string> header = tabFields(line);
-    auto column = [&](const char *name) {
-        for (size_t i = 0; i < header.size(); ++i)
-            if (header[i] == name) return i;
-        return header.size();
-    };
-    const size_t cPath = column("corpus_path"), cSig = column("sig"), cTags = column("tag_counts");
-    ASSERT_LT(cTags, header.size());
+    if (!readCorpus(&corpus, &why)) GTEST_SKIP() << why;
+    ASSERT_TRUE(corpus.hasColumn("tag_counts"));
     int played = 0, texts = 0, glyphs = 0;
-    while (std::getline(manifest, line)) {
-        std::vector<std::string> f = tabFields(line);
-        if (f.size() < header.size() || f[cSig] != "FWS" || !hasFontOrTextTags(f[cTags])) continue;
-        SCOPED_TRACE(f[cPath]);
-        std::ifstream in(dir + "/" + f[cPath], std::ios::binary);
-        ASSERT_TRUE(in) << "cannot open";
-        Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const CorpusEntry &entry : corpus.entries) {
+        // DefineFont, DefineText, DefineFontInfo, DefineText2, DefineFont2.
+        bool fontOrText = entry.hasTag(10) || entry.hasTag(11) || entry.hasTag(13) ||
+                          entry.hasTag(33) || entry.hasTag(48);
+        if (!entry.complete || entry.signature() != "FWS" || !fontOrText) continue;
+        SCOPED_TRACE(entry.name);
+        Bytes bytes;
+        ASSERT_TRUE(entry.readBytes(&bytes)) << "cannot open";
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         // The reader alone: count what it made.
