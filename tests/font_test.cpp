@@ -16,16 +16,6 @@ using namespace swftest;
 
 namespace {
 
-// Reads a movie of the given tags (an End is appended).
-std::unique_ptr<ScriptParser> parse(std::vector<Bytes> tags) {
-    tags.push_back(end());
-    Bytes file = movie(MovieHeader{}, tags);
-    auto parser = std::make_unique<ScriptParser>();
-    unsigned char *buffer = mallocCopy(file);
-    if (!parser->parseMovie(buffer, static_cast<uint32_t>(file.size()))) std::free(buffer);
-    return parser;
-}
-
 Font *fontOf(const ScriptParser &parser, int32_t id) {
     Character *c = parser.getCharacter(id);
     if (!c || c->getType() != CharFont) return nullptr;
@@ -79,7 +69,7 @@ TEST(FontModel, LookupsStopAtTheGlyphCount) {
 
 TEST(DefineFont, FirstOffsetGivesTheGlyphCount) {
     // Offsets 6, 6 + n, 6 + 2n: three glyphs, the table itself 6 bytes.
-    auto parser = parse(
+    auto parser = parseTags(
         {defineFont(4, {glyphRect(0, -1000, 500, 0), glyphEmpty(), glyphRect(0, 0, 10, 10)})});
     Font *font = fontOf(*parser, 4);
     ASSERT_NE(font, nullptr);
@@ -115,7 +105,7 @@ TEST(DefineFont, SmallOrMissingOffsetTablesGiveNoGlyphs) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        auto parser = parse({tag(10, c.body), defineRectShape(5, 0, 0, 20, 20, 1, 2, 3)});
+        auto parser = parseTags({tag(10, c.body), defineRectShape(5, 0, 0, 20, 20, 1, 2, 3)});
         Font *font = fontOf(*parser, 4);
         ASSERT_NE(font, nullptr);
         EXPECT_EQ(font->getGlyphCount(), 0);
@@ -130,7 +120,7 @@ TEST(DefineFont, GlyphOffsetsMayShareAnOutlineAndIgnoreTheNextOffset) {
     Bytes outline = glyphRect(0, 0, 100, 100);
     w.u16(6 + static_cast<uint32_t>(outline.size()));  // glyph 2 after it
     w.bytes(outline).bytes(glyphRect(0, 0, 1, 1));
-    auto parser = parse({tag(10, w)});
+    auto parser = parseTags({tag(10, w)});
     Font *font = fontOf(*parser, 4);
     ASSERT_NE(font, nullptr);
     ASSERT_EQ(font->getGlyphCount(), 3);
@@ -149,7 +139,7 @@ TEST(DefineFont, OffsetsOutsideTheTagLeaveTheGlyphEmpty) {
     w.u16(6 + static_cast<uint32_t>(outline.size()));  // glyph 1: the tag's end
     w.u16(0xFFF0);                                     // glyph 2: far outside
     w.bytes(outline);
-    auto parser = parse({tag(10, w), defineRectShape(5, 0, 0, 20, 20, 1, 2, 3)});
+    auto parser = parseTags({tag(10, w), defineRectShape(5, 0, 0, 20, 20, 1, 2, 3)});
     Font *font = fontOf(*parser, 4);
     ASSERT_NE(font, nullptr);
     ASSERT_EQ(font->getGlyphCount(), 3);
@@ -169,7 +159,7 @@ TEST(DefineFont, OutlineWithoutEndRecordStopsAtTheTagEnd) {
     w.bits(2, 5).sbits(1, 2).sbits(1, 2);
     w.bits(1, 1).bits(1, 1).bits(0, 4).bits(0, 1).bits(0, 1).sbits(1, 2);  // horizontal edge
     w.align();
-    auto parser = parse({tag(10, w), defineRectShape(5, 0, 0, 20, 20, 1, 2, 3)});
+    auto parser = parseTags({tag(10, w), defineRectShape(5, 0, 0, 20, 20, 1, 2, 3)});
     Font *font = fontOf(*parser, 4);
     ASSERT_NE(font, nullptr);
     ASSERT_EQ(font->getGlyphCount(), 1);
@@ -190,7 +180,7 @@ TEST(DefineFont, ManyOffsetsToOneLongOutlineAreHeldToABudget) {
     w.u16(4);
     for (uint32_t i = 0; i < glyphs; i++) w.u16(glyphs * 2);
     w.bytes(outline.data());
-    auto parser = parse({tag(10, w)});
+    auto parser = parseTags({tag(10, w)});
     Font *font = fontOf(*parser, 4);
     ASSERT_NE(font, nullptr);
     ASSERT_EQ(font->getGlyphCount(), static_cast<int32_t>(glyphs));
@@ -211,8 +201,8 @@ TEST(DefineFontInfo, SetsNameFlagsAndCodesOfAnEarlierFont) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.flags);
-        auto parser = parse({defineFont(4, {glyphEmpty(), glyphEmpty(), glyphEmpty()}),
-                             defineFontInfo(4, "Serif", c.flags, c.codes)});
+        auto parser = parseTags({defineFont(4, {glyphEmpty(), glyphEmpty(), glyphEmpty()}),
+                                 defineFontInfo(4, "Serif", c.flags, c.codes)});
         Font *font = fontOf(*parser, 4);
         ASSERT_NE(font, nullptr);
         EXPECT_STREQ(font->getName(), "Serif");
@@ -223,8 +213,8 @@ TEST(DefineFontInfo, SetsNameFlagsAndCodesOfAnEarlierFont) {
 
 TEST(DefineFontInfo, IgnoredForAnIdThatNamesNoFont) {
     auto parser =
-        parse({defineRectShape(4, 0, 0, 20, 20, 1, 2, 3), defineFontInfo(4, "Serif", 0, {'a'}),
-               defineFontInfo(9, "Sans", 0, {}), defineFont(7, {glyphEmpty()})});
+        parseTags({defineRectShape(4, 0, 0, 20, 20, 1, 2, 3), defineFontInfo(4, "Serif", 0, {'a'}),
+                   defineFontInfo(9, "Sans", 0, {}), defineFont(7, {glyphEmpty()})});
     EXPECT_EQ(parser->getCharacter(4)->getType(), CharShape);
     EXPECT_EQ(parser->getCharacter(9), nullptr);
     ASSERT_NE(fontOf(*parser, 7), nullptr);  // the movie goes on
@@ -235,7 +225,8 @@ TEST(DefineFontInfo, CodeTableThatDoesNotFitIsNotRead) {
     // not.
     Writer w;
     w.u16(4).u8(1).u8('S').u8(0x01).u16(0x100).u16(0x101);
-    auto parser = parse({defineFont(4, {glyphEmpty(), glyphEmpty(), glyphEmpty()}), tag(13, w)});
+    auto parser =
+        parseTags({defineFont(4, {glyphEmpty(), glyphEmpty(), glyphEmpty()}), tag(13, w)});
     Font *font = fontOf(*parser, 4);
     ASSERT_NE(font, nullptr);
     EXPECT_STREQ(font->getName(), "S");
@@ -247,7 +238,7 @@ TEST(DefineFontInfo, CodeTableThatDoesNotFitIsNotRead) {
 TEST(DefineFontInfo, NameLongerThanTheTagTakesOnlyTheTagsBytes) {
     Writer w;
     w.u16(4).u8(200).u8('A').u8('b');  // name length 200, two bytes present
-    auto parser = parse(
+    auto parser = parseTags(
         {defineFont(4, {glyphEmpty()}), tag(13, w), defineRectShape(5, 0, 0, 20, 20, 1, 2, 3)});
     Font *font = fontOf(*parser, 4);
     ASSERT_NE(font, nullptr);
@@ -269,9 +260,9 @@ TEST(DefineFont2, OffsetAndCodeWidthsFollowTheFlags) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.flags);
         auto parser =
-            parse({defineFont2(6, c.flags, "Mono",
-                               {glyphRect(0, -800, 600, 0), glyphRect(0, 0, 30, 40)}, c.codes),
-                   defineRectShape(5, 0, 0, 20, 20, 1, 2, 3)});
+            parseTags({defineFont2(6, c.flags, "Mono",
+                                   {glyphRect(0, -800, 600, 0), glyphRect(0, 0, 30, 40)}, c.codes),
+                       defineRectShape(5, 0, 0, 20, 20, 1, 2, 3)});
         Font *font = fontOf(*parser, 6);
         ASSERT_NE(font, nullptr);
         EXPECT_EQ(font->getFlags(), c.flags);
@@ -292,7 +283,7 @@ TEST(DefineFont2, TheSecondFlagsByteIsDropped) {
     w.u8(0).u16(1);              // empty name, one glyph
     w.u16(4).u16(4 + 1);         // offset, code table offset
     w.bytes(glyphEmpty()).u8('Q');
-    auto parser = parse({tag(48, w)});
+    auto parser = parseTags({tag(48, w)});
     Font *font = fontOf(*parser, 6);
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->getFlags(), 0);
@@ -302,7 +293,7 @@ TEST(DefineFont2, TheSecondFlagsByteIsDropped) {
 }
 
 TEST(DefineFont2, ZeroGlyphsReadsTheNameAndStops) {
-    auto parser = parse({defineFont2(6, 0x00, "Empty", {}, {})});
+    auto parser = parseTags({defineFont2(6, 0x00, "Empty", {}, {})});
     Font *font = fontOf(*parser, 6);
     ASSERT_NE(font, nullptr);
     EXPECT_STREQ(font->getName(), "Empty");
@@ -315,7 +306,7 @@ TEST(DefineFont2, CountsTheTagCannotHoldReadNothing) {
     Writer w;
     w.u16(6).u8(0x08).u8(0).u8(0);
     w.u16(1000).u32(8).u32(8);
-    auto parser = parse({tag(48, w), defineRectShape(5, 0, 0, 20, 20, 1, 2, 3)});
+    auto parser = parseTags({tag(48, w), defineRectShape(5, 0, 0, 20, 20, 1, 2, 3)});
     Font *font = fontOf(*parser, 6);
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->getGlyphCount(), 0);
@@ -331,7 +322,7 @@ TEST(DefineFont2, WideOffsetsBeyondTheTagAndAMissingCodeTable) {
     Bytes outline = glyphRect(0, 0, 5, 5);
     w.u32(12).u32(0xFFFFFFF0u).u32(12 + static_cast<uint32_t>(outline.size()));
     w.bytes(outline).u16('a');  // one wide code of two
-    auto parser = parse({tag(48, w)});
+    auto parser = parseTags({tag(48, w)});
     Font *font = fontOf(*parser, 6);
     ASSERT_NE(font, nullptr);
     ASSERT_EQ(font->getGlyphCount(), 2);

@@ -337,15 +337,6 @@ TEST_F(TextDraw, HugeAdvancesWrapTheirPenInsteadOfOverflowing) {
 
 namespace {
 
-std::unique_ptr<ScriptParser> parse(std::vector<Bytes> tags) {
-    tags.push_back(end());
-    Bytes file = movie(MovieHeader{}, tags);
-    auto parser = std::make_unique<ScriptParser>();
-    unsigned char *buffer = mallocCopy(file);
-    if (!parser->parseMovie(buffer, static_cast<uint32_t>(file.size()))) std::free(buffer);
-    return parser;
-}
-
 Text *textOf(const ScriptParser &parser, int32_t id) {
     Character *c = parser.getCharacter(id);
     if (!c || c->getType() != CharText) return nullptr;
@@ -385,7 +376,7 @@ TEST(DefineText, ReadsBoundsMatrixAndRecords) {
     TextRecordFields second;  // glyph-only
     second.glyphs = {{2, 255}, {0, 0}, {1, 1}};
     fields.records = {first, second};
-    auto parser = parse({fourGlyphFont(), defineText(fields)});
+    auto parser = parseTags({fourGlyphFont(), defineText(fields)});
 
     Text *text = textOf(*parser, 7);
     ASSERT_NE(text, nullptr);
@@ -444,7 +435,7 @@ TEST(DefineText, StyleRecordFieldsComeInTheFormatsOrder) {
     w.u8(0x05);  // glyph-only, five glyphs
     for (int i = 0; i < 5; i++) w.u8(i % 4).u8(1);
     w.u8(0);  // end
-    auto parser = parse({fourGlyphFont(), tag(11, w)});
+    auto parser = parseTags({fourGlyphFont(), tag(11, w)});
     Text *text = textOf(*parser, 7);
     ASSERT_NE(text, nullptr);
     const auto &records = text->getTextRecords();
@@ -478,7 +469,7 @@ TEST(DefineText, ColoursHaveAlphaOnlyInDefineText2) {
         after.x = 300;
         after.glyphs = {{2, 0}};
         fields.records = {style, after};
-        auto parser = parse({fourGlyphFont(), defineText(fields, level)});
+        auto parser = parseTags({fourGlyphFont(), defineText(fields, level)});
         Text *text = textOf(*parser, fields.id);
         ASSERT_NE(text, nullptr);
         const auto &records = text->getTextRecords();
@@ -504,7 +495,7 @@ TEST(DefineText, RecordsFillingTheTagWithoutEndRecordEndAtTheTagEnd) {
     fields.endRecord = false;
     // A tag after the text whose first byte would read as a glyph-only record.
     auto parser =
-        parse({fourGlyphFont(), defineText(fields), defineRectShape(5, 0, 0, 20, 20, 1, 2, 3)});
+        parseTags({fourGlyphFont(), defineText(fields), defineRectShape(5, 0, 0, 20, 20, 1, 2, 3)});
     Text *text = textOf(*parser, fields.id);
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->getTextRecords().size(), 1u);
@@ -522,7 +513,7 @@ TEST(DefineText, UnknownOrNonFontIdsGiveRecordsWithoutFont) {
     TextRecordFields shape = missing;
     shape.fontId = 5;  // a shape, not a font
     fields.records = {missing, shape};
-    auto parser = parse({defineRectShape(5, 0, 0, 20, 20, 1, 2, 3), defineText(fields)});
+    auto parser = parseTags({defineRectShape(5, 0, 0, 20, 20, 1, 2, 3), defineText(fields)});
     Text *text = textOf(*parser, 8);
     ASSERT_NE(text, nullptr);
     ASSERT_EQ(text->getTextRecords().size(), 2u);
@@ -543,7 +534,8 @@ TEST(DefineText, GlyphFieldsWiderThanAWordAndCutOffRecordsStayInTheTag) {
     w.u8(0x88).u16(2).u16(1000).u8(1);      // style: font 2, height 1000, one glyph
     w.bits(0, 8).bits(3, 32).sbits(-2, 8);  // index 3 in a 40-bit field, advance -2
     w.u8(100).u8(0xFF).u8(0xFF);            // glyph-only record of 100, two bytes present
-    auto parser = parse({fourGlyphFont(), tag(11, w), defineRectShape(5, 0, 0, 20, 20, 1, 2, 3)});
+    auto parser =
+        parseTags({fourGlyphFont(), tag(11, w), defineRectShape(5, 0, 0, 20, 20, 1, 2, 3)});
     Text *text = textOf(*parser, 7);
     ASSERT_NE(text, nullptr);
     const auto &records = text->getTextRecords();
@@ -726,7 +718,7 @@ TEST(TextRender, WideFont2UnderTextMatrixAndColourTransform) {
 }
 
 TEST(TextRender, HitModeFillsTheHitMapAndLeavesTheColour) {
-    auto parser = parse({defineFont(1, outlineGlyphs())});
+    auto parser = parseTags({defineFont(1, outlineGlyphs())});
     Font *font = static_cast<Font *>(parser->getCharacter(1));
     ASSERT_NE(font, nullptr);
     Text text(5);
@@ -838,7 +830,8 @@ TEST(DefineText, GlyphsBeyondTheTextLimitAreNotRead) {
         w.align();
     }
     w.u8(0);
-    auto parser = parse({fourGlyphFont(), tag(11, w), defineRectShape(5, 0, 0, 20, 20, 1, 2, 3)});
+    auto parser =
+        parseTags({fourGlyphFont(), tag(11, w), defineRectShape(5, 0, 0, 20, 20, 1, 2, 3)});
     Text *text = textOf(*parser, 7);
     ASSERT_NE(text, nullptr);
     int64_t glyphs = 0;

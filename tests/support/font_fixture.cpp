@@ -188,4 +188,13 @@ RgbImage renderFontMovie(const Bytes &file, int ticks) {
     return image;
 }
 
+std::unique_ptr<ScriptParser> parseTags(std::vector<Bytes> tags) {
+    tags.push_back(end());
+    Bytes file = movie(MovieHeader{}, tags);
+    auto parser = std::make_unique<ScriptParser>();
+    unsigned char *buffer = mallocCopy(file);
+    if (!parser->parseMovie(buffer, static_cast<uint32_t>(file.size()))) std::free(buffer);
+    return parser;
+}
+
 }  // namespace swftest

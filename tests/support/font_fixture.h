@@ -5,10 +5,12 @@
 #define SWF_TESTS_FONT_FIXTURE_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "pngio.h"
+#include "script.h"
 #include "swfwriter.h"
 
 namespace swftest {
@@ -83,6 +85,10 @@ struct TextFields {
 
 // DefineText (level 1, code 11) or DefineText2 (level 2, code 33).
 Bytes defineText(const TextFields &text, int level = 1);
+
+// Reads a movie of the given tags (an End is appended); the parser keeps what it read, and the
+// buffer when it accepted the header.
+std::unique_ptr<ScriptParser> parseTags(std::vector<Bytes> tags);
 
 // Plays a movie through the engine interface on a 32-bit memory-screen window of the movie's
 // own size in pixels for the given number of ticks, and returns what the window shows (an empty
