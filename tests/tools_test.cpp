@@ -44,11 +44,14 @@ std::string quote(const std::string &s) {
     return "'" + s + "'";
 }
 
-// Runs tools/<tool> with the arguments (each quoted) and collects both streams.
-ToolResult runTool(const std::string &tool, const std::vector<std::string> &args) {
+// Runs tools/<tool> with the arguments (each quoted) and collects both streams; with a folder
+// given, the tool runs there, so that arguments may name files relative to it.
+ToolResult runTool(const std::string &tool, const std::vector<std::string> &args,
+                   const std::string &folder = "") {
     std::string base = workDir() + "/" +
                        ::testing::UnitTest::GetInstance()->current_test_info()->name() + "." + tool;
-    std::string cmd = quote(std::string(SWF_TOOLS_DIR) + "/" + tool);
+    std::string cmd = folder.empty() ? "" : "cd " + quote(folder) + " && ";
+    cmd += quote(std::string(SWF_TOOLS_DIR) + "/" + tool);
     for (const std::string &a : args) cmd += " " + quote(a);
     cmd += " > " + quote(base + ".out") + " 2> " + quote(base + ".err");
     int raw = std::system(cmd.c_str());
@@ -148,6 +151,22 @@ TEST(ToolsUsage, BadArgumentsExitTwoWithAMessage) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(countLines(r.err), 1u) << r.err;
     }
+}
+
+// "--" ends the options, so that a movie whose name starts with '-' can be named.
+TEST(ToolsUsage, DoubleDashEndsTheOptions) {
+    REQUIRE_ENGINE();
+    writeFile("-dash.swf", twoFrameMovie());
+    ToolResult r = runTool("swfinfo", {"--", "-dash.swf"}, workDir());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("-dash.swf\n", 0), 0u) << r.out;
+    r = runTool("swfrender", {"-o", "dash.png", "--", "-dash.swf"}, workDir());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(workDir() + "/dash.png"));
+    // After "--" an option is a file name too: two movie files.
+    r = runTool("swfrender", {"--", "-dash.swf", "-o", "dash.png"}, workDir());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("one movie file at a time"), std::string::npos) << r.err;
 }
 
 TEST(ToolsEvents, MalformedScriptLineIsNamed) {
@@ -382,6 +401,34 @@ TEST(ToolsRender, TimeMeasuresWithoutWriting) {
     EXPECT_NE(r.err.find("render time per frame: min "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(" median "), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
+}
+
+// Long runs report progress on stderr whether they write images or only measure, and the last
+// progress line says the run is complete.
+TEST(ToolsRender, LongSequencesReportProgressToTheEnd) {
+    REQUIRE_ENGINE();
+    std::string file = writeFile("progress.swf", twoFrameMovie());
+    ToolResult r = runTool("swfrender", {file, "--time", "--frames", "0-59"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("swfrender: 50 of 60 frames rendered\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("swfrender: 60 of 60 frames rendered\n"), std::string::npos) << r.err;
+    std::string folder = workDir() + "/progress-frames";
+    r = runTool("swfrender", {file, "--frames", "0-59", "-o", folder});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("swfrender: 60 of 60 frames written\n"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::exists(folder + "/frame-00059.png"));
+}
+
+TEST(ToolsRender, UnwritableOutputIsNamedOnce) {
+    REQUIRE_ENGINE();
+    std::string file = writeFile("unwritable.swf", twoFrameMovie());
+    std::string out = workDir() + "/no-such-folder/frame.png";
+    ToolResult r = runTool("swfrender", {file, "-o", out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(countLines(r.err), 1u) << r.err;
+    size_t at = r.err.find(out);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(out, at + 1), std::string::npos) << r.err;
 }
 
 TEST(ToolsRender, UnreadableAndNonMovieFilesFail) {

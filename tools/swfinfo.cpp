@@ -49,6 +49,7 @@ const char kUsage[] =
     "                buttons (each button on the main display list with its state:\n"
     "                idle, overUp, overDown or outDown).\n"
     "  --help        this text.\n"
+    "  --            ends the options: what follows is a file name, even '-name'.\n"
     "\n"
     "A file that cannot be read or is not an uncompressed movie gets a one-line message on\n"
     "standard error; the other files are still reported and the exit status is 1 (2 for bad\n"
@@ -324,9 +325,15 @@ bool parseCount(const char *text, int64_t &out) {
 
 int main(int argc, char **argv) {
     Options options;
+    bool optionsDone = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
+        if (optionsDone) {
+            options.files.push_back(arg);
+        } else if (arg == "--") {
+            // Whatever follows is a file name, even when it starts with '-'.
+            optionsDone = true;
+        } else if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
         } else if (arg == "--json") {
@@ -345,7 +352,7 @@ int main(int argc, char **argv) {
                 std::fprintf(stderr, "swfinfo: --ticks wants a count, not \"%s\"\n", v);
                 return 2;
             }
-        } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
+        } else if (arg.size() > 1 && arg[0] == '-') {
             std::fprintf(stderr, "swfinfo: unknown option %s (see --help)\n", arg.c_str());
             return 2;
         } else {

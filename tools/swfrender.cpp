@@ -42,6 +42,10 @@ const char kUsage[] =
     "  --time        prints on standard error the render time per frame (minimum, median,\n"
     "                maximum over the ticks that drew); without -o no image is written.\n"
     "  --help        this text.\n"
+    "  --            ends the options: what follows is the file name, even '-name'.\n"
+    "\n"
+    "Runs of more than 50 frames report their progress on standard error every 50\n"
+    "frames and when done.\n"
     "\n"
     "Exit status: 0 when every frame was written, 1 for a file that cannot be read, is not\n"
     "an uncompressed movie or cannot be written, 2 for bad arguments.\n";
@@ -94,8 +98,22 @@ std::string framePath(const std::string &folder, int32_t frame) {
 int parseArgs(int argc, char **argv, Options &o) {
     bool frameChosen = false;
     bool sizeChosen = false;
+    bool optionsDone = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        if (optionsDone || arg == "--") {
+            // After "--" every argument is a file name, even one that starts with '-'.
+            if (!optionsDone) {
+                optionsDone = true;
+                continue;
+            }
+            if (!o.file.empty()) {
+                return usageError("one movie file at a time (got \"" + o.file + "\" and \"" + arg +
+                                  "\")");
+            }
+            o.file = arg;
+            continue;
+        }
         auto value = [&](std::string &v) {
             if (i + 1 >= argc) return false;
             v = argv[++i];
@@ -232,7 +250,7 @@ int main(int argc, char **argv) {
     RgbImage image;
     image.width = width;
     image.height = height;
-    int32_t written = 0;
+    int32_t done = 0;
     for (int32_t frame = 0; frame <= o.last; ++frame) {
         int32_t tick = frame + 1;
         int blitsBefore = player.blitCount();
@@ -246,19 +264,25 @@ int main(int argc, char **argv) {
         if (player.blitCount() != blitsBefore) {
             drawTimes.push_back(std::chrono::duration<double, std::milli>(end - start).count());
         }
-        if (o.out.empty()) continue;
-        if (!player.readRgb(image.rgb)) {
-            std::fprintf(stderr, "swfrender: %s: cannot read the window back\n", o.file.c_str());
-            return 1;
+        if (!o.out.empty()) {
+            if (!player.readRgb(image.rgb)) {
+                std::fprintf(stderr, "swfrender: %s: cannot read the window back\n",
+                             o.file.c_str());
+                return 1;
+            }
+            std::string path = o.sequence ? framePath(o.out, frame) : o.out;
+            if (!writePng(path, image, &error)) {
+                // The PNG writer's message already names the path.
+                std::fprintf(stderr, "swfrender: %s\n", error.c_str());
+                return 1;
+            }
         }
-        std::string path = o.sequence ? framePath(o.out, frame) : o.out;
-        if (!writePng(path, image, &error)) {
-            std::fprintf(stderr, "swfrender: %s: %s\n", path.c_str(), error.c_str());
-            return 1;
-        }
-        ++written;
-        if (wanted > kProgressEvery && written % kProgressEvery == 0) {
-            std::fprintf(stderr, "swfrender: %d of %d frames written\n", written, wanted);
+        // Measuring a long run takes as long as writing it, so both report their progress,
+        // and the last line says the run is complete.
+        ++done;
+        if (wanted > kProgressEvery && (done % kProgressEvery == 0 || done == wanted)) {
+            std::fprintf(stderr, "swfrender: %d of %d frames %s\n", done, wanted,
+                         o.out.empty() ? "rendered" : "written");
         }
     }
     if (o.time) {
