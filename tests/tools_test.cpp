@@ -290,6 +290,34 @@ TEST(ToolsTimeline, JsonTicksShowFramesListsActionsAndUrls) {
     EXPECT_NE(ticks[2].find("\"actions\":[7]"), std::string::npos);
 }
 
+// A frame that stops and jumps shows the target at once, and the target's actions run in the
+// same tick: the tick reports the target frame and the codes of both frames.
+TEST(ToolsTimeline, JumpWhileStoppedShowsTheTarget) {
+    REQUIRE_ENGINE();
+    MovieHeader h;
+    h.frames = 3;
+    Bytes stopAndJump = actionSimple(0x07);  // Stop, then GotoFrame 2
+    Bytes jump = actionGotoFrame(2);
+    stopAndJump.insert(stopAndJump.end(), jump.begin(), jump.end());
+    std::string file = writeFile(
+        "gotostop.swf", movie(h, {doAction(stopAndJump), showFrame(),                     // frame 0
+                                  setBackgroundColor(1, 2, 3), showFrame(),               // frame 1
+                                  doAction(actionGetURL("http://example.com/", "_top")),  // 2
+                                  showFrame(), end()}));
+    ToolResult r = runTool("swfinfo", {"--timeline", "--json", "--ticks", "2", file});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::string first, second;
+    std::getline(lines, first);
+    std::getline(lines, second);
+    EXPECT_NE(first.find("\"tick\":1,\"frame\":2,\"playing\":false"), std::string::npos) << first;
+    EXPECT_NE(first.find("\"actions\":[7,129,131]"), std::string::npos) << first;
+    EXPECT_NE(first.find("\"urls\":[[\"http://example.com/\",\"_top\"]]"), std::string::npos)
+        << first;
+    // Stopped with nothing left to run: the run ends there.
+    EXPECT_EQ(second, "");
+}
+
 TEST(ToolsTimeline, TicksOptionBoundsTheRun) {
     REQUIRE_ENGINE();
     MovieHeader h;

@@ -35,7 +35,8 @@ const char kUsage[] =
     "  --timeline    plays the movie headless (memory screen, 32-bit) by timer ticks until\n"
     "                it stops or its frames are done, and prints per tick the frame shown,\n"
     "                the display list (depth, character id, type), the background colour,\n"
-    "                the action codes of the frame applied, and the URL requests made.\n"
+    "                the action codes of the frame applied (and of the target of a jump it\n"
+    "                makes while stopping), and the URL requests made.\n"
     "                With --json one object per tick with the keys tick, frame, playing,\n"
     "                result (FlashRun's answer), displayList, background, actions, urls.\n"
     "  --ticks N     play at most N ticks (default: frame count + 1, or up to the last\n"
@@ -206,6 +207,17 @@ int runTimeline(const Options &options) {
         int32_t frame = program ? program->getCurrentFrame() : 0;
         std::vector<int> codes;
         if (wasPlaying && program) codes = actionCodes(program->getFrame(frame));
+        // A stopped movie shows its next frame: the same frame, or the target of a jump made
+        // while stopped, which the engine applies at once, actions included. When this tick's
+        // frame made that jump, the target's action codes ran in the same tick.
+        if (program && !program->isPlaying() && program->getNextFrame() != frame &&
+            program->getFrame(program->getNextFrame())) {
+            frame = program->getNextFrame();
+            if (wasPlaying) {
+                std::vector<int> more = actionCodes(program->getFrame(frame));
+                codes.insert(codes.end(), more.begin(), more.end());
+            }
+        }
         std::vector<DeliveredEvent> delivered;
         for (const ScriptedEvent &e : script.eventsAfterTick(static_cast<int32_t>(t))) {
             player.deliver(e, delivered);
