@@ -141,6 +141,8 @@ TEST(ToolsUsage, BadArgumentsExitTwoWithAMessage) {
         {"swfrender", {movieFile, "-o", "x", "--frame", "1", "--all"}, "choose one of"},
         {"swfrender", {movieFile, "-o", "x", "--size", "4x4", "--scale", "2"}, "choose one of"},
         {"swfdemo", {}, "give the file to write"},
+        {"swfdemo", {"--bogus"}, "unknown option --bogus"},
+        {"swfdemo", {"a.swf", "b.swf"}, "give one file to write"},
     };
     for (const Case &c : cases) {
         std::string trace = c.tool;
@@ -469,6 +471,18 @@ TEST(ToolsRender, UnreadableAndNonMovieFilesFail) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cannot open"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(out));
+}
+
+// The demo writer says why a file cannot be written, and takes a name after "--".
+TEST(ToolsDemo, WriteFailureSaysWhy) {
+    std::string out = workDir() + "/no-such-folder/demo.swf";
+    ToolResult r = runTool("swfdemo", {out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("swfdemo: cannot write " + out + ": ", 0), 0u) << r.err;
+    EXPECT_GT(r.err.size(), ("swfdemo: cannot write " + out + ": \n").size()) << r.err;
+    r = runTool("swfdemo", {"--", "-demo.swf"}, workDir());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(workDir() + "/-demo.swf"));
 }
 
 TEST(ToolsDemo, DemoMovieIsReadable) {

@@ -1,5 +1,6 @@
 // swfdemo: writes the project's own demo movie: filled shapes, curves and lines over a few
 // frames, with background colours, frame labels and a stop action at the end.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -68,11 +69,27 @@ Bytes star(uint16_t id) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(kUsage, stdout);
-        return 0;
+    const char *path = nullptr;
+    bool optionsDone = false;
+    for (int i = 1; i < argc; ++i) {
+        const char *arg = argv[i];
+        if (!optionsDone && std::strcmp(arg, "--") == 0) {
+            optionsDone = true;  // what follows is the file name, even one starting with '-'
+        } else if (!optionsDone &&
+                   (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0)) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (!optionsDone && arg[0] == '-' && arg[1] != '\0') {
+            std::fprintf(stderr, "swfdemo: unknown option %s (see --help)\n", arg);
+            return 2;
+        } else if (path) {
+            std::fputs("swfdemo: give one file to write (see --help)\n", stderr);
+            return 2;
+        } else {
+            path = arg;
+        }
     }
-    if (argc != 2 || argv[1][0] == '-') {
+    if (!path) {
         std::fputs("swfdemo: give the file to write (see --help)\n", stderr);
         return 2;
     }
@@ -108,14 +125,15 @@ int main(int argc, char **argv) {
     tags.push_back(end());
 
     Bytes file = movie(header, tags);
-    FILE *f = std::fopen(argv[1], "wb");
-    if (!f || std::fwrite(file.data(), 1, file.size(), f) != file.size()) {
-        std::fprintf(stderr, "swfdemo: cannot write %s\n", argv[1]);
-        if (f) std::fclose(f);
-        return 1;
+    FILE *f = std::fopen(path, "wb");
+    bool ok = f && std::fwrite(file.data(), 1, file.size(), f) == file.size();
+    int reason = errno;
+    if (f && std::fclose(f) != 0 && ok) {
+        ok = false;
+        reason = errno;
     }
-    if (std::fclose(f) != 0) {
-        std::fprintf(stderr, "swfdemo: cannot write %s\n", argv[1]);
+    if (!ok) {
+        std::fprintf(stderr, "swfdemo: cannot write %s: %s\n", path, std::strerror(reason));
         return 1;
     }
     return 0;
