@@ -216,15 +216,7 @@ void SdlScreenQuit(void) {
 int SdlScreenConfigure(int bitsPerPixel, FOURCC encoding) {
     State &s = state();
     std::lock_guard lock(s.mutex);
-    if (bitsPerPixel == 0) {
-        s.depth = 0;
-        return 1;
-    }
-    if (encoding == 0) encoding = defaultEncoding(bitsPerPixel);
-    if (!screenCanHave(bitsPerPixel, encoding)) return 0;
-    s.depth = bitsPerPixel;
-    s.encoding = encoding;
-    return 1;
+    return configure(s, bitsPerPixel, encoding) ? 1 : 0;
 }
 
 HWND SdlScreenCreateWindow(const char *title, int width, int height) {

@@ -50,6 +50,18 @@ bool screenCanHave(int depth, FOURCC encoding) {
     }
 }
 
+bool configure(State &s, int depth, FOURCC encoding) {
+    if (depth == 0) {
+        s.depth = 0;
+        return true;
+    }
+    if (encoding == 0) encoding = defaultEncoding(depth);
+    if (!screenCanHave(depth, encoding)) return false;
+    s.depth = depth;
+    s.encoding = encoding;
+    return true;
+}
+
 HWND createWindow(State &s, int width, int height) {
     if (width < 0 || height < 0 || width > kMaxWindowSide || height > kMaxWindowSide)
         return nullptr;

@@ -88,6 +88,9 @@ Window *findWindow(State &s, HWND window);
 // The encoding a depth gets when none is asked for, and whether a screen can have the pair.
 FOURCC defaultEncoding(int depth);
 bool screenCanHave(int depth, FOURCC encoding);
+// With the mutex held: the screen's depth and encoding (0 picks the depth's usual one; depth 0 is
+// no screen). False, leaving the screen as it was, for a pair it cannot have.
+bool configure(State &s, int depth, FOURCC encoding);
 
 // With the mutex held: a black window in the screen's encoding, or NULL for a bad size.
 HWND createWindow(State &s, int width, int height);
