@@ -193,6 +193,131 @@ void solidSpan(const SpanTarget &t, int32_t y, uint32_t pixel, int32_t x1, int32
 
 }  // namespace
 
+namespace {
+
+// Writes n copies of p from out on. Spans are mostly a few dozen pixels, too short for the
+// aligned main loop of a plain fill to pay: 16-byte stores that may overlap the last one cover
+// any n of at least one store's width.
+template <typename Pixel>
+[[gnu::always_inline]] inline void fillPixels(Pixel *out, uint32_t n, Pixel p) {
+    constexpr uint32_t kLane = 16 / sizeof(Pixel);
+    if (n < kLane) {
+        for (uint32_t i = 0; i < n; i++) out[i] = p;
+        return;
+    }
+    typedef Pixel Lanes __attribute__((vector_size(16)));
+    Lanes v;
+    for (uint32_t i = 0; i < kLane; i++) v[i] = p;
+    uint8_t *bytes = reinterpret_cast<uint8_t *>(out);
+    uint32_t i = 0;
+    for (; i + kLane <= n; i += kLane) std::memcpy(bytes + i * sizeof(Pixel), &v, 16);
+    if (i < n) std::memcpy(bytes + (n - kLane) * sizeof(Pixel), &v, 16);
+}
+
+// How the end pixels of a blended span are mixed on a canvas of this pixel size.
+enum class EndMix { None, Bytes, Masks };
+
+// Draws the spans of row y in render mode on a canvas whose pixels are Pixel, with the rules of
+// drawRow: solid spans are filled here, the others go to the surface's span routines. The row
+// lies inside the canvas, so only the span ends are clipped.
+template <typename Pixel, EndMix Mix>
+void renderRow(GraphicSurface &device, const SpanTarget &t, Segment *active, int32_t y) {
+    const int64_t limit = static_cast<int64_t>(kTwips) * t.width;
+    uint8_t *rowStart = t.canvas + static_cast<size_t>(y) * static_cast<size_t>(t.rowBytes);
+    Pixel *row = reinterpret_cast<Pixel *>(rowStart);
+    const Pixel *next =
+        y + 1 < t.height ? reinterpret_cast<const Pixel *>(rowStart + t.rowBytes) : nullptr;
+    const bool useLeft = active->leftFill && !active->rightFill;
+    for (Segment *s = active; s->nextActive; s = s->nextActive) {
+        Segment *n = s->nextActive;
+        if (n->X < 0) continue;
+        if ((s->X >> 16) > limit) break;
+        FillStyle *style = useLeft ? s->leftFill : s->rightFill;
+        if (!style) continue;
+        int32_t x1 = spanEnd(s->X, limit);
+        int32_t x2 = spanEnd(n->X, limit);
+        if (style->type != SolidFill) {
+            switch (style->type) {
+                case LinearGradientFill:
+                    device.fillLinearSpan(style, y, x1, x2);
+                    break;
+                case RadialGradientFill:
+                    device.fillRadialSpan(style, y, x1, x2);
+                    break;
+                case TiledBitmapFill:
+                case ClippedBitmapFill:
+                    if (style->bitmapImage)
+                        device.fillBitmapSpan(style->bitmapImage.get(), style->bitmapX,
+                                              style->bitmapY, y, x1, x2);
+                    break;
+                default:
+                    break;
+            }
+            continue;
+        }
+        // clipSpan without the row test.
+        if (x2 < x1) std::swap(x1, x2);
+        if (x2 < 0) continue;
+        if (x1 < 0)
+            x1 = 0;
+        else if (x1 > t.right)
+            continue;
+        if (x2 > t.right) x2 = t.right;
+        const uint32_t pixel = style->color.pixel;
+        const Pixel p = static_cast<Pixel>(pixel);
+        const uint32_t u1 = static_cast<uint32_t>(x1), u2 = static_cast<uint32_t>(x2);
+        const uint32_t c1 = u1 / kTwips, c2 = u2 / kTwips;
+        if (Mix == EndMix::None) {
+            // One-byte canvases are never blended; a blended span leaves its end columns as
+            // they were.
+            const uint32_t from = c1 + (s->antiAlias ? 1 : 0);
+            if (c2 > from) std::memset(row + from, static_cast<uint8_t>(pixel), c2 - from);
+            continue;
+        }
+        if (!s->antiAlias) {
+            if (c2 > c1) fillPixels(row + c1, c2 - c1, p);
+            continue;
+        }
+        // Edges are continuous, so the next row's span ends lie near these columns: fetching
+        // their cache lines now hides most of the latency of the read-modify-write of the ends.
+        if (next) {
+            __builtin_prefetch(next + c1, 1);
+            __builtin_prefetch(next + c2, 1);
+        }
+        const int32_t f1 = static_cast<int32_t>(u1 - c1 * kTwips);
+        const int32_t f2 = static_cast<int32_t>(u2 - c2 * kTwips);
+        if (Mix == EndMix::Bytes) {
+            row[c1] = static_cast<Pixel>(mixBytes(pixel, row[c1], f1));
+            if (c2 != c1) row[c2] = static_cast<Pixel>(mixBytes(row[c2], pixel, f2));
+        } else {
+            row[c1] = static_cast<Pixel>(t.blend.mix(pixel, row[c1], f1));
+            if (c2 != c1) row[c2] = static_cast<Pixel>(t.blend.mix(row[c2], pixel, f2));
+        }
+        if (c2 > c1 + 1) fillPixels(row + c1 + 1, c2 - c1 - 1, p);
+    }
+}
+
+using RowRenderer = void (*)(GraphicSurface &, const SpanTarget &, Segment *, int32_t);
+
+// The row renderer for the canvas's pixel size and blend, chosen once per scan; null when the
+// surface has no canvas or an unknown pixel size (the generic row drawing then runs).
+RowRenderer rowRendererFor(const SpanTarget &t) {
+    if (!t.canvas) return nullptr;
+    switch (t.pixelBytes) {
+        case 4:
+            return t.byteMix ? renderRow<uint32_t, EndMix::Bytes>
+                             : renderRow<uint32_t, EndMix::Masks>;
+        case 2:
+            return renderRow<uint16_t, EndMix::Masks>;
+        case 1:
+            return renderRow<uint8_t, EndMix::None>;
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
 namespace raster {
 
 bool setupSegment(Segment &s, int32_t height, FillStyle *styleA, FillStyle *styleB, int32_t xa,
@@ -336,6 +461,7 @@ void Rasterizer::scan(int32_t hit, uint8_t slot) {
     Segment *active = nullptr;
     const int32_t height = device->height;
     const SpanTarget target(*device);
+    const RowRenderer render = hit ? nullptr : rowRendererFor(target);
     for (int32_t y = order[0]->firstRow; y < height; y++) {
         advanceRow(active, y, [](Segment *) {});
         if (next < count && order[next]->firstRow == y) {
@@ -353,7 +479,10 @@ void Rasterizer::scan(int32_t hit, uint8_t slot) {
             y = order[next]->firstRow - 1;  // nothing crosses the rows in between
             continue;
         }
-        raster::drawRow(*device, target, active, y, hit, slot);
+        if (render)
+            render(*device, target, active, y);
+        else
+            raster::drawRow(*device, target, active, y, hit, slot);
     }
     count = 0;
     spill.clear();
