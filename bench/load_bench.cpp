@@ -9,6 +9,7 @@
 // The corpus figures are skipped when the corpus is absent (SWF_CORPUS names its folder).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,16 +17,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
 #include "corpus.h"
 #include "displaylist.h"
 #include "flashmovie.h"
-#include "program.h"
 #include "jpeg_fixture.h"
 #include "memscreen.h"
+#include "program.h"
 #include "swfwriter.h"
 
 // --- Counting allocator -------------------------------------------------------------------------
@@ -44,16 +44,15 @@ std::atomic<int64_t> peak{0};
 
 inline void added(void *p) {
     if (!p) return;
-    int64_t now = live.fetch_add(static_cast<int64_t>(malloc_usable_size(p)),
-                                 std::memory_order_relaxed) +
-                  static_cast<int64_t>(malloc_usable_size(p));
+    int64_t now =
+        live.fetch_add(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed) +
+        static_cast<int64_t>(malloc_usable_size(p));
     int64_t seen = peak.load(std::memory_order_relaxed);
     while (now > seen && !peak.compare_exchange_weak(seen, now, std::memory_order_relaxed)) {
     }
 }
 inline void removed(void *p) {
-    if (p)
-        live.fetch_sub(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
+    if (p) live.fetch_sub(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
 }
 }  // namespace heapcount
 
@@ -181,8 +180,8 @@ const Bytes &photoMovie() {
         swftest::MovieHeader header;
         header.xmax = 3400 * 20;
         header.ymax = 1036 * 20;
-        return swftest::movie(header, {swftest::tag(21, body), swftest::showFrame(),
-                                       swftest::end()});
+        return swftest::movie(header,
+                              {swftest::tag(21, body), swftest::showFrame(), swftest::end()});
     }();
     return movie;
 }
