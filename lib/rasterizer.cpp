@@ -533,9 +533,11 @@ void GraphicSurface::fillHitSpan(uint8_t slot, int32_t y, int32_t x1, int32_t x2
     if (!hitMap || !clipSpan(y, x1, x2)) return;
     const int32_t c1 = x1 / kTwips;
     const int32_t c2 = x2 / kTwips;
-    if (c2 > c1)
+    if (c2 > c1) {
         std::memset(hitMap.get() + static_cast<size_t>(y) * static_cast<size_t>(width) + c1, slot,
                     static_cast<size_t>(c2 - c1));
+        noteHitArea(slot, c1, y, c2, y + 1);
+    }
 }
 
 uint32_t GraphicSurface::mixColors(uint32_t c1, uint32_t c2, int32_t w) const {

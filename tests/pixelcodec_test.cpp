@@ -1,13 +1,13 @@
 // The row converters the blitter picks against the conversion through 8-bit channels, on random
 // rows of every length around the widths the word and vector paths step by, at unaligned
 // starts, with guard bytes after the destination row.
+#include "pixelcodec.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
 #include <vector>
-
-#include "pixelcodec.h"
 
 namespace {
 
@@ -43,8 +43,8 @@ TEST(PixelCodec, FastRowsMatchTheChannelPathOnRandomRows) {
             std::vector<BYTE> a(out + 32 + offset, 0xA5), b(out + 32 + offset, 0xA5);
             fast(src.data() + offset, a.data() + offset, n);
             pair.reference(src.data() + offset, b.data() + offset, n);
-            ASSERT_EQ(a, b) << pair.name << ", " << n << " pixels at offset " << offset
-                            << ", seed " << seed;
+            ASSERT_EQ(a, b) << pair.name << ", " << n << " pixels at offset " << offset << ", seed "
+                            << seed;
         }
     }
 }
