@@ -16,12 +16,13 @@ int32_t truncToInt(long double v) {
 
 }  // namespace
 
-int32_t Matrix::getX(int32_t x, int32_t y) const {
-    return truncToInt(static_cast<long double>(a) * x + static_cast<long double>(b) * y + tx);
+int32_t matrixmath::affineExtended(float a, float b, int32_t t, int32_t x, int32_t y) {
+    return truncToInt(static_cast<long double>(a) * x + static_cast<long double>(b) * y + t);
 }
 
-int32_t Matrix::getY(int32_t x, int32_t y) const {
-    return truncToInt(static_cast<long double>(c) * x + static_cast<long double>(d) * y + ty);
+float matrixmath::productSumExtended(float a1, float b1, float a2, float b2) {
+    using ld = long double;
+    return static_cast<float>(ld(a1) * b1 + ld(a2) * b2);
 }
 
 Matrix Matrix::invert() const {
@@ -40,18 +41,6 @@ Matrix Matrix::invert() const {
     }
     r.tx = tx;
     r.ty = ty;
-    return r;
-}
-
-Matrix operator*(const Matrix &m, const Matrix &n) {
-    using ld = long double;
-    Matrix r;
-    r.a = static_cast<float>(ld(m.a) * n.a + ld(m.b) * n.c);
-    r.b = static_cast<float>(ld(m.a) * n.b + ld(m.b) * n.d);
-    r.c = static_cast<float>(ld(m.c) * n.a + ld(m.d) * n.c);
-    r.d = static_cast<float>(ld(m.c) * n.b + ld(m.d) * n.d);
-    r.tx = m.getX(n.tx, n.ty);
-    r.ty = m.getY(n.tx, n.ty);
     return r;
 }
 

@@ -4,6 +4,48 @@
 
 #include <cstdint>
 
+// The arithmetic behind Matrix: every result is the one of extended-precision (long double)
+// evaluation. Products of a float and an int below 2^29 are exact in double, so whenever the sums
+// of those products are exact in double as well, double gives the extended result; the check of
+// each sum (the rounding error of an addition, computed without rounding) costs a few additions,
+// and the rare sum that is not exact goes the extended way, out of line. The engine is built
+// without floating-point contraction, which would break the check.
+namespace matrixmath {
+
+// The exact sum s = p + q in double; false when it had to be rounded (or is not finite).
+[[gnu::always_inline]] inline bool exactSum(double p, double q, double &s) {
+    s = p + q;
+    const double back = s - p;
+    const double error = (p - (s - back)) + (q - back);
+    return error == 0.0;
+}
+
+// trunc(a x + b y + t) in extended precision, saturated to int32; NaN gives 0.
+int32_t affineExtended(float a, float b, int32_t t, int32_t x, int32_t y);
+// float(a1 b1 + a2 b2) with the products and the sum in extended precision.
+float productSumExtended(float a1, float b1, float a2, float b2);
+
+[[gnu::always_inline]] inline int32_t affine(float a, float b, int32_t t, int32_t x, int32_t y) {
+    constexpr int32_t kExact = 1 << 29;
+    if (x > -kExact && x < kExact && y > -kExact && y < kExact) {
+        double s, r;
+        if (exactSum(static_cast<double>(a) * x, static_cast<double>(b) * y, s) &&
+            exactSum(s, static_cast<double>(t), r) && r > -2147483648.0 && r < 2147483648.0)
+            return static_cast<int32_t>(r);
+    }
+    return affineExtended(a, b, t, x, y);
+}
+
+[[gnu::always_inline]] inline float productSum(float a1, float b1, float a2, float b2) {
+    double s;
+    // Products of two floats are exact in double.
+    if (exactSum(static_cast<double>(a1) * b1, static_cast<double>(a2) * b2, s))
+        return static_cast<float>(s);
+    return productSumExtended(a1, b1, a2, b2);
+}
+
+}  // namespace matrixmath
+
 // 2x3 affine transform. A point (x, y) maps to (a x + b y + tx, c x + d y + ty); translations
 // are twips. Every conversion to an integer truncates toward zero.
 struct Matrix {
@@ -14,15 +56,25 @@ struct Matrix {
     int32_t tx = 0;
     int32_t ty = 0;
 
-    int32_t getX(int32_t x, int32_t y) const;
-    int32_t getY(int32_t x, int32_t y) const;
+    int32_t getX(int32_t x, int32_t y) const { return matrixmath::affine(a, b, tx, x, y); }
+    int32_t getY(int32_t x, int32_t y) const { return matrixmath::affine(c, d, ty, x, y); }
     // Inverse of the linear part; tx and ty are copied unchanged.
     Matrix invert() const;
     bool operator==(const Matrix &other) const = default;
 };
 
 // this * inner: inner is applied first.
-Matrix operator*(const Matrix &outer, const Matrix &inner);
+inline Matrix operator*(const Matrix &m, const Matrix &n) {
+    using matrixmath::productSum;
+    Matrix r;
+    r.a = productSum(m.a, n.a, m.b, n.c);
+    r.b = productSum(m.a, n.b, m.b, n.d);
+    r.c = productSum(m.c, n.a, m.d, n.c);
+    r.d = productSum(m.c, n.b, m.d, n.d);
+    r.tx = m.getX(n.tx, n.ty);
+    r.ty = m.getY(n.tx, n.ty);
+    return r;
+}
 
 struct Color {
     int32_t red = 0;

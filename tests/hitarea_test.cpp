@@ -27,7 +27,8 @@ TEST(HitArea, UnregisterClearsWhatAWholeMapPassWould) {
         }
         const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h);
         for (int step = 0; step < 40; step++) {
-            const int32_t id = ids[static_cast<size_t>(any(0, static_cast<int32_t>(ids.size()) - 1))];
+            const int32_t id =
+                ids[static_cast<size_t>(any(0, static_cast<int32_t>(ids.size()) - 1))];
             if (any(0, 5) == 0) {
                 // Give the id back and take it again: the new slot starts with no area.
                 std::vector<uint8_t> expected(s->hitMap.get(), s->hitMap.get() + bytes);
