@@ -44,6 +44,31 @@ float productSumExtended(float a1, float b1, float a2, float b2);
     return productSumExtended(a1, b1, a2, b2);
 }
 
+// One coordinate of a matrix (a x + b y + t) prepared for transforming many points: for every
+// point with |x| and |y| up to a bound worked out from a, b and t, each term is a multiple of the
+// coarsest power of two that divides a, b and 1, and the sum stays below 2^53 of those and below
+// 2^31, so plain double arithmetic is exact and equals the extended result. Points beyond the
+// bound take affine().
+class AffineCoordinate {
+  public:
+    AffineCoordinate(float a, float b, int32_t t);
+    [[gnu::always_inline]] int32_t apply(int32_t x, int32_t y) const {
+        if (static_cast<uint64_t>(int64_t{x} + bound) <= span &&
+            static_cast<uint64_t>(int64_t{y} + bound) <= span)
+            return static_cast<int32_t>(da * x + db * y + dt);
+        return affine(a, b, t, x, y);
+    }
+
+  private:
+    float a, b;
+    int32_t t;
+    double da, db, dt;
+    // |x|, |y| <= bound take the double way: x + bound lies in [0, span] as an unsigned number.
+    // When no point may, bound is so negative that x + bound never does.
+    int64_t bound;
+    uint64_t span;  // 2 * bound
+};
+
 }  // namespace matrixmath
 
 // 2x3 affine transform. A point (x, y) maps to (a x + b y + tx, c x + d y + ty); translations

@@ -210,10 +210,11 @@ void Shape::render(GraphicSurface *device, Matrix *matrix, Cxform *cxform, int32
     if (!(m == lastMatrix)) {
         lastMatrix = m;
         transformCount++;
+        const matrixmath::AffineCoordinate toX(m.a, m.b, m.tx), toY(m.c, m.d, m.ty);
         for (Path &path : paths)
             for (PathPoint &p : path.points) {
-                p.devX = m.getX(p.x, p.y);
-                p.devY = m.getY(p.x, p.y);
+                p.devX = toX.apply(p.x, p.y);
+                p.devY = toY.apply(p.x, p.y);
             }
     }
     const bool mirrored = static_cast<double>(m.a) * static_cast<double>(m.d) < 0.0;

@@ -119,6 +119,10 @@ TEST(Matrix, FastArithmeticEqualsTheExtendedOneOnRandomInput) {
                 return (rng() & 1) ? INFINITY : -INFINITY;
             case 2:
                 return 0.0f;
+            case 3:
+            case 4:
+                // As the file stores them: 16.16 fixed point.
+                return static_cast<float>(static_cast<int32_t>(rng()) >> (rng() % 16)) / 65536.0f;
             default: {
                 const float m = static_cast<float>(static_cast<int32_t>(rng())) / 2147483648.0f;
                 return std::ldexp(m, static_cast<int>(rng() % 80) - 40);
@@ -147,6 +151,14 @@ TEST(Matrix, FastArithmeticEqualsTheExtendedOneOnRandomInput) {
             << "a " << m.a << " b " << m.b << " tx " << m.tx << " at " << x << "," << y << ", seed "
             << seed;
         ASSERT_EQ(m.getY(x, y), extendedAffine(m.c, m.d, m.ty, x, y)) << "seed " << seed;
+        // The prepared form, at this point and at points of every size around it.
+        const matrixmath::AffineCoordinate prepared(m.a, m.b, m.tx);
+        for (int32_t shift : {0, 1, 4, 9, 13, 17, 21, 26}) {
+            const int32_t px = x >> shift, py = (shift & 1 ? -y : y) >> shift;
+            ASSERT_EQ(prepared.apply(px, py), extendedAffine(m.a, m.b, m.tx, px, py))
+                << "prepared a " << m.a << " b " << m.b << " tx " << m.tx << " at " << px << ","
+                << py << ", seed " << seed;
+        }
         Matrix n;
         n.a = anyFloat(), n.b = anyFloat(), n.c = anyFloat(), n.d = anyFloat();
         n.tx = x, n.ty = y;
