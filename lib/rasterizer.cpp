@@ -335,13 +335,20 @@ bool setupSegment(Segment &s, int32_t height, FillStyle *styleA, FillStyle *styl
     s.nextInRow = s.nextActive = nullptr;
     const int64_t y0 = s.y0;
     const int64_t y1 = s.y1;
-    s.dX = ((static_cast<int64_t>(s.x1) - s.x0) * 65536) / (y1 - y0);
+    // The segments dropped here are never scanned, so they are dropped before the division.
     if (y0 >= static_cast<int64_t>(kTwips) * height) return false;
     // Sample rows start at device y 0; the first at or below the upper end is a multiple of 20.
     const int64_t top = y0 < 0 ? 0 : y0;
     const int64_t firstRow = (top + kTwips - 1) / kTwips * kTwips;
     if (y1 < firstRow) return false;
     if (firstRow / kTwips >= height) return false;  // would only reach the unscanned extra row
+    const int64_t across = (static_cast<int64_t>(s.x1) - s.x0) * 65536;
+    const int64_t down = y1 - y0;
+    // Both truncate toward zero; the 32-bit division is the quicker one where it is enough.
+    if (across >= INT32_MIN && across <= INT32_MAX && down <= INT32_MAX)
+        s.dX = static_cast<int32_t>(across) / static_cast<int32_t>(down);
+    else
+        s.dX = across / down;
     // One product instead of two steps: the sum is the same, and since firstRow <= y1 it is
     // bounded by the edge's own width in 16.16, so it cannot overflow.
     s.X = static_cast<int64_t>(s.x0) * 65536 + (firstRow - y0) * s.dX;

@@ -284,6 +284,28 @@ uint32_t shiftRight(uint32_t v, int32_t s) {
 
 uint32_t ScriptParser::readBits(int32_t n) {
     if (n <= 0) return 0;
+    if (n <= bitCount) {
+        const uint32_t v = bitBuffer >> (bitCount - n);
+        bitCount -= n;
+        bitBuffer &= 0xFFu >> (8 - bitCount);
+        return v;
+    }
+    // A field of up to 32 bits with eight whole bytes ahead: the bits it needs after the held
+    // ones come from one 64-bit big-endian word, and the last byte it reaches is held as the
+    // byte loop below would hold it.
+    if (n <= 32 && haveBytes(8)) {
+        uint64_t word;
+        std::memcpy(&word, buffer + position, sizeof word);
+        word = __builtin_bswap64(word);
+        const int32_t need = n - bitCount;
+        const int32_t bytes = (need + 7) >> 3;
+        const uint32_t v =
+            static_cast<uint32_t>(static_cast<uint64_t>(bitBuffer) << need | word >> (64 - need));
+        position += static_cast<uint32_t>(bytes);
+        bitCount = bytes * 8 - need;
+        bitBuffer = static_cast<uint32_t>(word >> (64 - bytes * 8)) & (0xFFu >> (8 - bitCount));
+        return v;
+    }
     uint32_t v = 0;
     for (;;) {
         int32_t s = n - bitCount;
