@@ -109,8 +109,7 @@ uint32_t mixBytes(uint32_t c1, uint32_t c2, int32_t w) {
     w2 = _mm_unpacklo_epi16(w2, w2);
     w2 = _mm_unpacklo_epi32(w2, w2);
     const __m128i w1 = _mm_sub_epi16(_mm_set1_epi16(kTwips), w2);
-    const __m128i sum =
-        _mm_add_epi16(_mm_mullo_epi16(first, w1), _mm_mullo_epi16(second, w2));
+    const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(first, w1), _mm_mullo_epi16(second, w2));
     const __m128i mixed = _mm_mulhi_epu16(sum, _mm_set1_epi16(3277));
     const __m128i packed = _mm_packus_epi16(mixed, zero);
     *left = static_cast<uint32_t>(_mm_cvtsi128_si32(packed)) & 0xFFFFFF;
@@ -337,7 +336,8 @@ void renderScan(GraphicSurface &device, const SpanTarget &t, Segment **order, si
                         if (x2 > right) x2 = right;
                         const uint32_t pixel = style->color.pixel;
                         const Pixel p = static_cast<Pixel>(pixel);
-                        const uint32_t u1 = static_cast<uint32_t>(x1), u2 = static_cast<uint32_t>(x2);
+                        const uint32_t u1 = static_cast<uint32_t>(x1),
+                                       u2 = static_cast<uint32_t>(x2);
                         const uint32_t c1 = u1 / kTwips, c2 = u2 / kTwips;
                         if (Mix == EndMix::None) {
                             // One-byte canvases are never blended; a blended span leaves its end
