@@ -229,6 +229,24 @@ void solidSpan(const SpanTarget &t, int32_t y, uint32_t pixel, int32_t x1, int32
 
 namespace {
 
+// Long spans of 4-byte pixels, out of line: 32-byte stores where the processor has them (the
+// fill is bound by stores, so their width is its speed), 16-byte ones elsewhere.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void fillLongSpan(uint32_t *out, uint32_t n, uint32_t p) {
+    typedef uint32_t Lanes __attribute__((vector_size(32)));
+    const Lanes v = Lanes{} + p;
+    uint8_t *bytes = reinterpret_cast<uint8_t *>(out);
+    const size_t total = static_cast<size_t>(n) * 4;
+    // One store at the start, then stores that do not straddle cache lines (a pixel row starts
+    // on a 4-byte boundary, so the 32-byte ones line up), then one at the end.
+    std::memcpy(bytes, &v, 32);
+    size_t i = 32 - (reinterpret_cast<uintptr_t>(bytes) & 31);
+    for (; i + 32 <= total; i += 32) std::memcpy(bytes + i, &v, 32);
+    std::memcpy(bytes + total - 32, &v, 32);
+}
+
 // Writes n copies of p from out on. Spans are mostly a few dozen pixels, too short for the
 // aligned main loop of a plain fill to pay: 16-byte stores that may overlap the last one cover
 // any n of at least one store's width.
@@ -239,12 +257,21 @@ template <typename Pixel>
         for (uint32_t i = 0; i < n; i++) out[i] = p;
         return;
     }
+    if constexpr (sizeof(Pixel) == 4) {
+        if (n >= 64) {
+            fillLongSpan(out, n, p);
+            return;
+        }
+    }
     typedef Pixel Lanes __attribute__((vector_size(16)));
     const Lanes v = Lanes{} + p;
     uint8_t *bytes = reinterpret_cast<uint8_t *>(out);
-    uint32_t i = 0;
-    for (; i + kLane <= n; i += kLane) std::memcpy(bytes + i * sizeof(Pixel), &v, 16);
-    if (i < n) std::memcpy(bytes + (n - kLane) * sizeof(Pixel), &v, 16);
+    const size_t total = static_cast<size_t>(n) * sizeof(Pixel);
+    // The first and last stores may overlap the others; those between do not straddle lines.
+    std::memcpy(bytes, &v, 16);
+    for (size_t i = 16 - (reinterpret_cast<uintptr_t>(bytes) & 15); i + 16 < total; i += 16)
+        std::memcpy(bytes + i, &v, 16);
+    std::memcpy(bytes + total - 16, &v, 16);
 }
 
 // How the end pixels of a blended span are mixed on a canvas of this pixel size.
