@@ -1,4 +1,4 @@
-// Loading and unloading, each figure beside its baseline in the same run:
+// Parsing, loading and unloading, each figure beside its baseline in the same run:
 //  - parse of the 20 largest uncompressed corpus files (FlashCreate of every one) against memcpy
 //    of the same bytes, with the parse rate in MB/s;
 //  - FlashCreate of a photo movie (one 3400 x 1036 JPEG of about 230 KB) per KB of file;
