@@ -27,12 +27,47 @@ const Frame kEmptyFrame;
 
 }  // namespace
 
+ActionList &ActionList::operator=(ActionList &&other) noexcept {
+    if (this == &other) return *this;
+    blocks = std::move(other.blocks);
+    blockUsed = other.blockUsed;
+    blockSize = other.blockSize;
+    count = other.count;
+    first = other.first;
+    last = other.last;
+    other.blocks.clear();
+    other.blockUsed = other.blockSize = other.count = 0;
+    other.first = other.last = nullptr;
+    return *this;
+}
+
+ActionRecord *ActionList::append() {
+    if (blockUsed == blockSize) {
+        constexpr size_t kFirstBlock = 4, kLargestBlock = 1024;
+        blockSize = blockSize == 0 ? kFirstBlock : std::min(2 * blockSize, kLargestBlock);
+        blocks.push_back(std::make_unique<ActionRecord[]>(blockSize));
+        blockUsed = 0;
+    }
+    ActionRecord *r = &blocks.back()[blockUsed++];
+    r->next = nullptr;
+    if (last) last->next = r;
+    if (!first) first = r;
+    last = r;
+    count++;
+    return r;
+}
+
 ActionRecord *ActionList::append(std::unique_ptr<ActionRecord> record) {
     if (!record) return nullptr;
-    record->next = nullptr;
-    ActionRecord *r = record.get();
-    if (!records.empty()) records.back()->next = r;
-    records.push_back(std::move(record));
+    ActionRecord *r = append();
+    // The texts that point into the record's own copies point into the new record's.
+    const bool ownUrl = record->url && record->url == record->urlCopy.c_str();
+    const bool ownTarget = record->target && record->target == record->targetCopy.c_str();
+    ActionRecord *next = r->next;
+    *r = std::move(*record);
+    r->next = next;
+    if (ownUrl) r->url = r->urlCopy.c_str();
+    if (ownTarget) r->target = r->targetCopy.c_str();
     return r;
 }
 

@@ -14,6 +14,7 @@
 
 class Program;
 struct ActionRecord;
+class ActionList;
 struct FillStyle;
 struct LineStyle;
 struct ShapeRecord;
@@ -146,8 +147,8 @@ class ScriptParser : public Dictionary {
     void readDoAction();
     void readStartSound();
     void readStopSounds();
-    // One action; null at the end of the list (the zero byte is consumed).
-    std::unique_ptr<ActionRecord> readActionRecord();
+    // One action, appended to the list; null at the end of the list (the zero byte is consumed).
+    ActionRecord *readActionRecord(ActionList &list);
 
     // Tag state, shared with the tag readers.
     Program *program = nullptr;  // receives controls: the main Program or a sprite's
