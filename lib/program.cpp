@@ -12,6 +12,7 @@
 #include "program.h"
 
 #include <algorithm>
+#include <new>
 #include <cstring>
 
 #include "displaylist.h"
@@ -27,29 +28,47 @@ const Frame kEmptyFrame;
 
 }  // namespace
 
+ActionList::~ActionList() {
+    clear();
+}
+
+void ActionList::clear() {
+    for (Block &block : blocks) {
+        auto *records = reinterpret_cast<ActionRecord *>(block.bytes.get());
+        for (size_t i = 0; i < block.used; i++) records[i].~ActionRecord();
+    }
+    blocks.clear();
+    blockSize = 0;
+    count = 0;
+    first = last = nullptr;
+}
+
 ActionList &ActionList::operator=(ActionList &&other) noexcept {
     if (this == &other) return *this;
+    clear();
     blocks = std::move(other.blocks);
-    blockUsed = other.blockUsed;
     blockSize = other.blockSize;
     count = other.count;
     first = other.first;
     last = other.last;
     other.blocks.clear();
-    other.blockUsed = other.blockSize = other.count = 0;
+    other.blockSize = other.count = 0;
     other.first = other.last = nullptr;
     return *this;
 }
 
 ActionRecord *ActionList::append() {
-    if (blockUsed == blockSize) {
+    if (blocks.empty() || blocks.back().used == blockSize) {
         constexpr size_t kFirstBlock = 4, kLargestBlock = 1024;
         blockSize = blockSize == 0 ? kFirstBlock : std::min(2 * blockSize, kLargestBlock);
-        blocks.push_back(std::make_unique<ActionRecord[]>(blockSize));
-        blockUsed = 0;
+        Block block;
+        // operator new[] storage is aligned for any ordinary type.
+        block.bytes.reset(new unsigned char[blockSize * sizeof(ActionRecord)]);
+        blocks.push_back(std::move(block));
     }
-    ActionRecord *r = &blocks.back()[blockUsed++];
-    r->next = nullptr;
+    Block &block = blocks.back();
+    ActionRecord *r = new (block.bytes.get() + block.used * sizeof(ActionRecord)) ActionRecord;
+    block.used++;
     if (last) last->next = r;
     if (!first) first = r;
     last = r;

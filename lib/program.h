@@ -71,6 +71,7 @@ struct ActionRecord {
 class ActionList {
   public:
     ActionList() = default;
+    ~ActionList();
     // A moved-from list is empty.
     ActionList(ActionList &&other) noexcept { *this = std::move(other); }
     ActionList &operator=(ActionList &&other) noexcept;
@@ -86,8 +87,15 @@ class ActionList {
     size_t size() const { return count; }
 
   private:
-    std::vector<std::unique_ptr<ActionRecord[]>> blocks;
-    size_t blockUsed = 0;  // records made in the last block
+    void clear();
+
+    // Raw storage; records are made in it one by one as they are appended, so the unused end of
+    // the last block costs nothing but its bytes.
+    struct Block {
+        std::unique_ptr<unsigned char[]> bytes;
+        size_t used = 0;  // records made in it
+    };
+    std::vector<Block> blocks;
     size_t blockSize = 0;  // records the last block holds
     size_t count = 0;
     ActionRecord *first = nullptr;
