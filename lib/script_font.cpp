@@ -241,6 +241,7 @@ std::unique_ptr<TextRecord> ScriptParser::readTextRecord(bool withAlpha) {
         else
             glyphs.push_back(glyph);
     }
-    if (glyphs.size() < count) glyphs.shrink_to_fit();
+    // shrink_to_fit may do nothing in a build without exceptions; a copy of the exact size does.
+    if (glyphs.size() < count) std::vector<Glyph>(glyphs.begin(), glyphs.end()).swap(glyphs);
     return record;
 }

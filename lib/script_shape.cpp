@@ -128,9 +128,9 @@ std::unique_ptr<ShapeRecord> ScriptParser::readShapeRecord(int32_t level, int32_
             penX = record->moveX;
             penY = record->moveY;
         }
-        if (flags & StateFillStyle0) record->fillStyle0 = readBits(fillBits);
-        if (flags & StateFillStyle1) record->fillStyle1 = readBits(fillBits);
-        if (flags & StateLineStyle) record->lineStyle = readBits(lineBits);
+        if (flags & StateFillStyle0) record->fillStyle0 = static_cast<uint16_t>(readBits(fillBits));
+        if (flags & StateFillStyle1) record->fillStyle1 = static_cast<uint16_t>(readBits(fillBits));
+        if (flags & StateLineStyle) record->lineStyle = static_cast<uint16_t>(readBits(lineBits));
         if (flags & StateNewStyles) {
             int32_t count = 0;
             record->newFillStyles = readFillStyles(level, count);

@@ -83,11 +83,11 @@ TEST(DefineFont, FirstOffsetGivesTheGlyphCount) {
     EXPECT_EQ(glyph->getDefineLevel(), 1);
     // The outline's move and its first edge, as stored.
     const auto &records = glyph->getRecords();
-    EXPECT_EQ(records[0]->type, StyleChange);
-    EXPECT_EQ(records[0]->moveY, -1000);
-    EXPECT_EQ(records[0]->fillStyle1, 1u);
-    EXPECT_EQ(records[1]->type, StraightEdge);
-    EXPECT_EQ(records[1]->deltaX, 500);
+    EXPECT_EQ(records[0].type, StyleChange);
+    EXPECT_EQ(records[0].moveY, -1000);
+    EXPECT_EQ(records[0].fillStyle1, 1u);
+    EXPECT_EQ(records[1].type, StraightEdge);
+    EXPECT_EQ(records[1].deltaX, 500);
     // Glyphs are not in the dictionary.
     EXPECT_EQ(parser->characterCount(), 1u);
 }
@@ -126,8 +126,8 @@ TEST(DefineFont, GlyphOffsetsMayShareAnOutlineAndIgnoreTheNextOffset) {
     ASSERT_NE(font, nullptr);
     ASSERT_EQ(font->getGlyphCount(), 3);
     for (int i = 0; i < 3; i++) EXPECT_EQ(recordsOf(*font, i), kRectRecords);
-    EXPECT_EQ(font->getGlyph(1)->getRecords()[1]->deltaX, 100);
-    EXPECT_EQ(font->getGlyph(2)->getRecords()[1]->deltaX, 1);
+    EXPECT_EQ(font->getGlyph(1)->getRecords()[1].deltaX, 100);
+    EXPECT_EQ(font->getGlyph(2)->getRecords()[1].deltaX, 1);
 }
 
 TEST(DefineFont, OffsetsOutsideTheTagLeaveTheGlyphEmpty) {
@@ -296,7 +296,7 @@ TEST(DefineFont2, OffsetAndCodeWidthsFollowTheFlags) {
         ASSERT_EQ(font->getGlyphCount(), 2);
         EXPECT_EQ(recordsOf(*font, 0), kRectRecords);
         EXPECT_EQ(recordsOf(*font, 1), kRectRecords);
-        EXPECT_EQ(font->getGlyph(1)->getRecords()[2]->deltaY, 40);
+        EXPECT_EQ(font->getGlyph(1)->getRecords()[2].deltaY, 40);
         EXPECT_EQ(font->getCodeOf(0), static_cast<int32_t>(c.codes[0]));
         EXPECT_EQ(font->getCodeOf(1), static_cast<int32_t>(c.codes[1]));
         EXPECT_NE(parser->getCharacter(5), nullptr);

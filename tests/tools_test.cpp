@@ -485,8 +485,7 @@ TEST(ToolsRender, StageTooLargeForAWindowIsNamedAsDeclared) {
         ToolResult r = runTool(c.tool, c.args);
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(std::string(c.tool) + ": " + file +
-                             ": cannot make a window for the stage the movie declares, " +
-                             c.named),
+                             ": cannot make a window for the stage the movie declares, " + c.named),
                   std::string::npos)
             << r.err;
         EXPECT_EQ(r.err.find("16384"), std::string::npos) << r.err;
