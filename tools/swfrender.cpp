@@ -224,8 +224,8 @@ int main(int argc, char **argv) {
     // as the file declares it, not as the bounded size that was tried.
     std::string windowName;
     if (width == 0) {
-        windowName = "a window for the stage the movie declares, " + player.declaredStage() +
-                     " pixels";
+        windowName =
+            "a window for the stage the movie declares, " + player.declaredStage() + " pixels";
         if (o.scale > 0 && o.scale != 1.0) {
             char factor[32];
             std::snprintf(factor, sizeof factor, "%g", o.scale);
