@@ -264,7 +264,7 @@ TEST(ShapeReader, TightTableOfSmallestFillsIsReadWhole) {
     EXPECT_EQ(s->getFillStyles()[15].type, SolidFill);
     EXPECT_EQ(s->getFillStyles()[15].color.red, 255);
     ASSERT_EQ(s->getRecords().size(), 5u);
-    EXPECT_EQ(s->getRecords()[0]->fillStyle1, 16u);
+    EXPECT_EQ(s->getRecords()[0].fillStyle1, 16u);
 
     // Drawn five times its size: twips 20..300, pixels 1..14 red, the border left white.
     auto surface = makeSurface(16, 16);
