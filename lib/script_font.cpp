@@ -231,6 +231,11 @@ std::unique_ptr<TextRecord> ScriptParser::readTextRecord(bool withAlpha) {
     // kept beyond a record's first took at least a bit of the file, while a record of glyphs of
     // no bits (or read past the tag's end as zeros) holds one glyph, however many it counts.
     std::vector<Glyph> &glyphs = record->glyphs;
+    if (glyphBits == 0 && advanceBits == 0) {
+        // Fields of no bits read nothing: every glyph is glyph 0 with no advance.
+        if (count > 0) glyphs.emplace_back();
+        return record;
+    }
     glyphs.reserve(count);
     for (uint32_t i = 0; i < count; i++) {
         Glyph glyph;
