@@ -12,8 +12,8 @@
 #include "program.h"
 
 #include <algorithm>
-#include <new>
 #include <cstring>
+#include <new>
 
 #include "displaylist.h"
 #include "graphic.h"

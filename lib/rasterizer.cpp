@@ -92,8 +92,8 @@ uint32_t mixBytes(uint32_t c1, uint32_t c2, int32_t w) {
 }
 
 // Both end blends of a span at once: *left becomes mixBytes(pixel, *left, f1) and, unless the
-// span ends in the same column, *right becomes mixBytes(*right, pixel, f2). The same arithmetic
-// in 16-bit lanes, one lane per channel and end.
+// span leaves its right end alone (right is then left), *right becomes mixBytes(*right, pixel,
+// f2). The same arithmetic in 16-bit lanes, one lane per channel and end.
 [[gnu::always_inline]] inline void mixEnds(uint32_t *left, uint32_t *right, uint32_t pixel,
                                            int32_t f1, int32_t f2) {
 #if defined(__SSE2__)
@@ -307,6 +307,7 @@ void renderScan(GraphicSurface &device, const SpanTarget &t, Segment **order, si
     // Locals, since the pixel stores may alias anything.
     const int64_t limit = static_cast<int64_t>(kTwips) * t.width;
     const int32_t right = t.right;
+    const uint32_t width = static_cast<uint32_t>(t.width);
     const int32_t height = t.height;
     uint8_t *const canvas = t.canvas;
     const size_t rowBytes = static_cast<size_t>(t.rowBytes);
@@ -362,7 +363,7 @@ void renderScan(GraphicSurface &device, const SpanTarget &t, Segment **order, si
                     // clipSpan without the row test.
                     if (x2 < x1) std::swap(x1, x2);
                     if (x1 < 0) x1 = 0;
-                    if (x2 >= 0 && x1 <= right) {
+                    if (x2 >= 0 && x1 < right) {
                         if (x2 > right) x2 = right;
                         const uint32_t pixel = style->color.pixel;
                         const Pixel p = static_cast<Pixel>(pixel);
@@ -387,11 +388,14 @@ void renderScan(GraphicSurface &device, const SpanTarget &t, Segment **order, si
                             }
                             const int32_t f1 = static_cast<int32_t>(u1 - c1 * kTwips);
                             const int32_t f2 = static_cast<int32_t>(u2 - c2 * kTwips);
+                            // A span ending at the right edge has its end column outside
+                            // the canvas: that end is not blended.
+                            const bool blendRight = c2 != c1 && c2 < width;
                             if constexpr (Mix == EndMix::Bytes) {
-                                mixEnds(row + c1, row + c2, pixel, f1, f2);
+                                mixEnds(row + c1, blendRight ? row + c2 : row + c1, pixel, f1, f2);
                             } else {
                                 row[c1] = static_cast<Pixel>(t.blend.mix(pixel, row[c1], f1));
-                                if (c2 != c1)
+                                if (blendRight)
                                     row[c2] = static_cast<Pixel>(t.blend.mix(row[c2], pixel, f2));
                             }
                             if (c2 > c1 + 1) fillPixels(row + c1 + 1, c2 - c1 - 1, p);
