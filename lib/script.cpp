@@ -293,15 +293,21 @@ uint32_t ScriptParser::readBits(int32_t n) {
         bitBuffer &= 0xFFu >> (8 - bitCount);
         return v;
     }
-    // A field of up to 32 bits with eight whole bytes ahead: the bits it needs after the held
-    // ones come from one 64-bit big-endian word, and the last byte it reaches is held as the
-    // byte loop below would hold it.
-    if (n <= 32 && haveBytes(8)) {
-        uint64_t word;
-        std::memcpy(&word, buffer + position, sizeof word);
-        word = __builtin_bswap64(word);
-        const int32_t need = n - bitCount;
-        const int32_t bytes = (need + 7) >> 3;
+    // A field of up to 32 bits whose bytes are all present: the bits it needs after the held
+    // ones come from one 64-bit big-endian word (zero-filled past the last byte present), and
+    // the last byte it reaches is held as the byte loop below would hold it.
+    const int32_t need = n - bitCount;
+    const int32_t bytes = (need + 7) >> 3;
+    if (n <= 32 && haveBytes(static_cast<uint32_t>(bytes))) {
+        uint64_t word = 0;
+        if (haveBytes(8)) {
+            std::memcpy(&word, buffer + position, sizeof word);
+            word = __builtin_bswap64(word);
+        } else {
+            for (int32_t i = 0; i < bytes; i++)
+                word |= static_cast<uint64_t>(buffer[position + static_cast<uint32_t>(i)])
+                        << (56 - 8 * i);
+        }
         const uint32_t v =
             static_cast<uint32_t>(static_cast<uint64_t>(bitBuffer) << need | word >> (64 - need));
         position += static_cast<uint32_t>(bytes);
