@@ -105,8 +105,9 @@ class ScriptParser : public Dictionary {
     // Style arrays; level 3 reads RGBA colours.
     std::unique_ptr<FillStyle[]> readFillStyles(int32_t level, int32_t &count);
     std::unique_ptr<LineStyle[]> readLineStyles(int32_t level, int32_t &count);
-    // One shape record with fillBits/lineBits in force; null at the end-of-shape record.
-    std::unique_ptr<ShapeRecord> readShapeRecord(int32_t level, int32_t &penX, int32_t &penY);
+    // One shape record with fillBits/lineBits in force, into record (which starts as a new
+    // record); false at the end-of-shape record.
+    bool readShapeRecord(int32_t level, int32_t &penX, int32_t &penY, ShapeRecord &record);
     // The records of a shape up to its end record (or tagEnd), added to shape.
     void readShapeRecords(Shape *shape, int32_t level);
 

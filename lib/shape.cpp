@@ -80,6 +80,19 @@ void Shape::addRecord(std::unique_ptr<ShapeRecord> record) {
 void Shape::buildPaths() {
     paths.clear();
     fillTables.clear();
+    // The points each path will get, counted first, so that every vector is allocated once at
+    // its final size: a path starts at each move (or at the first edge), and takes a point per
+    // straight edge and five per curve.
+    std::vector<uint32_t> pathPoints;
+    for (const ShapeRecord &r : records) {
+        if (r.type == StyleChange) {
+            if (r.flags & StateMoveTo) pathPoints.push_back(1);
+        } else if (r.type == CurvedEdge || r.type == StraightEdge) {
+            if (pathPoints.empty()) pathPoints.push_back(1);
+            pathPoints.back() += r.type == CurvedEdge ? 5 : 1;
+        }
+    }
+    paths.reserve(pathPoints.size());
     // The tables in force. A missing fill table (font glyphs) resolves fill indices to glyphFill;
     // an index beyond its table, or any line index without a line table, resolves to no style.
     int32_t table = -1;
@@ -131,6 +144,7 @@ void Shape::buildPaths() {
         path.firstTable = path.lastTable = table;
         covers(path, fill0Table);
         covers(path, fill1Table);
+        if (paths.size() < pathPoints.size()) path.points.reserve(pathPoints[paths.size()]);
         path.points.push_back({x, y, 0, 0, fill0, fill1, line});
         paths.push_back(std::move(path));
         penX = x;

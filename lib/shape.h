@@ -120,6 +120,7 @@ class Shape : public Character {
     void setFillStyles(std::unique_ptr<FillStyle[]> styles, int32_t count);
     void setLineStyles(std::unique_ptr<LineStyle[]> styles, int32_t count);
     void addRecord(std::unique_ptr<ShapeRecord> record);
+    void addRecord(ShapeRecord &&record) { records.push_back(std::move(record)); }
     void buildPaths();
 
     int32_t execute(GraphicSurface *device, Matrix *matrix, Cxform *cxform) override;
