@@ -5,6 +5,7 @@
 #define SWF_SCRIPT_H
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -68,8 +69,37 @@ class ScriptParser : public Dictionary {
     uint32_t readU32();
     const char *readString();
     void alignBits() { bitCount = 0, bitBuffer = 0; }
-    uint32_t readBits(int32_t n);
-    int32_t readSignedBits(int32_t n);
+    uint32_t readBits(int32_t n) {
+        if (n <= 0) return 0;
+        if (n <= bitCount) {
+            const uint32_t v = bitBuffer >> (bitCount - n);
+            bitCount -= n;
+            bitBuffer &= 0xFFu >> (8 - bitCount);
+            return v;
+        }
+        // A field of up to 32 bits with eight bytes ahead: the bits it needs after the held ones
+        // come from one 64-bit big-endian word, and the last byte it reaches is held as the byte
+        // loop would hold it.
+        if (n <= 32 && haveBytes(8)) {
+            uint64_t word;
+            std::memcpy(&word, buffer + position, sizeof word);
+            word = __builtin_bswap64(word);
+            const int32_t need = n - bitCount;
+            const int32_t bytes = (need + 7) >> 3;
+            const uint32_t v = static_cast<uint32_t>(static_cast<uint64_t>(bitBuffer) << need |
+                                                     word >> (64 - need));
+            position += static_cast<uint32_t>(bytes);
+            bitCount = bytes * 8 - need;
+            bitBuffer = static_cast<uint32_t>(word >> (64 - bytes * 8)) & (0xFFu >> (8 - bitCount));
+            return v;
+        }
+        return readBitsNearEnd(n);
+    }
+    int32_t readSignedBits(int32_t n) {
+        uint32_t v = readBits(n);
+        if (n > 0 && n <= 32 && (v >> (n - 1)) & 1u) v |= ~0u << (n - 1);
+        return static_cast<int32_t>(v);
+    }
     Rect readRect();
     Matrix readMatrix();
     Cxform readCxform(bool withAlpha);
@@ -182,7 +212,12 @@ class ScriptParser : public Dictionary {
 
   private:
     // At least n bytes are left before bufferLength.
-    bool haveBytes(uint32_t n) const;
+    bool haveBytes(uint32_t n) const {
+        return position <= bufferLength && bufferLength - position >= n;
+    }
+    // readBits within the last eight bytes, or for fields wider than 32 bits.
+    uint32_t readBitsNearEnd(int32_t n);
+    uint32_t readBitsByBytes(int32_t n);
     // A read past the end: nothing more can be read, and the tag loop stops at its next tag.
     void markOverrun();
 
