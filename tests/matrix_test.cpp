@@ -154,7 +154,9 @@ TEST(Matrix, FastArithmeticEqualsTheExtendedOneOnRandomInput) {
         // The prepared form, at this point and at points of every size around it.
         const matrixmath::AffineCoordinate prepared(m.a, m.b, m.tx);
         for (int32_t shift : {0, 1, 4, 9, 13, 17, 21, 26}) {
-            const int32_t px = x >> shift, py = (shift & 1 ? -y : y) >> shift;
+            const int32_t px = x >> shift;
+            // Odd shifts take the other sign too (a shift of 1 or more brings -INT32_MIN in range).
+            const int32_t py = static_cast<int32_t>((shift & 1 ? -int64_t{y} : y) >> shift);
             ASSERT_EQ(prepared.apply(px, py), extendedAffine(m.a, m.b, m.tx, px, py))
                 << "prepared a " << m.a << " b " << m.b << " tx " << m.tx << " at " << px << ","
                 << py << ", seed " << seed;
