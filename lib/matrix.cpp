@@ -62,6 +62,15 @@ matrixmath::AffineCoordinate::AffineCoordinate(float a, float b, int32_t t)
     span = static_cast<uint64_t>(2 * bound);
 }
 
+matrixmath::AffinePoint::AffinePoint(const Matrix &m)
+    : toX(m.a, m.b, m.tx),
+      toY(m.c, m.d, m.ty),
+      scaleX{static_cast<double>(m.a), static_cast<double>(m.c)},
+      scaleY{static_cast<double>(m.b), static_cast<double>(m.d)},
+      shift{static_cast<double>(m.tx), static_cast<double>(m.ty)},
+      bound(std::min(toX.getBound(), toY.getBound())),
+      span(bound < 0 ? 0 : static_cast<uint64_t>(2 * bound)) {}
+
 float matrixmath::productSumExtended(float a1, float b1, float a2, float b2) {
     using ld = long double;
     return static_cast<float>(ld(a1) * b1 + ld(a2) * b2);

@@ -10,6 +10,8 @@
 // each sum (the rounding error of an addition, computed without rounding) costs a few additions,
 // and the rare sum that is not exact goes the extended way, out of line. The engine is built
 // without floating-point contraction, which would break the check.
+struct Matrix;
+
 namespace matrixmath {
 
 // The exact sum s = p + q in double; false when it had to be rounded (or is not finite).
@@ -59,6 +61,8 @@ class AffineCoordinate {
         return affine(a, b, t, x, y);
     }
 
+    int64_t getBound() const { return bound; }
+
   private:
     float a, b;
     int32_t t;
@@ -67,6 +71,35 @@ class AffineCoordinate {
     // When no point may, bound is so negative that x + bound never does.
     int64_t bound;
     uint64_t span;  // 2 * bound
+};
+
+// Both coordinates of a matrix prepared for transforming many points, in one vector operation
+// where both of a point's coordinates are within their bounds (as AffineCoordinate).
+class AffinePoint {
+  public:
+    explicit AffinePoint(const Matrix &m);
+    [[gnu::always_inline]] void apply(int32_t x, int32_t y, int32_t &outX, int32_t &outY) const {
+        if (static_cast<uint64_t>(int64_t{x} + bound) <= span &&
+            static_cast<uint64_t>(int64_t{y} + bound) <= span) {
+            typedef double Pair __attribute__((vector_size(16)));
+            typedef int32_t Ints __attribute__((vector_size(8)));
+            const Pair v =
+                scaleX * static_cast<double>(x) + scaleY * static_cast<double>(y) + shift;
+            const Ints r = __builtin_convertvector(v, Ints);
+            outX = r[0];
+            outY = r[1];
+            return;
+        }
+        outX = toX.apply(x, y);
+        outY = toY.apply(x, y);
+    }
+
+  private:
+    typedef double Pair __attribute__((vector_size(16)));
+    AffineCoordinate toX, toY;
+    Pair scaleX, scaleY, shift;  // (a, c), (b, d), (tx, ty)
+    int64_t bound;               // the smaller of the two coordinates' bounds
+    uint64_t span;
 };
 
 }  // namespace matrixmath

@@ -210,6 +210,9 @@ void Shape::buildPaths() {
     }
     // The records and paths of a shape stay as long as the movie: what growing them left spare
     // is given back, so that they take memory in proportion to the file.
+    anyLine = false;
+    for (const Path &path : paths)
+        for (const PathPoint &point : path.points) anyLine |= point.line != nullptr;
     trimCapacity(records);
     for (Path &path : paths) trimCapacity(path.points);
     trimCapacity(paths);
@@ -239,12 +242,9 @@ void Shape::render(GraphicSurface *device, Matrix *matrix, Cxform *cxform, int32
     if (!(m == lastMatrix)) {
         lastMatrix = m;
         transformCount++;
-        const matrixmath::AffineCoordinate toX(m.a, m.b, m.tx), toY(m.c, m.d, m.ty);
+        const matrixmath::AffinePoint transform(m);
         for (Path &path : paths)
-            for (PathPoint &p : path.points) {
-                p.devX = toX.apply(p.x, p.y);
-                p.devY = toY.apply(p.x, p.y);
-            }
+            for (PathPoint &p : path.points) transform.apply(p.x, p.y, p.devX, p.devY);
     }
     const bool mirrored = static_cast<double>(m.a) * static_cast<double>(m.d) < 0.0;
 
@@ -294,8 +294,10 @@ void Shape::render(GraphicSurface *device, Matrix *matrix, Cxform *cxform, int32
         raster.scan(hit, slot);
 
         if (!hit) {
+            // Lines are drawn only where a point carries a line style; without any, the walk
+            // finds nothing to draw.
             const LineStyle *currentLine = nullptr;
-            for (size_t i = begin; i < end; i++) {
+            for (size_t i = begin; anyLine && i < end; i++) {
                 const std::vector<PathPoint> &pts = paths[i].points;
                 for (size_t k = 0; k + 1 < pts.size(); k++) {
                     const PathPoint &p = pts[k];

@@ -155,6 +155,7 @@ class Shape : public Character {
     FillStyle glyphFill;
     Matrix lastMatrix;
     int32_t transformCount = 0;
+    bool anyLine = false;  // some point carries a line style (set by buildPaths)
 };
 
 #endif

@@ -151,8 +151,9 @@ TEST(Matrix, FastArithmeticEqualsTheExtendedOneOnRandomInput) {
             << "a " << m.a << " b " << m.b << " tx " << m.tx << " at " << x << "," << y << ", seed "
             << seed;
         ASSERT_EQ(m.getY(x, y), extendedAffine(m.c, m.d, m.ty, x, y)) << "seed " << seed;
-        // The prepared form, at this point and at points of every size around it.
+        // The prepared forms, at this point and at points of every size around it.
         const matrixmath::AffineCoordinate prepared(m.a, m.b, m.tx);
+        const matrixmath::AffinePoint both(m);
         for (int32_t shift : {0, 1, 4, 9, 13, 17, 21, 26}) {
             const int32_t px = x >> shift;
             // Odd shifts take the other sign too (a shift of 1 or more brings -INT32_MIN in range).
@@ -160,6 +161,10 @@ TEST(Matrix, FastArithmeticEqualsTheExtendedOneOnRandomInput) {
             ASSERT_EQ(prepared.apply(px, py), extendedAffine(m.a, m.b, m.tx, px, py))
                 << "prepared a " << m.a << " b " << m.b << " tx " << m.tx << " at " << px << ","
                 << py << ", seed " << seed;
+            int32_t bx = 0, by = 0;
+            both.apply(px, py, bx, by);
+            ASSERT_EQ(bx, extendedAffine(m.a, m.b, m.tx, px, py)) << "point x, seed " << seed;
+            ASSERT_EQ(by, extendedAffine(m.c, m.d, m.ty, px, py)) << "point y, seed " << seed;
         }
         Matrix n;
         n.a = anyFloat(), n.b = anyFloat(), n.c = anyFloat(), n.d = anyFloat();
