@@ -79,9 +79,10 @@ void Shape::addRecord(std::unique_ptr<ShapeRecord> record) {
 
 void Shape::buildPaths() {
     paths.clear();
+    points.clear();
     fillTables.clear();
-    // The points each path will get, counted first, so that every vector is allocated once at
-    // its final size: a path starts at each move (or at the first edge), and takes a point per
+    // The points each path will get, counted first, so that the point storage is allocated once
+    // at its final size: a path starts at each move (or at the first edge), and takes a point per
     // straight edge and five per curve.
     std::vector<uint32_t> pathPoints;
     for (const ShapeRecord &r : records) {
@@ -93,6 +94,9 @@ void Shape::buildPaths() {
         }
     }
     paths.reserve(pathPoints.size());
+    size_t totalPoints = 0;
+    for (uint32_t n : pathPoints) totalPoints += n;
+    points.reserve(totalPoints);
     // The tables in force. A missing fill table (font glyphs) resolves fill indices to glyphFill;
     // an index beyond its table, or any line index without a line table, resolves to no style.
     int32_t table = -1;
@@ -144,7 +148,7 @@ void Shape::buildPaths() {
         path.firstTable = path.lastTable = table;
         covers(path, fill0Table);
         covers(path, fill1Table);
-        if (paths.size() < pathPoints.size()) path.points.reserve(pathPoints[paths.size()]);
+        path.points = PathPoints(&points, points.size());
         path.points.push_back({x, y, 0, 0, fill0, fill1, line});
         paths.push_back(std::move(path));
         penX = x;
@@ -214,7 +218,7 @@ void Shape::buildPaths() {
     for (const Path &path : paths)
         for (const PathPoint &point : path.points) anyLine |= point.line != nullptr;
     trimCapacity(records);
-    for (Path &path : paths) trimCapacity(path.points);
+    trimCapacity(points);
     trimCapacity(paths);
     trimCapacity(fillTables);
 }
@@ -282,7 +286,7 @@ void Shape::render(GraphicSurface *device, Matrix *matrix, Cxform *cxform, int32
         if (!hit) forTables(firstTable, lastTable, prepare);
 
         for (size_t i = begin; i < end; i++) {
-            const std::vector<PathPoint> &pts = paths[i].points;
+            const PathPoints &pts = paths[i].points;
             for (size_t k = 0; k + 1 < pts.size(); k++) {
                 const PathPoint &p = pts[k];
                 const PathPoint &q = pts[k + 1];
@@ -298,7 +302,7 @@ void Shape::render(GraphicSurface *device, Matrix *matrix, Cxform *cxform, int32
             // finds nothing to draw.
             const LineStyle *currentLine = nullptr;
             for (size_t i = begin; anyLine && i < end; i++) {
-                const std::vector<PathPoint> &pts = paths[i].points;
+                const PathPoints &pts = paths[i].points;
                 for (size_t k = 0; k + 1 < pts.size(); k++) {
                     const PathPoint &p = pts[k];
                     if (p.line != currentLine && p.line)
