@@ -20,6 +20,7 @@ struct FillStyle;
 struct LineStyle;
 struct ShapeRecord;
 class Shape;
+class Bitmap;
 struct JpegTables;
 struct TextRecord;
 
@@ -209,6 +210,9 @@ class ScriptParser : public Dictionary {
     // Tables of the last JPEGTables tag, this movie's own; null before one was read or after a
     // failed one.
     std::unique_ptr<JpegTables, JpegTablesDeleter> jpegTables;
+    // The one bitmap whose JPEG decode waits for its first use (see Bitmap::decodeJpeg): the
+    // next JPEG finishes it first, so at most one decoder's work memory outlives its tag.
+    Bitmap *deferredJpeg = nullptr;
 
   private:
     // At least n bytes are left before bufferLength.
