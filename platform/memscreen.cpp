@@ -92,7 +92,11 @@ void MemScreenRealClock(void) {
 }
 
 extern "C" {
-HWND MemScreenCreateChildWindow(HWND, int, int, int, int) { return nullptr; }
-int MemScreenReadComposed(HWND, BYTE *) { return 0; }
+HWND MemScreenCreateChildWindow(HWND, int, int, int, int) {
+    return nullptr;
+}
+int MemScreenReadComposed(HWND, BYTE *) {
+    return 0;
+}
 void MemScreenSimulateFailure(ULONG, int) {}
 }

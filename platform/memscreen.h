@@ -22,7 +22,8 @@ extern "C" {
  * The default is 32-bit RGB4. Depth 0 means no screen: DiveQueryCaps and DiveOpen fail. */
 int MemScreenConfigure(int bitsPerPixel, FOURCC encoding);
 /* Destroys every window, presentation space, region and blitter instance, empties the message
- * queue, clears simulated failures, and restores the default screen and the monotonic clock. Handles given out before are unknown afterwards. */
+ * queue, clears simulated failures, and restores the default screen and the monotonic clock.
+ * Handles given out before are unknown afterwards. */
 void MemScreenReset(void);
 
 /* A top-level window of the given client size in pixels (0 is allowed), black, shown, at (0, 0)

@@ -34,8 +34,8 @@ typedef MRESULT (*PFNWP)(HWND window, ULONG message, MPARAM param1, MPARAM param
 
 typedef int16_t SHORT;
 typedef uint16_t USHORT;
-typedef struct PmRegion *HRGN;   /* a region of a presentation space */
-typedef struct PmQueue *HMQ;     /* the message queue */
+typedef struct PmRegion *HRGN; /* a region of a presentation space */
+typedef struct PmQueue *HMQ;   /* the message queue */
 
 #define NULLHANDLE 0
 
@@ -44,8 +44,9 @@ typedef struct PmQueue *HMQ;     /* the message queue */
 #define MPFROMP(p) ((MPARAM)(void *)(p))
 #define MPFROMLONG(l) ((MPARAM)(uintptr_t)(ULONG)(l))
 #define MPFROMSHORT(s) ((MPARAM)(uintptr_t)(USHORT)(s))
-#define MPFROM2SHORT(lo, hi) ((MPARAM)(uintptr_t)((ULONG)(USHORT)(lo) | ((ULONG)(USHORT)(hi) << 16)))
-#define MPFROMSH2CH(s, c1, c2)                                  \
+#define MPFROM2SHORT(lo, hi) \
+    ((MPARAM)(uintptr_t)((ULONG)(USHORT)(lo) | ((ULONG)(USHORT)(hi) << 16)))
+#define MPFROMSH2CH(s, c1, c2)                                            \
     ((MPARAM)(uintptr_t)((ULONG)(USHORT)(s) | ((ULONG)(BYTE)(c1) << 16) | \
                          ((ULONG)(BYTE)(c2) << 24)))
 #define PVOIDFROMMP(mp) ((void *)(mp))
@@ -69,9 +70,10 @@ typedef struct PmQueue *HMQ;     /* the message queue */
 #define WM_SIZE 0x0007u    /* sent after a size change: param1 old (cx, cy), param2 new (cx, cy) */
 #define WM_MOVE 0x0006u    /* sent after the window moved in its parent */
 #define WM_PAINT 0x0023u   /* the window has an area to paint (see WinBeginPaint) */
-#define WM_CLOSE 0x0029u   /* the user asked to close the top-level window; WinDefWindowProc posts
-                              WM_QUIT */
-#define WM_QUIT 0x002Au    /* ends the message loop: WinGetMsg returns FALSE for it */
+#define WM_CLOSE                                                                                \
+    0x0029u             /* the user asked to close the top-level window; WinDefWindowProc posts \
+                           WM_QUIT */
+#define WM_QUIT 0x002Au /* ends the message loop: WinGetMsg returns FALSE for it */
 #define WM_ERASEBACKGROUND 0x004Fu
 /* Pointer messages: param1 = MPFROM2SHORT(x, y) in the receiving window's coordinates (y up
  * from its lower-left corner), param2 = MPFROM2SHORT(hit-test result 0, KC_ modifier flags). */
@@ -181,8 +183,8 @@ MRESULT WinDispatchMsg(HAB anchor, const QMSG *message);
  * the usual call shape and not used. Shown when style has WS_VISIBLE. Sends WM_CREATE. NULL for
  * an unknown parent or a size the screen cannot hold. */
 HWND WinCreateWindow(HWND parent, const char *className, const char *name, ULONG style, LONG x,
-                     LONG y, LONG cx, LONG cy, HWND owner, HWND behind, ULONG id,
-                     void *controlData, void *presParams);
+                     LONG y, LONG cx, LONG cy, HWND owner, HWND behind, ULONG id, void *controlData,
+                     void *presParams);
 /* Destroys the window and its children (each gets WM_DESTROY first, children before parents),
  * with everything bound to them (presentation spaces, regions, queued messages). A top-level
  * window may be destroyed this way too; the back end's own destroy call does the same. */
@@ -285,7 +287,8 @@ BOOL WinEndPaint(HPS ps);
 #define CLR_PALEGRAY 15 /* 0xCCCCCC */
 
 /* Fills the rectangle (window coordinates) of the presentation space's window with the colour,
- * within the space's clip: the visible region, and for a space of WinBeginPaint the area to paint. */
+ * within the space's clip: the visible region, and for a space of WinBeginPaint the area to paint.
+ */
 BOOL WinFillRect(HPS ps, const RECTL *rect, LONG color);
 
 /* A presentation space over the window, clipped to its visible region; NULL for an unknown
@@ -358,7 +361,8 @@ typedef struct {
 #define TRANSFORM_ADD 1     /* the new matrix applies after the old */
 #define TRANSFORM_PREEMPT 2 /* the new matrix applies before the old */
 
-/* The space's model transform: the first `count` of the nine elements (identity for a new space). */
+/* The space's model transform: the first `count` of the nine elements (identity for a new space).
+ */
 BOOL GpiQueryModelTransformMatrix(HPS ps, LONG count, MATRIXLF *matrix);
 /* Combines the first `count` elements of `matrix` (the rest taken from the identity) with the
  * space's transform as `options` says. */

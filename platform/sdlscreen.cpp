@@ -310,6 +310,10 @@ int SdlScreenReadShown(HWND window, BYTE *rgb) {
 }
 
 extern "C" {
-int SdlScreenSetResizable(HWND, int) { return 0; }
-int SdlScreenDispatchEvents(int) { return 0; }
+int SdlScreenSetResizable(HWND, int) {
+    return 0;
+}
+int SdlScreenDispatchEvents(int) {
+    return 0;
+}
 }

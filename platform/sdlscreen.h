@@ -92,8 +92,8 @@ typedef struct {
 
 /* The older form of SdlScreenDispatchEvents, for a host without a message loop: shows every
  * window blitted since the last call and applies the pointers set since, then hands back up to
- * max events of the desktop for top-level windows, rows counting from the top. With none pending it waits up to timeoutMs milliseconds
- * for one (0: no wait). Returns the number of events written. */
+ * max events of the desktop for top-level windows, rows counting from the top. With none pending it
+ * waits up to timeoutMs milliseconds for one (0: no wait). Returns the number of events written. */
 int SdlScreenPump(SdlScreenEvent *events, int max, int timeoutMs);
 
 /* What the desktop window shows now, as 8-bit R, G, B triples (width * height * 3 bytes, rows
