@@ -38,7 +38,7 @@ struct PlayerInstance {
     NPWindow *window = nullptr;
     uint16_t mode = 0;
     HWND hwnd = nullptr;
-    void *oldWindowProc = nullptr;  // the window procedure subclassing replaced
+    PFNWP oldWindowProc = nullptr;
     NPP instance = nullptr;
     NPStream *stream = nullptr;
     NPSavedData *savedData = nullptr;
