@@ -33,7 +33,7 @@ constexpr int32_t kMaxZoom = 5;
 
 void playerThread(void *arg) {
     auto *inst = static_cast<PlayerInstance *>(arg);
-    HAB clock = WinQueryAnchorBlock(inst->hwnd);
+    HAB clock = inst->clock;
     int32_t zoomFactor = 1;
     int32_t panX = 0;
     int32_t panY = 0;
@@ -129,6 +129,7 @@ bool playerStart(PlayerInstance *inst) {
         inst->event = 0;
         return false;
     }
+    inst->clock = WinQueryAnchorBlock(inst->hwnd);
     int id = _beginthread(playerThread, nullptr, kPlayerStackBytes, inst);
     if (id < 0) return false;
     inst->playerThreadId = static_cast<TID>(id);
