@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <regex>
 #include <thread>
 
 #include "browserhost.h"
@@ -19,6 +20,12 @@ PlayerInstance *recordOf(NPP np) {
 
 bool hasText(const std::string &trace, const std::string &text) {
     return trace.find(text) != std::string::npos;
+}
+
+// The trace without the player thread's frame requests, which may fall between any two messages
+// of the window thread.
+std::string windowLines(const std::string &trace) {
+    return std::regex_replace(trace, std::regex("GetURL : frame:[0-9]+ , \n"), "");
 }
 
 // Waits until the player thread has taken the request waiting for it.
@@ -130,10 +137,10 @@ TEST(NpswfWindow, KeysBecomeRequests) {
         ASSERT_TRUE(requestTaken(np));
         if (*c.traced) {
             ASSERT_TRUE(host.waitFor([&] {
-                return hasText(host.trace().substr(before), c.traced);
+                return hasText(windowLines(host.trace().substr(before)), c.traced);
             })) << host.trace().substr(before);
         } else {
-            EXPECT_EQ(host.trace().substr(before), "");
+            EXPECT_EQ(windowLines(host.trace().substr(before)), "");
         }
     }
 }
@@ -198,7 +205,7 @@ TEST(NpswfWindow, BlitterFollowsTheVisibleRegion) {
     // Another window over the top right quarter of the plug-in: two visible rectangles.
     HWND cover = MemScreenCreateChildWindow(page, 200, 200, 10, 10);
     WinSetWindowPos(cover, HWND_TOP, 80, 90, 100, 100, SWP_MOVE | SWP_SIZE);
-    std::string t = host.trace().substr(before);
+    std::string t = windowLines(host.trace().substr(before));
     EXPECT_TRUE(hasText(t,
                         "WM_VRNDISABLED \nWM_VRNENABLED \nNum Rects = 2\nWM_VRNENABLED2\n"
                         "SetupBlitter \nSBWindowPos2 (30,40)\n"))
@@ -223,7 +230,7 @@ TEST(NpswfWindow, BlitterFollowsTheVisibleRegion) {
     MemScreenSimulateFailure(MEMSCREEN_FAIL_CREATEREGION, 1);
     before = host.trace().size();
     WinSetWindowPos(cover, HWND_TOP, 81, 90, 0, 0, SWP_MOVE);
-    EXPECT_TRUE(hasText(host.trace().substr(before), "No Region! \nWM_VRNENABLED2\n"));
+    EXPECT_TRUE(hasText(windowLines(host.trace().substr(before)), "No Region! \nWM_VRNENABLED2\n"));
     expectMovedOnce();
 
     // The square moves into the covered quarter after the cover came: it never shows there,
@@ -245,8 +252,8 @@ TEST(NpswfWindow, OneRectangleIsFullyVisibleOnlyWhenItCoversTheWindow) {
     HWND cover = MemScreenCreateChildWindow(page, 200, 200, 10, 10);
     size_t before = host.trace().size();
     WinSetWindowPos(cover, HWND_TOP, 80, 0, 200, 300, SWP_MOVE | SWP_SIZE);  // the right half
-    EXPECT_TRUE(hasText(host.trace().substr(before), "Num Rects = 1\n"));
-    EXPECT_TRUE(hasText(host.trace().substr(before), "Setup Blitter 1 Rects"));
+    EXPECT_TRUE(hasText(windowLines(host.trace().substr(before)), "Num Rects = 1\n"));
+    EXPECT_TRUE(hasText(windowLines(host.trace().substr(before)), "Setup Blitter 1 Rects"));
     EXPECT_EQ(inst->blitterSetup.ulNumDstRects, 1u);
     ASSERT_TRUE(host.waitFor([&] { return framesSeen(host, np) >= 60; }));
     EXPECT_EQ(countColour(plugin, 0x0000FF, 50, 100, 0, 100), 0);
@@ -255,7 +262,8 @@ TEST(NpswfWindow, OneRectangleIsFullyVisibleOnlyWhenItCoversTheWindow) {
     // Uncovered again: one rectangle over the whole window.
     before = host.trace().size();
     WinSetWindowPos(cover, HWND_TOP, 250, 250, 0, 0, SWP_MOVE);
-    EXPECT_TRUE(hasText(host.trace().substr(before), "Setup Blitter fully vissible \n"));
+    EXPECT_TRUE(
+        hasText(windowLines(host.trace().substr(before)), "Setup Blitter fully vissible \n"));
     EXPECT_EQ(inst->blitterSetup.ulNumDstRects, DIVE_FULLY_VISIBLE);
 }
 
