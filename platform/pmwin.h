@@ -157,7 +157,8 @@ BOOL WinPostMsg(HWND window, ULONG message, MPARAM param1, MPARAM param2);
 MRESULT WinSendMsg(HWND window, ULONG message, MPARAM param1, MPARAM param2);
 /* Waits for the next message for the window `filter` (NULL: any) whose number lies in
  * [first, last] (0, 0: any) and takes it out of the queue. When no posted message matches, a
- * window with an area to paint yields WM_PAINT. Returns FALSE when the message is WM_QUIT, TRUE
+ * window with an area to paint yields WM_PAINT, again and again until WinBeginPaint (or
+ * WinDefWindowProc) takes the area. Returns FALSE when the message is WM_QUIT, TRUE
  * otherwise. On the desktop back end, the desktop's events are turned into messages while it
  * waits. */
 BOOL WinGetMsg(HAB anchor, QMSG *message, HWND filter, ULONG first, ULONG last);

@@ -626,9 +626,10 @@ BOOL WinMapWindowPoints(HWND from, HWND to, POINTL *points, LONG count) {
     };
     POINTL a, b;
     if (!desktopOrigin(from, &a) || !desktopOrigin(to, &b)) return FALSE;
+    // Points far out wrap as the 32-bit coordinates they are, rather than overflow.
     for (LONG i = 0; i < count; ++i) {
-        points[i].x += a.x - b.x;
-        points[i].y += a.y - b.y;
+        points[i].x = static_cast<LONG>(int64_t{points[i].x} + a.x - b.x);
+        points[i].y = static_cast<LONG>(int64_t{points[i].y} + a.y - b.y);
     }
     return TRUE;
 }
