@@ -226,6 +226,11 @@ typedef struct {
  * the pixels the old and new sizes share at the top-left corner; new pixels are black. FALSE for
  * an unknown window or a bad size. */
 BOOL WinSetWindowPos(HWND window, HWND behind, LONG x, LONG y, LONG cx, LONG cy, ULONG flags);
+/* Several windows' changes as one (each SWP names its window in hwnd, its flags in fl, and
+ * hwndInsertBehind, x, y, cx, cy as WinSetWindowPos takes them): each window whose visible region
+ * the whole changes gets one WM_VRNDISABLED before and one WM_VRNENABLED after, as a page scrolled
+ * under several plug-in windows needs. FALSE, changing nothing, when any entry is refused. */
+BOOL WinSetMultWindowPos(HAB anchor, const SWP *positions, ULONG count);
 BOOL WinShowWindow(HWND window, BOOL show);
 /* The window's own visibility flag and position in its parent (see SWP). */
 BOOL WinQueryWindowPos(HWND window, SWP *position);

@@ -25,12 +25,12 @@ static MRESULT shellProc(HWND window, ULONG message, MPARAM param1, MPARAM param
     return oldProc(window, message, param1, param2);
 }
 
-#define CHECK(condition)                                      \
-    do {                                                      \
-        if (!(condition)) {                                   \
-            fprintf(stderr, "failed: %s\n", #condition);      \
-            return 1;                                         \
-        }                                                     \
+#define CHECK(condition)                                 \
+    do {                                                 \
+        if (!(condition)) {                              \
+            fprintf(stderr, "failed: %s\n", #condition); \
+            return 1;                                    \
+        }                                                \
     } while (0)
 
 int main(void) {
