@@ -90,3 +90,13 @@ void MemScreenRealClock(void) {
     s.manualClock = false;
 }
 }
+
+extern "C" {
+HWND MemScreenCreateChildWindow(HWND, int, int, int, int) {
+    return nullptr;
+}
+int MemScreenReadComposed(HWND, BYTE *) {
+    return 0;
+}
+void MemScreenSimulateFailure(ULONG, int) {}
+}

@@ -308,3 +308,12 @@ int SdlScreenReadShown(HWND window, BYTE *rgb) {
                : 0;
 }
 }
+
+extern "C" {
+int SdlScreenSetResizable(HWND, int) {
+    return 0;
+}
+int SdlScreenDispatchEvents(int) {
+    return 0;
+}
+}
