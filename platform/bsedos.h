@@ -57,7 +57,8 @@ APIRET DosPostEventSem(HEV event);
  * ERROR_ALREADY_RESET when it was not posted. */
 APIRET DosResetEventSem(HEV event, PULONG postCount);
 /* NO_ERROR as soon as the event is posted (at once when it is); ERROR_TIMEOUT after timeout
- * milliseconds otherwise. SEM_IMMEDIATE_RETURN does not wait; SEM_INDEFINITE_WAIT waits for ever. */
+ * milliseconds otherwise. SEM_IMMEDIATE_RETURN does not wait; SEM_INDEFINITE_WAIT waits for ever.
+ */
 APIRET DosWaitEventSem(HEV event, ULONG timeout);
 
 /* Stand-in only: a function every DosWaitEventSem calls first, on the waiting thread, with the
@@ -110,8 +111,9 @@ APIRET DosLoadModule(char *failName, ULONG failLength, const char *name, PHMODUL
 APIRET DosFreeModule(HMODULE module);
 /* The address of the exported function name, or ERROR_INVALID_NAME. */
 APIRET DosQueryProcAddr(HMODULE module, ULONG ordinal, const char *name, void **address);
-/* A resource of the module: its bytes stay valid while the module is loaded. ERROR_INVALID_MODULETYPE
- * when the module has no resource table, ERROR_INVALID_PARAMETER when it has no such entry. */
+/* A resource of the module: its bytes stay valid while the module is loaded.
+ * ERROR_INVALID_MODULETYPE when the module has no resource table, ERROR_INVALID_PARAMETER when it
+ * has no such entry. */
 APIRET DosGetResource(HMODULE module, ULONG type, ULONG id, void **data);
 APIRET DosQueryResourceSize(HMODULE module, ULONG type, ULONG id, PULONG size);
 
