@@ -284,6 +284,12 @@ BOOL WinEndPaint(HPS ps);
 #define CLR_YELLOW 6
 #define CLR_NEUTRAL 7
 #define CLR_DARKGRAY 8
+#define CLR_DARKBLUE 9
+#define CLR_DARKRED 10
+#define CLR_DARKPINK 11
+#define CLR_DARKGREEN 12
+#define CLR_DARKCYAN 13
+#define CLR_BROWN 14
 #define CLR_PALEGRAY 15 /* 0xCCCCCC */
 
 /* Fills the rectangle (window coordinates) of the presentation space's window with the colour,
