@@ -6,7 +6,9 @@
 
 namespace region {
 
-bool isEmpty(const RECTL &r) { return r.xLeft >= r.xRight || r.yBottom >= r.yTop; }
+bool isEmpty(const RECTL &r) {
+    return r.xLeft >= r.xRight || r.yBottom >= r.yTop;
+}
 
 bool sameRect(const RECTL &a, const RECTL &b) {
     return a.xLeft == b.xLeft && a.yBottom == b.yBottom && a.xRight == b.xRight && a.yTop == b.yTop;

@@ -29,7 +29,9 @@ RECTL moved(const RECTL &r, LONG dx, LONG dy);
 
 // The area the rectangles of `add` cover and those of `remove` do not, in banded form.
 Rects subtract(const Rects &add, const Rects &remove);
-inline Rects normalised(const Rects &rects) { return subtract(rects, {}); }
+inline Rects normalised(const Rects &rects) {
+    return subtract(rects, {});
+}
 Rects clipped(const Rects &rects, const RECTL &clip);
 Rects translated(Rects rects, LONG dx, LONG dy);
 

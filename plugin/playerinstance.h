@@ -65,6 +65,11 @@ struct PlayerInstance {
     std::mutex engineLock;
     // Capacity of movieBuffer; grows with the bytes received (see the stream code).
     uint32_t bufferCapacity = 0;
+    // The movie's stream has ended: later streams are read past.
+    bool streamEnded = false;
+    // visibleRects holds a visible region queried from the window (before the first, the window
+    // counts as fully visible).
+    bool visibleRegionKnown = false;
     // The blitter's copy of visibleRects, moved to the window's origin once per setup.
     RECTL blitRects[kMaxVisibleRects]{};
 };

@@ -57,9 +57,8 @@ MRESULT recordingProc(HWND window, ULONG message, MPARAM param1, MPARAM param2) 
     if (message == WM_VRNDISABLED || message == WM_VRNENABLED || message == WM_DESTROY ||
         message == WM_CREATE || message == WM_SIZE || message == WM_CHAR ||
         message == WM_MOUSEMOVE || message == WM_USER) {
-        std::string region = message == WM_VRNDISABLED || message == WM_VRNENABLED
-                                 ? visible(window)
-                                 : std::string();
+        std::string region =
+            message == WM_VRNDISABLED || message == WM_VRNENABLED ? visible(window) : std::string();
         std::lock_guard lock(seenMutex);
         seen.push_back(Seen{window, message, region});
     }
@@ -118,7 +117,8 @@ TEST_F(Windows, VisibleRegionFollowsTheLayout) {
         {"beside it", 150, 0, 40, 40, "(30,40,130,90)"},
         {"over its right half", 80, 0, 100, 100, "(30,40,80,90)"},
         {"over its top strip", 0, 80, 200, 20, "(30,40,130,80)"},
-        {"in its middle", 60, 50, 20, 20, "(30,70,130,90)(30,50,60,70)(80,50,130,70)(30,40,130,50)"},
+        {"in its middle", 60, 50, 20, 20,
+         "(30,70,130,90)(30,50,60,70)(80,50,130,70)(30,40,130,50)"},
         {"over all of it", 0, 0, 200, 100, ""},
     };
     for (const auto &c : cases) {
@@ -201,35 +201,46 @@ TEST_F(Windows, VisibleRegionNotificationBracketsEveryChange) {
             EXPECT_TRUE(s.message != WM_VRNDISABLED && s.message != WM_VRNENABLED) << s.message;
     };
 
-    expectPair("another window moved over it",
-               [&] { WinSetWindowPos(other, nullptr, 100, 60, 0, 0, SWP_MOVE); }, "(30,40,130,90)",
-               "(30,60,100,90)(30,40,130,60)");
-    expectPair("that window moved away again",
-               [&] { WinSetWindowPos(other, nullptr, 150, 0, 0, 0, SWP_MOVE); },
-               "(30,60,100,90)(30,40,130,60)", "(30,40,130,90)");
+    expectPair(
+        "another window moved over it",
+        [&] { WinSetWindowPos(other, nullptr, 100, 60, 0, 0, SWP_MOVE); }, "(30,40,130,90)",
+        "(30,60,100,90)(30,40,130,60)");
+    expectPair(
+        "that window moved away again",
+        [&] { WinSetWindowPos(other, nullptr, 150, 0, 0, 0, SWP_MOVE); },
+        "(30,60,100,90)(30,40,130,60)", "(30,40,130,90)");
     expectNothing("a move that covers nothing",
                   [&] { WinSetWindowPos(other, nullptr, 160, 0, 0, 0, SWP_MOVE); });
-    expectPair("it moved", [&] { WinSetWindowPos(plugin, nullptr, 0, 0, 0, 0, SWP_MOVE); },
-               "(30,40,130,90)", "(0,0,100,50)");
-    expectPair("it was resized",
-               [&] { WinSetWindowPos(plugin, nullptr, 0, 0, 60, 20, SWP_SIZE); }, "(0,0,100,50)",
-               "(0,0,60,20)");
-    expectPair("it was hidden", [&] { WinShowWindow(plugin, FALSE); }, "(0,0,60,20)", "");
-    expectPair("it was shown", [&] { WinShowWindow(plugin, TRUE); }, "", "(0,0,60,20)");
-    expectPair("its page was hidden", [&] { WinShowWindow(page, FALSE); }, "(0,0,60,20)", "");
-    expectPair("its page was shown", [&] { WinShowWindow(page, TRUE); }, "", "(0,0,60,20)");
-    expectPair("a new window was made over it",
-               [&] { MemScreenCreateChildWindow(page, 0, 10, 200, 90); }, "(0,0,60,20)",
-               "(0,0,60,10)");
+    expectPair(
+        "it moved", [&] { WinSetWindowPos(plugin, nullptr, 0, 0, 0, 0, SWP_MOVE); },
+        "(30,40,130,90)", "(0,0,100,50)");
+    expectPair(
+        "it was resized", [&] { WinSetWindowPos(plugin, nullptr, 0, 0, 60, 20, SWP_SIZE); },
+        "(0,0,100,50)", "(0,0,60,20)");
+    expectPair(
+        "it was hidden", [&] { WinShowWindow(plugin, FALSE); }, "(0,0,60,20)", "");
+    expectPair(
+        "it was shown", [&] { WinShowWindow(plugin, TRUE); }, "", "(0,0,60,20)");
+    expectPair(
+        "its page was hidden", [&] { WinShowWindow(page, FALSE); }, "(0,0,60,20)", "");
+    expectPair(
+        "its page was shown", [&] { WinShowWindow(page, TRUE); }, "", "(0,0,60,20)");
+    expectPair(
+        "a new window was made over it", [&] { MemScreenCreateChildWindow(page, 0, 10, 200, 90); },
+        "(0,0,60,20)", "(0,0,60,10)");
     HWND lid = WinQueryWindow(page, QW_TOP);
-    expectPair("that window went below it",
-               [&] { WinSetWindowPos(lid, HWND_BOTTOM, 0, 0, 0, 0, SWP_ZORDER); }, "(0,0,60,10)",
-               "(0,0,60,20)");
-    expectPair("the window over it was destroyed", [&] {
-        WinSetWindowPos(lid, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER);
-        takeSeen();
-        WinDestroyWindow(lid);
-    }, "(0,0,60,10)", "(0,0,60,20)");
+    expectPair(
+        "that window went below it",
+        [&] { WinSetWindowPos(lid, HWND_BOTTOM, 0, 0, 0, 0, SWP_ZORDER); }, "(0,0,60,10)",
+        "(0,0,60,20)");
+    expectPair(
+        "the window over it was destroyed",
+        [&] {
+            WinSetWindowPos(lid, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER);
+            takeSeen();
+            WinDestroyWindow(lid);
+        },
+        "(0,0,60,10)", "(0,0,60,20)");
 
     ASSERT_TRUE(WinSetVisibleRegionNotify(plugin, FALSE));
     expectNothing("notification turned off", [&] { WinShowWindow(plugin, FALSE); });
@@ -263,7 +274,8 @@ TEST_F(Windows, PositionAndPointMapping) {
 
     // The visible region is in the parent's coordinates: less the position, window coordinates.
     EXPECT_EQ(visible(plugin), "(30,40,130,90)");
-    EXPECT_EQ(visible(page), "(100,290,300,300)(100,240,130,290)(230,240,300,290)(100,200,300,240)");
+    EXPECT_EQ(visible(page),
+              "(100,290,300,300)(100,240,130,290)(230,240,300,290)(100,200,300,240)");
 }
 
 TEST_F(Windows, UserWordHoldsAPointerAndProceduresChain) {
@@ -440,7 +452,7 @@ TEST_F(Windows, BlitReachesOnlyTheVisibleRectanglesOfACoveredWindow) {
     EXPECT_EQ(composed(79, 50), (std::vector<int>{0, 255, 0}));  // plug-in window
     EXPECT_EQ(composed(80, 50), (std::vector<int>{0, 0, 255}));  // covering window
     EXPECT_EQ(composed(29, 50), (std::vector<int>{0, 0, 0}));    // the page
-    EXPECT_EQ(MemScreenReadComposed(plugin, shown.data()), 0);  // not a top-level window
+    EXPECT_EQ(MemScreenReadComposed(plugin, shown.data()), 0);   // not a top-level window
     DiveClose(dive);
 }
 
@@ -628,8 +640,7 @@ TEST_F(Windows, BlitsFromAPlayerThreadWhileTheWindowThreadRebuildsTheSetup) {
     std::thread player([&] {
         while (!stop) DiveBlitImage(sharedDive, buffer, DIVE_BUFFER_SCREEN);
     });
-    for (int i = 0; i < 200; ++i)
-        WinSetWindowPos(cover, nullptr, (i * 7) % 160, 0, 0, 0, SWP_MOVE);
+    for (int i = 0; i < 200; ++i) WinSetWindowPos(cover, nullptr, (i * 7) % 160, 0, 0, 0, SWP_MOVE);
     stop = true;
     player.join();
     // Clear the window, then let the last setup (the cover over x >= 50) clip one more blit.

@@ -64,8 +64,9 @@ std::vector<bool> mask(const Rects &add, const Rects &remove, int size) {
         for (size_t k = 0; k < e0 - s0; ++k)
             same = same && rects[s0 + k].xLeft == rects[s1 + k].xLeft &&
                    rects[s0 + k].xRight == rects[s1 + k].xRight;
-        if (same) return ::testing::AssertionFailure() << "bands " << b - 1 << " and " << b
-                                                       << " should be one";
+        if (same)
+            return ::testing::AssertionFailure()
+                   << "bands " << b - 1 << " and " << b << " should be one";
     }
     return ::testing::AssertionSuccess();
 }
@@ -86,7 +87,9 @@ TEST(Region, SubtractionGivesTheBandedArea) {
         {"overlapping pieces merge", {{0, 0, 3, 2}, {2, 0, 5, 2}}, {}, {{0, 0, 5, 2}}},
         {"stacked pieces with equal runs merge", {{0, 2, 3, 4}, {0, 0, 3, 2}}, {}, {{0, 0, 3, 4}}},
         {"touching runs in one band merge", {{0, 0, 2, 2}, {2, 0, 4, 2}}, {}, {{0, 0, 4, 2}}},
-        {"empty rectangles are ignored", {{3, 3, 3, 9}, {0, 0, 1, 1}}, {{5, 5, 5, 5}},
+        {"empty rectangles are ignored",
+         {{3, 3, 3, 9}, {0, 0, 1, 1}},
+         {{5, 5, 5, 5}},
          {{0, 0, 1, 1}}},
     };
     for (const auto &c : cases) {
@@ -106,8 +109,8 @@ TEST(Region, RandomSubtractionsMatchAPixelMask) {
         for (int i = 0; i < n; ++i) {
             LONG x0 = coordinate(random), x1 = coordinate(random);
             LONG y0 = coordinate(random), y1 = coordinate(random);
-            rects.push_back(RECTL{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1),
-                                  std::max(y0, y1)});
+            rects.push_back(
+                RECTL{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)});
         }
         return rects;
     };
