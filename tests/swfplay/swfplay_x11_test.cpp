@@ -188,7 +188,10 @@ class SwfplayOnX : public ::testing::Test {
         if (!gServer) return;
         kill(gServer->process->id(), SIGTERM);
         gServer->process->wait(5s);
-        fs::remove_all(gServer->dir);
+        // A failure leaves its pictures and logs there.
+        if (::testing::UnitTest::GetInstance()->failed_test_count() == 0) {
+            fs::remove_all(gServer->dir);
+        }
         delete gServer;
         gServer = nullptr;
     }
@@ -308,8 +311,9 @@ class SwfplayOnX : public ::testing::Test {
 
     std::string write(const std::string &name, const Bytes &bytes) {
         fs::path p = dir / name;
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char *>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
         return p.string();
     }
 
@@ -350,10 +354,10 @@ TEST_F(SwfplayOnX, DemoMovieShowsWhatSwfrenderRenders) {
 // asks for a URL and goes to frame 1, which adds a green square in the top-left corner.
 Bytes buttonMovie() {
     Writer button;
-    button.u16(3);                                             // button id
+    button.u16(3);                                          // button id
     button.u8(0x01 | 0x08).u16(1).u16(1).matrixIdentity();  // up and hit area: the red shape
     button.u8(0x02 | 0x04).u16(1).u16(1).matrixIdentity();  // over and down: the same
-    button.u8(0);                                              // end of records
+    button.u8(0);                                           // end of records
     button.bytes(actionGetURL("http://example.invalid/clicked", "_blank"));
     button.bytes(actionGotoFrame(1));
     button.u8(0);  // end of actions
@@ -372,11 +376,10 @@ TEST_F(SwfplayOnX, ClickOnAButtonReachesTheMovie) {
     std::string movie = write("button.swf", buttonMovie());
     std::string frame0 = (dir / "frame0.png").string(), frame1 = (dir / "frame1.png").string();
     ASSERT_EQ(runTool({kToolsDir + "/swfrender", movie, "--frame", "0", "-o", frame0}), 0);
-    ASSERT_EQ(runTool({kToolsDir + "/swfrender", movie, "--frame", "1", "-o", frame1,
-                       "--events", write("click.txt", Bytes{'1', ' ', 'd', 'o', 'w', 'n', ' ',
-                                                            '8', '0', ' ', '5', '0', '\n', '1',
-                                                            ' ', 'u', 'p', ' ', '8', '0', ' ',
-                                                            '5', '0', '\n'})}),
+    ASSERT_EQ(runTool({kToolsDir + "/swfrender", movie, "--frame", "1", "-o", frame1, "--events",
+                       write("click.txt",
+                             Bytes{'1',  ' ', 'd', 'o', 'w', 'n', ' ', '8', '0', ' ', '5', '0',
+                                   '\n', '1', ' ', 'u', 'p', ' ', '8', '0', ' ', '5', '0', '\n'})}),
               0);
     RgbImage before, after;
     ASSERT_TRUE(readPng(frame0, before));
@@ -387,7 +390,12 @@ TEST_F(SwfplayOnX, ClickOnAButtonReachesTheMovie) {
     std::string window = findWindow("swfplay: button.swf");
     ASSERT_FALSE(window.empty()) << readText(dir / "swfplay.err");
     ASSERT_TRUE(showsEventually(window, before, "before-click"));
-    ASSERT_EQ(runTool({"xdotool", "mousemove", "--window", window, "80", "50", "click", "1"}), 0);
+    ASSERT_EQ(runTool({"xdotool", "mousemove", "--window", window, "80", "50"}), 0);
+    // Pressed and released a tenth of a second apart, as a hand clicks: the plug-in hands one
+    // request at a time to the movie's thread and drops one that comes while it is busy.
+    ASSERT_EQ(runTool({"xdotool", "mousedown", "1"}), 0);
+    std::this_thread::sleep_for(100ms);
+    ASSERT_EQ(runTool({"xdotool", "mouseup", "1"}), 0);
     EXPECT_TRUE(showsEventually(window, after, "after-click"));
 
     // "q" quits: the movie's thread ends and swfplay closes everything.
@@ -428,7 +436,8 @@ TEST_F(SwfplayOnX, PauseKeyStopsThePicture) {
     ASSERT_NE(a, b) << "the movie does not play";
 
     // Keys go to the window under the pointer (there is no window manager to give focus).
-    ASSERT_EQ(runTool({"xdotool", "mousemove", "--window", window, "150", "30", "key", "p"}), 0);
+    ASSERT_EQ(runTool({"xdotool", "mousemove", "--window", window, "150", "30"}), 0);
+    ASSERT_EQ(runTool({"xdotool", "key", "p"}), 0);
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(screenshot(window, a));
     std::this_thread::sleep_for(500ms);

@@ -78,7 +78,13 @@ int main(int argc, char **argv) {
     }
     if (playlist.movies().empty()) return 1;
 
-    if (!SdlScreenInit()) {
+    // Without a display SDL may still find a video driver that shows nothing to anyone (a
+    // framebuffer console, an off-screen one); a driver chosen on purpose is used as asked.
+    const char *driver = std::getenv("SDL_VIDEODRIVER");
+    const char *x11 = std::getenv("DISPLAY");
+    const char *wayland = std::getenv("WAYLAND_DISPLAY");
+    bool display = (driver && *driver) || (x11 && *x11) || (wayland && *wayland);
+    if (!display || !SdlScreenInit()) {
         return fail("no display to show the movie on (is DISPLAY set?)");
     }
     int status = 0;
