@@ -57,6 +57,10 @@ class Browser {
     // Destroys every instance (their player threads end) and the windows.
     void closeAll();
 
+    // The desktop window that stands for the page (NULL before show).
+    HWND pageWindow() const { return page; }
+    size_t instanceCount() const { return instances.size(); }
+
   private:
     struct Instance;
     static MRESULT pageProcedure(HWND window, ULONG message, MPARAM param1, MPARAM param2);
