@@ -205,7 +205,11 @@ class SwfplayOnX : public ::testing::Test {
     }
 
     std::vector<std::string> env() const {
-        return {"DISPLAY=" + gServer->display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"};
+        // In a sanitizer build the X libraries SDL loads for the display keep memory to the end
+        // and are unloaded before the leak check, which then cannot tell whose it is. The same
+        // browser code is leak-checked with the same plug-in in swfplay_browser_tests.
+        return {"DISPLAY=" + gServer->display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                "LSAN_OPTIONS=detect_leaks=0"};
     }
 
     // Runs a tool to its end; its exit status.
