@@ -182,4 +182,25 @@ TEST_F(BrowserOnDesktop, DroppedMovieTakesThePagesPlace) {
     EXPECT_EQ(r.yTop, 240);
 }
 
+// Window coordinates count from the bottom; a page made taller keeps its movies under its top.
+TEST_F(BrowserOnDesktop, ResizedPageKeepsItsMoviesUnderItsTop) {
+    std::string error;
+    ASSERT_TRUE(browser->show(
+        {loaded("a.swf", smallMovie(), 100, 80), loaded("b.swf", smallMovie(), 60, 40)}, "page",
+        error))
+        << error;
+    HWND page = browser->pageWindow();
+    ASSERT_TRUE(WinSetWindowPos(page, nullptr, 0, 0, 400, 300, SWP_SIZE));
+    ASSERT_TRUE(pumpUntil([] { return true; }, 100ms));
+    HWND first = WinQueryWindow(page, QW_BOTTOM);
+    HWND second = WinQueryWindow(page, QW_TOP);
+    SWP a{}, b{};
+    ASSERT_TRUE(WinQueryWindowPos(first, &a));
+    ASSERT_TRUE(WinQueryWindowPos(second, &b));
+    EXPECT_EQ(a.x, 8);
+    EXPECT_EQ(a.y, 300 - 8 - 80);
+    EXPECT_EQ(b.x, 8 + 100 + 8);
+    EXPECT_EQ(b.y, 300 - 8 - 40);
+}
+
 }  // namespace

@@ -73,6 +73,7 @@ struct Browser::Instance {
     NPWindow window{};
     NPStream stream{};
     HWND hwnd = nullptr;
+    PageLayout::Place place;  // where on the page, from its top-left corner
     LoadedMovie movie;
     bool created = false;  // NPP_New succeeded: NPP_Destroy is owed
 };
@@ -263,6 +264,7 @@ bool Browser::placeMovies(std::vector<LoadedMovie> movies, std::string &error) {
         inst->browser = this;
         inst->movie = std::move(movies[i]);
         const PageLayout::Place &p = layout.places[i];
+        inst->place = p;
         // Window coordinates count up from the page's lower-left corner.
         LONG y = layout.height - p.top - inst->movie.height;
         inst->hwnd = WinCreateWindow(page, "swfplay movie", inst->movie.source.c_str(), WS_VISIBLE,
@@ -326,6 +328,9 @@ MRESULT Browser::pageMessage(HWND window, ULONG message, MPARAM param1, MPARAM p
             }
             return MRFROMLONG(0);
         }
+        case WM_SIZE:
+            keepMoviesAtTheTop(SHORT2FROMMP(param2));
+            break;
         case WM_CLOSE:
             WinPostMsg(nullptr, WM_QUIT, MPVOID, MPVOID);
             return MRFROMLONG(0);
@@ -346,6 +351,22 @@ MRESULT Browser::pageMessage(HWND window, ULONG message, MPARAM param1, MPARAM p
     }
     return pageDefault ? pageDefault(window, message, param1, param2)
                        : WinDefWindowProc(window, message, param1, param2);
+}
+
+void Browser::keepMoviesAtTheTop(int pageHeight) {
+    // Window coordinates count from the bottom: when the page's height changes, the movies
+    // move to stay where they were under its top edge, and each plug-in hears where its
+    // window went.
+    for (auto &inst : instances) {
+        if (!inst->hwnd) continue;
+        LONG y = pageHeight - inst->place.top - inst->movie.height;
+        WinSetWindowPos(inst->hwnd, nullptr, inst->place.x, y, 0, 0, SWP_MOVE);
+        if (inst->created) {
+            inst->window.x = inst->place.x;
+            inst->window.y = y;
+            plugin.functions().setwindow(&inst->npp, &inst->window);
+        }
+    }
 }
 
 void Browser::openDropped() {

@@ -69,6 +69,7 @@ class Browser {
     void destroyInstances();
     void deliverUrls();
     void openDropped();
+    void keepMoviesAtTheTop(int pageHeight);
     bool placeMovies(std::vector<LoadedMovie> movies, std::string &error);
 
     // Browser functions the plug-in calls.
