@@ -104,18 +104,15 @@ int32_t NPP_WriteReady(NPP, NPStream *) {
     return kWriteReady;
 }
 
-int32_t NPP_Write(NPP instance, NPStream *stream, int32_t offset, int32_t length, void *data) {
-    if (!instance) return NPERR_INVALID_INSTANCE_ERROR;
-    PlayerInstance *inst = recordOf(instance);
-    if (!inst) return NPERR_INVALID_INSTANCE_ERROR;
-    if (length <= 0 || !data) return length < 0 ? 0 : length;
-    debugLog(kPlayerLog, "Write %d\n", length);
-    // Blocks of another stream, and blocks that would leave a gap (one before the first, say),
-    // are taken and dropped: only bytes that continue the movie are kept.
+namespace {
+
+// Keeps the bytes of the block that continue the movie. Blocks of another stream, and blocks that
+// would leave a gap (one before the first, say), are read past. False when memory ran out.
+bool storeBlock(PlayerInstance *inst, NPStream *stream, int32_t offset, int32_t length,
+                const unsigned char *bytes) {
     if (stream != inst->stream || inst->streamEnded || offset < 0 ||
         static_cast<uint32_t>(offset) > inst->bytesReceived)
-        return length;
-    auto *bytes = static_cast<const unsigned char *>(data);
+        return true;
     uint32_t at = static_cast<uint32_t>(offset);
     uint32_t end = at + static_cast<uint32_t>(length);
     if (end < at) end = UINT32_MAX;
@@ -125,13 +122,13 @@ int32_t NPP_Write(NPP instance, NPStream *stream, int32_t offset, int32_t length
     while (true) {
         uint32_t stop = end < limit ? end : limit;
         if (stop > inst->bytesReceived) {
-            if (!reserve(inst, stop)) return -1;
+            if (!reserve(inst, stop)) return false;
             std::memcpy(inst->movieBuffer + at, bytes + (at - static_cast<uint32_t>(offset)),
                         stop - at);
             inst->bytesReceived = stop;
         }
         at = stop;
-        if (lengthKnown || inst->bytesReceived < kLengthFieldEnd) break;
+        if (lengthKnown || inst->bytesReceived < kLengthFieldEnd) return true;
         // The length field has just come in: the rest of the block goes up to the declared length.
         const unsigned char *h = inst->movieBuffer;
         inst->fileLength =
@@ -140,6 +137,18 @@ int32_t NPP_Write(NPP instance, NPStream *stream, int32_t offset, int32_t length
         lengthKnown = true;
         limit = streamLimit(inst);
     }
+}
+
+}  // namespace
+
+int32_t NPP_Write(NPP instance, NPStream *stream, int32_t offset, int32_t length, void *data) {
+    if (!instance) return NPERR_INVALID_INSTANCE_ERROR;
+    PlayerInstance *inst = recordOf(instance);
+    if (!inst) return NPERR_INVALID_INSTANCE_ERROR;
+    if (length <= 0 || !data) return length < 0 ? 0 : length;
+    if (!storeBlock(inst, stream, offset, length, static_cast<const unsigned char *>(data)))
+        return -1;
+    debugLog(kPlayerLog, "Write %d\n", length);
     return length;
 }
 

@@ -61,8 +61,12 @@ struct PlayerInstance {
     bool requestPending = false;
     // Held by the player thread around every engine call and by the window thread around every
     // change of the blitter setup or the blit switch: a frame is never copied with rectangles
-    // half rewritten, and the blit-enable flag is never written under a running tick.
-    std::mutex engineLock;
+    // half rewritten, and the blit-enable flag is never written under a running tick. Recursive,
+    // because a browser may answer a call the engine makes (a URL request) by sending the window
+    // a message on the same thread.
+    std::recursive_mutex engineLock;
+    // The clock the player thread reads, fixed before it starts.
+    HAB clock = nullptr;
     // Capacity of movieBuffer; grows with the bytes received (see the stream code).
     uint32_t bufferCapacity = 0;
     // The movie's stream has ended: later streams are read past.

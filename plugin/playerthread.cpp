@@ -33,23 +33,22 @@ constexpr int32_t kMaxZoom = 5;
 
 void playerThread(void *arg) {
     auto *inst = static_cast<PlayerInstance *>(arg);
-    HAB clock = WinQueryAnchorBlock(inst->hwnd);
+    HAB clock = inst->clock;
     int32_t zoomFactor = 1;
     int32_t panX = 0;
     int32_t panY = 0;
     int32_t timeout = 0;
     uint32_t wakeUp = WinGetCurrentTime(clock);
-    int32_t running = run(inst, RUN_ADVANCE, nullptr, &wakeUp);
-    (void)running;  // an idle answer changes only what the engine is asked between requests
+    run(inst, RUN_ADVANCE, nullptr, &wakeUp);
 
+    // The engine's answer (call me on the timer, or idle) does not change the wait: an idle
+    // movie is asked again on the same frame schedule as a playing one instead of at once, so the
+    // engine sees the same calls without a processor spinning on a paused movie.
     for (;;) {
         if (timeout <= 0) timeout = kMinWait;
-        // An idle movie (answer 0) is asked again on the same schedule as a playing one instead
-        // of at once: the calls the engine sees are the same, without a processor spinning on a
-        // paused movie.
         APIRET rc = DosWaitEventSem(inst->event, static_cast<ULONG>(timeout));
         if (rc == ERROR_TIMEOUT) {
-            running = run(inst, RUN_ADVANCE, nullptr, &wakeUp);
+            run(inst, RUN_ADVANCE, nullptr, &wakeUp);
         } else if (rc == NO_ERROR) {
             PlayerRequest req;
             if (takeRequest(inst, &req)) {
@@ -86,16 +85,16 @@ void playerThread(void *arg) {
                         return;
                     case REQ_PLAY:
                         debugLog(kPlayerLog, "%s\n", "PLAY");
-                        running = run(inst, RUN_PLAY, nullptr, &wakeUp);
+                        run(inst, RUN_PLAY, nullptr, &wakeUp);
                         break;
                     case REQ_PAUSE:
                         debugLog(kPlayerLog, "%s\n", "PAUSE");
-                        running = run(inst, RUN_PAUSE, nullptr, &wakeUp);
+                        run(inst, RUN_PAUSE, nullptr, &wakeUp);
                         break;
                     case REQ_REWIND:
                         debugLog(kPlayerLog, "%s\n", "REWIND");
                         run(inst, RUN_REWIND, nullptr, &wakeUp);
-                        running = run(inst, RUN_PLAY, nullptr, &wakeUp);
+                        run(inst, RUN_PLAY, nullptr, &wakeUp);
                         break;
                     case REQ_WINDOW_MESSAGE: {
                         HostInput input;
@@ -109,7 +108,7 @@ void playerThread(void *arg) {
                             input.x = req.param1;
                             input.y = static_cast<int32_t>(req.param2);
                         }
-                        if (run(inst, RUN_EVENT, &input, &wakeUp) != 0) running = 1;
+                        run(inst, RUN_EVENT, &input, &wakeUp);
                         break;
                     }
                     default:
@@ -129,6 +128,7 @@ bool playerStart(PlayerInstance *inst) {
         inst->event = 0;
         return false;
     }
+    inst->clock = WinQueryAnchorBlock(inst->hwnd);
     int id = _beginthread(playerThread, nullptr, kPlayerStackBytes, inst);
     if (id < 0) return false;
     inst->playerThreadId = static_cast<TID>(id);

@@ -339,3 +339,20 @@ TEST(PlayerThread, TraceOfAScriptedRun) {
               "Event 3\nQUIT\n");
     fs::remove_all(dir);
 }
+
+// A movie stopped at its only frame still shows a pan at the next pass: the view is drawn again.
+TEST(PlayerThread, PanOnAStoppedMovieIsDrawn) {
+    PlayerRig rig(framedMovie(1), 100, 100);
+    std::vector<std::pair<int, int>> seen;
+    rig.onWait = [&](int i) {
+        if (i == 3) seen.push_back(rig.find(kRed));
+        if (i == 3) rig.post(REQ_PAN_HORIZONTAL, 10);
+        if (i == 6) {
+            seen.push_back(rig.find(kRed));
+            rig.post(REQ_QUIT);
+        }
+    };
+    rig.run();
+    using P = std::pair<int, int>;
+    EXPECT_EQ(seen, (std::vector<P>{P(40, 40), P(30, 40)}));
+}
