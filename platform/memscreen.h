@@ -27,8 +27,8 @@ int MemScreenConfigure(int bitsPerPixel, FOURCC encoding);
 void MemScreenReset(void);
 
 /* A top-level window of the given client size in pixels (0 is allowed), black, shown, at (0, 0)
- * on the desktop, with the procedure WinDefWindowProc; or NULL when too large. Top-level windows
- * never cover one another. */
+ * on the desktop, with the procedure WinDefWindowProc and all of it to paint (a WM_PAINT waits in
+ * the queue); or NULL when too large. Top-level windows never cover one another. */
 HWND MemScreenCreateWindow(int width, int height);
 /* A shown child window of `parent` at (x, y) in the parent's coordinates (lower-left corner, y
  * up), on top of its siblings: WinCreateWindow with WS_VISIBLE. NULL for an unknown parent or a

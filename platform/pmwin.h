@@ -157,7 +157,8 @@ BOOL WinPostMsg(HWND window, ULONG message, MPARAM param1, MPARAM param2);
 MRESULT WinSendMsg(HWND window, ULONG message, MPARAM param1, MPARAM param2);
 /* Waits for the next message for the window `filter` (NULL: any) whose number lies in
  * [first, last] (0, 0: any) and takes it out of the queue. When no posted message matches, a
- * window with an area to paint yields WM_PAINT. Returns FALSE when the message is WM_QUIT, TRUE
+ * window with an area to paint yields WM_PAINT, again and again until WinBeginPaint (or
+ * WinDefWindowProc) takes the area. Returns FALSE when the message is WM_QUIT, TRUE
  * otherwise. On the desktop back end, the desktop's events are turned into messages while it
  * waits. */
 BOOL WinGetMsg(HAB anchor, QMSG *message, HWND filter, ULONG first, ULONG last);
@@ -225,6 +226,11 @@ typedef struct {
  * the pixels the old and new sizes share at the top-left corner; new pixels are black. FALSE for
  * an unknown window or a bad size. */
 BOOL WinSetWindowPos(HWND window, HWND behind, LONG x, LONG y, LONG cx, LONG cy, ULONG flags);
+/* Several windows' changes as one (each SWP names its window in hwnd, its flags in fl, and
+ * hwndInsertBehind, x, y, cx, cy as WinSetWindowPos takes them): each window whose visible region
+ * the whole changes gets one WM_VRNDISABLED before and one WM_VRNENABLED after, as a page scrolled
+ * under several plug-in windows needs. FALSE, changing nothing, when any entry is refused. */
+BOOL WinSetMultWindowPos(HAB anchor, const SWP *positions, ULONG count);
 BOOL WinShowWindow(HWND window, BOOL show);
 /* The window's own visibility flag and position in its parent (see SWP). */
 BOOL WinQueryWindowPos(HWND window, SWP *position);

@@ -550,28 +550,46 @@ HWND WinQueryWindow(HWND window, LONG relation) {
 }
 
 BOOL WinSetWindowPos(HWND window, HWND behind, LONG x, LONG y, LONG cx, LONG cy, ULONG flags) {
-    if ((flags & SWP_SIZE) && !validSize(cx, cy)) return FALSE;
-    if ((flags & SWP_MOVE) && !validPosition(x, y)) return FALSE;
-    uint64_t id = fromHandle(window);
-    return changeLayout([=](Layout &layout) {
-        auto it = layout.find(id);
-        if (it == layout.end()) return false;
-        Node &node = it->second;
-        if ((flags & SWP_ZORDER) && node.parent && !restack(layout, id, behind)) return false;
-        if (flags & SWP_SIZE) {
-            node.width = cx;
-            node.height = cy;
+    SWP one{};
+    one.fl = flags;
+    one.cy = cy;
+    one.cx = cx;
+    one.y = y;
+    one.x = x;
+    one.hwndInsertBehind = behind;
+    one.hwnd = window;
+    return WinSetMultWindowPos(nullptr, &one, 1);
+}
+
+BOOL WinSetMultWindowPos(HAB, const SWP *positions, ULONG count) {
+    if (count > 0 && !positions) return FALSE;
+    std::vector<SWP> changes(positions, positions + count);
+    for (const SWP &c : changes) {
+        if ((c.fl & SWP_SIZE) && !validSize(c.cx, c.cy)) return FALSE;
+        if ((c.fl & SWP_MOVE) && !validPosition(c.x, c.y)) return FALSE;
+    }
+    bool made = changeLayout([&changes](Layout &layout) {
+        for (const SWP &c : changes) {
+            uint64_t id = fromHandle(c.hwnd);
+            auto it = layout.find(id);
+            if (it == layout.end()) return false;
+            Node &node = it->second;
+            if ((c.fl & SWP_ZORDER) && node.parent && !restack(layout, id, c.hwndInsertBehind))
+                return false;
+            if (c.fl & SWP_SIZE) {
+                node.width = c.cx;
+                node.height = c.cy;
+            }
+            if (c.fl & SWP_MOVE) {
+                node.x = c.x;
+                node.y = c.y;
+            }
+            if (c.fl & SWP_SHOW) node.shown = true;
+            if (c.fl & SWP_HIDE) node.shown = false;
         }
-        if (flags & SWP_MOVE) {
-            node.x = x;
-            node.y = y;
-        }
-        if (flags & SWP_SHOW) node.shown = true;
-        if (flags & SWP_HIDE) node.shown = false;
         return true;
-    })
-               ? TRUE
-               : FALSE;
+    });
+    return made ? TRUE : FALSE;
 }
 
 BOOL WinShowWindow(HWND window, BOOL show) {
@@ -626,9 +644,10 @@ BOOL WinMapWindowPoints(HWND from, HWND to, POINTL *points, LONG count) {
     };
     POINTL a, b;
     if (!desktopOrigin(from, &a) || !desktopOrigin(to, &b)) return FALSE;
+    // Points far out wrap as the 32-bit coordinates they are, rather than overflow.
     for (LONG i = 0; i < count; ++i) {
-        points[i].x += a.x - b.x;
-        points[i].y += a.y - b.y;
+        points[i].x = static_cast<LONG>(int64_t{points[i].x} + a.x - b.x);
+        points[i].y = static_cast<LONG>(int64_t{points[i].y} + a.y - b.y);
     }
     return TRUE;
 }

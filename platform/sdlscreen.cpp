@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -40,7 +41,8 @@ struct Desktop {
     SDL_Cursor *arrow = nullptr;
     SDL_Cursor *text = nullptr;
     HPOINTER shownPointer = nullptr;
-    Uint32 wakeEvent = 0;  // the event a post from another thread pushes
+    // The event a post from another thread pushes; read on that thread.
+    std::atomic<Uint32> wakeEvent{0};
 };
 
 Desktop &desktop() {
@@ -421,7 +423,7 @@ int pumpForQueue(int timeoutMs) {
 }
 
 void wakeDesktop() {
-    Uint32 type = desktop().wakeEvent;
+    Uint32 type = desktop().wakeEvent.load();
     if (type == 0 || type == static_cast<Uint32>(-1)) return;
     SDL_Event e{};
     e.type = type;

@@ -8,7 +8,14 @@
  * next SdlScreenDispatchEvents (or SdlScreenPump); a pointer set with WinSetPointer is applied
  * there too. The binding of blitter
  * instances to windows is that of the memory back end (the window whose presentation space was
- * obtained last before DiveOpen, or the one a setup names in hwndTarget). */
+ * obtained last before DiveOpen, or the one a setup names in hwndTarget).
+ *
+ * A host's window thread, in short:
+ *   SdlScreenInit(); page = SdlScreenCreateWindow(title, w, h);
+ *   child = WinCreateWindow(page, NULL, NULL, WS_VISIBLE, x, y, cx, cy, NULL, HWND_TOP, ...);
+ *   while (WinGetMsg(hab, &msg, NULLHANDLE, 0, 0)) WinDispatchMsg(hab, &msg);
+ *   SdlScreenQuit();
+ * WinGetMsg shows what changed and turns desktop events into messages while it waits. */
 #ifndef SWF_PLATFORM_SDLSCREEN_H
 #define SWF_PLATFORM_SDLSCREEN_H
 
@@ -48,11 +55,11 @@ int SdlScreenSetResizable(HWND window, int resizable);
  *   WM_BUTTON1UP to the deepest shown window under the pointer, in that window's coordinates
  *   (y = height - 1 - row, counting up from its lower-left corner); a press also gives the window
  *   the focus;
- * - keys: WM_CHAR to the focus window (see pmwin.h for the parameters): typed characters with
- *   KC_CHAR on the press and KC_KEYUP on the release; arrows, Home, End, Page Up/Down, Insert,
- *   Delete and F1 to F12 as virtual keys (KC_VIRTUALKEY, with KC_KEYUP on the release and
- *   KC_PREVDOWN on repeats); Return, Escape, Backspace and Tab as virtual keys that also carry
- *   their character; KC_SHIFT, KC_CTRL, KC_ALT from the modifiers held;
+ * - keys: WM_CHAR to the focus window (see pmwin.h for the parameters): typed ASCII characters
+ *   with KC_CHAR on the press and KC_KEYUP (no KC_CHAR) on the release; arrows, Home, End, Page
+ * Up/Down, Insert, Delete and F1 to F12 as virtual keys (KC_VIRTUALKEY, with KC_KEYUP on the
+ * release and KC_PREVDOWN on repeats); Return, Escape, Backspace and Tab as virtual keys that also
+ * carry their character; KC_SHIFT, KC_CTRL, KC_ALT from the modifiers held;
  * - exposure: every window in the desktop window is invalidated (WM_PAINT follows);
  * - resizing: the top-level window takes the new size (WM_SIZE, visible-region messages);
  *   minimising hides it and restoring shows it again, with their visible-region messages;

@@ -246,6 +246,41 @@ TEST_F(Windows, VisibleRegionNotificationBracketsEveryChange) {
     expectNothing("notification turned off", [&] { WinShowWindow(plugin, FALSE); });
 }
 
+// Scrolling a page moves all its plug-in windows at once: one pair of messages each, and a
+// refused entry changes nothing.
+TEST_F(Windows, SeveralWindowsMoveAsOneChange) {
+    HWND second = MemScreenCreateChildWindow(page, 140, 0, 50, 50);
+    for (HWND w : {plugin, second}) {
+        WinSubclassWindow(w, recordingProc);
+        WinSetVisibleRegionNotify(w, TRUE);
+    }
+    takeSeen();
+    SWP scroll[2] = {};
+    scroll[0].hwnd = plugin;
+    scroll[0].fl = SWP_MOVE;
+    scroll[0].x = 30;
+    scroll[0].y = 70;  // half out of the page's top
+    scroll[1].hwnd = second;
+    scroll[1].fl = SWP_MOVE;
+    scroll[1].x = 140;
+    scroll[1].y = 30;
+    ASSERT_TRUE(WinSetMultWindowPos(nullptr, scroll, 2));
+    std::vector<Seen> got = takeSeen();
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0].message, WM_VRNDISABLED);
+    EXPECT_EQ(got[1].message, WM_VRNDISABLED);
+    EXPECT_EQ(got[2].message, WM_VRNENABLED);
+    EXPECT_EQ(got[3].message, WM_VRNENABLED);
+    EXPECT_EQ(visible(plugin), "(30,70,130,100)");
+    EXPECT_EQ(visible(second), "(140,30,190,80)");
+
+    scroll[0].y = 0;
+    scroll[1].hwnd = reinterpret_cast<HWND>(0x5000);
+    EXPECT_FALSE(WinSetMultWindowPos(nullptr, scroll, 2));
+    EXPECT_TRUE(takeSeen().empty());
+    EXPECT_EQ(visible(plugin), "(30,70,130,100)");
+}
+
 TEST_F(Windows, PositionAndPointMapping) {
     ASSERT_TRUE(WinSetWindowPos(page, nullptr, 100, 200, 0, 0, SWP_MOVE));
     SWP swp{};
