@@ -105,6 +105,18 @@ TEST(PageReader, FindsTheEmbeddedMovies) {
     }
 }
 
+TEST(PageReader, APageOfManyMoviesPlaysTheFirstOnes) {
+    std::string html;
+    for (size_t i = 0; i < kMaxPageMovies + 5; ++i)
+        html += "<embed src=\"m" + std::to_string(i) + ".swf\">";
+    PageContents page = PageReader(kType, "/p").read(html);
+    ASSERT_EQ(page.movies.size(), kMaxPageMovies);
+    EXPECT_EQ(page.movies.back().path.string(),
+              "/p/m" + std::to_string(kMaxPageMovies - 1) + ".swf");
+    ASSERT_EQ(page.skipped.size(), 1u);
+    EXPECT_NE(page.skipped[0].find("5 more"), std::string::npos) << page.skipped[0];
+}
+
 TEST(PageReader, UrlsThatNameNoFile) {
     PageReader reader(kType, "/p");
     std::filesystem::path out;

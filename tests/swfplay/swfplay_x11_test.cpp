@@ -477,13 +477,52 @@ TEST_F(SwfplayOnX, PageMoviesGetAnInstanceEach) {
     expectCompleteTrace(2);
 }
 
-TEST_F(SwfplayOnX, NoDisplayIsOneLine) {
-    Process p({kSwfplay, "--trace", "off", write("m.swf", buttonMovie())},
-              {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}, dir / "out", dir / "err");
-    EXPECT_EQ(p.wait(15s), std::optional<int>(1));
-    std::string err = readText(dir / "err");
-    EXPECT_EQ(count(err, "\n"), 1u) << err;
-    EXPECT_NE(err.find("no display"), std::string::npos) << err;
+// What a user can get wrong, each answered by one line and an exit status; no X server needed.
+TEST(SwfplayCommandLine, ProblemsAreOneLineEach) {
+    const fs::path plugin = fs::path(kSwfplay).parent_path() / "libnpswf.so";
+    if (!fs::exists(plugin)) GTEST_SKIP() << "the plug-in libnpswf.so is not built";
+    char pattern[] = "/tmp/swfplay-cli-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path dir = pattern;
+    const std::string movie = (dir / "m.swf").string();
+    Bytes bytes = buttonMovie();
+    std::ofstream(movie, std::ios::binary)
+        .write(reinterpret_cast<const char *>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    const std::string text = (dir / "notes.swf").string();
+    std::ofstream(text) << "these are notes, not a movie";
+    const std::string page = (dir / "page.html").string();
+    std::ofstream(page) << "<html><body><img src=\"a.png\"></body></html>";
+    const std::vector<std::string> noDisplay{"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="};
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string mentions;
+    } cases[] = {
+        {{movie}, 1, "no display"},
+        {{"--plugin", "/nonexistent/libnpswf.so", movie}, 1, "no plug-in library at /nonexistent"},
+        {{"--plugin", text, movie}, 1, "cannot load the plug-in library"},
+        {{text}, 1, "not a movie"},
+        {{page}, 1, "embeds no movie"},
+        {{(dir / "missing.swf").string()}, 1, "cannot read"},
+        {{"--size", "big", movie}, 2, "--size"},
+        {{}, 2, "no movie or page"},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> args{kSwfplay, "--trace", "off"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(c.mentions);
+        Process p(args, noDisplay, dir / "out", dir / "err");
+        EXPECT_EQ(p.wait(15s), std::optional<int>(c.status));
+        std::string err = readText(dir / "err");
+        EXPECT_EQ(count(err, "\n"), 1u) << err;
+        EXPECT_NE(err.find(c.mentions), std::string::npos) << err;
+        EXPECT_EQ(err.rfind("swfplay: ", 0), 0u) << err;
+    }
+    Process help({kSwfplay, "--help"}, noDisplay, dir / "out", dir / "err");
+    EXPECT_EQ(help.wait(15s), std::optional<int>(0));
+    EXPECT_EQ(readText(dir / "out").rfind("usage: swfplay", 0), 0u);
+    fs::remove_all(dir);
 }
 
 }  // namespace

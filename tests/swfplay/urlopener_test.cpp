@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -104,6 +105,28 @@ TEST_F(FakeOpener, OnlyWebUrlsAreOpenedAsOneArgument) {
               (std::set<std::string>{"[http://example.com/]\n", "[HTTPS://example.com/x?y=1]\n",
                                      "[" + tricky + "]\n"}));
     EXPECT_FALSE(fs::exists(dir / "pwned"));
+}
+
+// A movie asking on every frame cannot start openers without bound.
+TEST_F(FakeOpener, OnlyAFewOpenersRunAtOnce) {
+    // An opener that stays until its flag file appears.
+    std::ofstream script(dir / "xdg-open");
+    script << "#!/bin/sh\nf=$(mktemp '" << dir.string() << "/call.XXXXXX')\n"
+           << "while [ ! -e '" << (dir / "go").string() << "' ]; do sleep 0.02; done\n";
+    script.close();
+    Printed printed;
+    size_t started = 0;
+    {
+        UrlOpener opener(true, printed.file);
+        for (size_t i = 0; i < kMaxRunningOpeners + 3; ++i) {
+            started += opener.handle("http://example.com/" + std::to_string(i), "_blank");
+        }
+        std::ofstream(dir / "go") << "";  // the openers may end; the destructor waits for them
+    }
+    EXPECT_EQ(started, kMaxRunningOpeners);
+    std::string lines = printed.text();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'),
+              static_cast<long>(kMaxRunningOpeners + 3));
 }
 
 TEST_F(FakeOpener, WithoutOpeningEveryRequestIsOnlyPrinted) {

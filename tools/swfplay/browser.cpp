@@ -15,6 +15,8 @@ constexpr ULONG kMsgOpenDropped = WM_USER + 2;
 
 // URL texts longer than this are cut: a movie's GetURL names a page, not a file's worth of text.
 constexpr size_t kMaxUrlText = 64 * 1024;
+// URL requests waiting for the window thread; a movie asking faster loses the surplus.
+constexpr size_t kMaxPendingUrls = 256;
 // How often NPP_WriteReady may answer 0 before the stream is given up.
 constexpr int kMaxStreamStalls = 1000;
 
@@ -162,6 +164,10 @@ NPError Browser::getUrl(NPP npp, const char *url, const char *target) {
     Browser *self = inst->browser;
     {
         std::lock_guard<std::mutex> hold(self->urlLock);
+        if (self->pendingUrls.size() >= kMaxPendingUrls) {
+            ++self->droppedUrls;
+            return NPERR_GENERIC_ERROR;
+        }
         self->pendingUrls.emplace_back(boundedText(url), boundedText(target));
     }
     // The window thread prints or opens it; this may be the player thread.
@@ -171,11 +177,19 @@ NPError Browser::getUrl(NPP npp, const char *url, const char *target) {
 
 void Browser::deliverUrls() {
     std::vector<std::pair<std::string, std::string>> todo;
+    size_t dropped = 0;
     {
         std::lock_guard<std::mutex> hold(urlLock);
         todo.swap(pendingUrls);
+        std::swap(dropped, droppedUrls);
     }
     for (const auto &[url, target] : todo) urls.handle(url, target);
+    if (dropped > 0) {
+        std::fprintf(stderr,
+                     "swfplay: %zu URL requests dropped: the movie asked faster than they "
+                     "could be handled\n",
+                     dropped);
+    }
 }
 
 bool Browser::startInstance(Instance &inst, std::string &error) {

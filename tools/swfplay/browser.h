@@ -88,6 +88,7 @@ class Browser {
     // URL requests from the player threads, waiting for the window thread.
     std::mutex urlLock;
     std::vector<std::pair<std::string, std::string>> pendingUrls;
+    size_t droppedUrls = 0;
     std::vector<std::string> droppedFiles;
 };
 

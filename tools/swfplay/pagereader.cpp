@@ -150,7 +150,12 @@ PageContents PageReader::read(std::string_view html) const {
         gumbo_parse_with_options(&options, html.data(), html.size()), GumboDeleter{options});
     if (!output) return page;
 
+    size_t beyondLimit = 0;
     auto take = [&](std::string_view url, const GumboElement &e) {
+        if (page.movies.size() >= kMaxPageMovies) {
+            ++beyondLimit;
+            return;
+        }
         PageMovie m;
         m.source = std::string(trim(url));
         if (!resolve(url, m.path)) {
@@ -201,6 +206,10 @@ PageContents PageReader::read(std::string_view html) const {
         for (unsigned i = children->length; i-- > 0;) {
             todo.push_back(static_cast<const GumboNode *>(children->data[i]));
         }
+    }
+    if (beyondLimit > 0) {
+        page.skipped.push_back(std::to_string(beyondLimit) + " more movies after the first " +
+                               std::to_string(kMaxPageMovies) + " are not played");
     }
     return page;
 }

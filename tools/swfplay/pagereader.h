@@ -13,6 +13,8 @@
 
 // Pages larger than this are refused: a page of embeds is a few kilobytes.
 constexpr size_t kMaxPageBytes = 16u * 1024 * 1024;
+// A page's movies after this many are skipped: each one is a window and a thread.
+constexpr size_t kMaxPageMovies = 32;
 // Embed sizes above this are taken from the movie instead.
 constexpr int kMaxEmbedSide = 16384;
 

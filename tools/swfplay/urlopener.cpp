@@ -72,6 +72,11 @@ bool UrlOpener::handle(std::string_view url, std::string_view target) {
     std::fflush(out);
     reap();
     if (!open || !mayOpen(url)) return false;
+    if (children.size() >= kMaxRunningOpeners) {
+        std::fprintf(stderr, "swfplay: not opening it: %zu openers are still running\n",
+                     children.size());
+        return false;
+    }
     // The URL is the opener's one argument: no shell ever sees it.
     std::string arg(url);
     char *argv[] = {const_cast<char *>(kOpener), arg.data(), nullptr};

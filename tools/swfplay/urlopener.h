@@ -12,6 +12,10 @@
 #include <string_view>
 #include <vector>
 
+// A movie can ask for a URL on every frame; at most this many openers run at once, and requests
+// beyond them are only printed.
+constexpr size_t kMaxRunningOpeners = 4;
+
 class UrlOpener {
   public:
     UrlOpener(bool open, FILE *out);
