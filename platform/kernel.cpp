@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "bsedos.h"
 #include "virtualscreen.h"
@@ -60,7 +61,7 @@ struct Threads {
     std::mutex mutex;
     std::condition_variable ended;
     TID next = 1;
-    std::map<TID, bool> running;  // id -> started; erased when the thread has ended
+    std::set<TID> running;  // erased when the thread has ended
     pthread_key_t key;
     Threads();
 };
@@ -201,7 +202,7 @@ int _beginthread(void (*start)(void *), void *stack, unsigned stackSize, void *a
         std::lock_guard lock(t.mutex);
         if (t.next > static_cast<TID>(INT_MAX)) return -1;
         id = t.next++;
-        t.running.emplace(id, true);
+        t.running.insert(id);
     }
     pthread_attr_t attr;
     pthread_attr_init(&attr);

@@ -69,6 +69,9 @@ region::Rects visibleInTop(const Layout &layout, uint64_t id) {
             if (layout.at(*above).shown) covering.push_back(rectInTop(layout, *above));
     }
     if (region::isEmpty(clip)) return {};
+    // Most windows of a page cover nothing of this one; only those that do take part.
+    std::erase_if(covering,
+                  [&](const RECTL &r) { return region::isEmpty(region::intersection(r, clip)); });
     return region::subtract({clip}, covering);
 }
 
@@ -249,11 +252,14 @@ bool changeLayout(const std::function<bool(Layout &)> &apply) {
                      old->second.x != node.x || old->second.y != node.y ||
                      old->second.shown != node.shown))
                     notes.push_back(SizeNote{id, old->second, node});
-                region::Rects visible = visibleLocal(s.layout, id);
+                region::Rects inTop = visibleInTop(s.layout, id);
+                POINTL o = originInTop(s.layout, id);
+                const Node &top = s.layout.at(topLevelOf(s.layout, id));
+                region::Rects visible = region::translated(inTop, -o.x, -o.y);
                 RECTL exposed = region::bounds(region::subtract(visible, w.lastVisible));
                 w.update = region::unite(w.update, exposed);
                 w.lastVisible = std::move(visible);
-                region::Rects onDesktop = visibleOnDesktop(s.layout, id);
+                region::Rects onDesktop = region::translated(std::move(inTop), top.x, top.y);
                 if (!region::sameArea(onDesktop, w.lastOnDesktop)) {
                     if (w.notify && std::find(warned.begin(), warned.end(), id) == warned.end())
                         late.push_back(id);

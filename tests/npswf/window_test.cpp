@@ -408,3 +408,25 @@ TEST(NpswfWindow, TwoInstancesPlayAtOnce) {
     EXPECT_EQ(DosWaitThread(&tb, DCWW_NOWAIT), NO_ERROR);
     EXPECT_EQ(host.liveBlocks(), 0);
 }
+
+// Hidden, the window's visible region is empty: the blitter gets no rectangle and no frame
+// reaches the window until it is shown again (the square moving meanwhile is not seen).
+TEST(NpswfWindow, HiddenWindowReceivesNoFrames) {
+    BrowserHost host;
+    ASSERT_TRUE(host.start());
+    HWND page = MemScreenCreateWindow(200, 200);
+    HWND plugin = MemScreenCreateChildWindow(page, 30, 40, 100, 100);
+    NPP np = playing(host, plugin, movingSquare(400, 60));
+    ASSERT_TRUE(host.waitFor([&] { return countColour(plugin, 0x0000FF, 0, 50, 50, 100) > 0; }));
+    ASSERT_LT(framesSeen(host, np), 50);
+    WinShowWindow(plugin, FALSE);
+    EXPECT_EQ(recordOf(np)->visibleRectCount, 0u);
+    EXPECT_EQ(recordOf(np)->blitterSetup.ulNumDstRects, 0u);
+    ASSERT_TRUE(host.waitFor([&] { return framesSeen(host, np) >= 70; }));
+    EXPECT_EQ(countColour(plugin, 0x0000FF, 50, 100, 0, 50), 0);  // the move was not shown
+    EXPECT_GT(countColour(plugin, 0x0000FF, 0, 50, 50, 100), 0);  // where it was
+    WinShowWindow(plugin, TRUE);
+    EXPECT_EQ(recordOf(np)->blitterSetup.ulNumDstRects, DIVE_FULLY_VISIBLE);
+    EXPECT_TRUE(host.waitFor([&] { return countColour(plugin, 0x0000FF, 50, 100, 0, 50) > 0; }));
+    EXPECT_TRUE(hasText(windowLines(host.trace()), "Num Rects = 0\n"));
+}
