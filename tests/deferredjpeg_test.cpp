@@ -39,7 +39,8 @@ Decoded decode(const Bytes &data, bool mayDefer) {
     d.width = b.getWidth(), d.height = b.getHeight(), d.colorCount = b.getColorCount();
     if (pixels) d.pixels.assign(pixels, pixels + static_cast<size_t>(d.width) * d.height);
     for (int32_t i = 0; i < d.colorCount && b.getColormap(); i++)
-        for (int32_t c : {b.getColormap()[i].red, b.getColormap()[i].green, b.getColormap()[i].blue})
+        for (int32_t c :
+             {b.getColormap()[i].red, b.getColormap()[i].green, b.getColormap()[i].blue})
             d.colors.push_back(c);
     return d;
 }
@@ -69,7 +70,8 @@ TEST(DeferredJpeg, WaitingDecodeEqualsTheDecodeDoneAtOnce) {
                 damage = "cut at " + std::to_string(data.size());
                 break;
             case 2:
-                for (int i = any(1, 20); i > 0; i--) data.push_back(static_cast<uint8_t>(any(0, 255)));
+                for (int i = any(1, 20); i > 0; i--)
+                    data.push_back(static_cast<uint8_t>(any(0, 255)));
                 damage = "bytes after the image";
                 break;
             case 3:
