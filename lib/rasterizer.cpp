@@ -440,7 +440,7 @@ namespace raster {
 
 bool setupSegment(Segment &s, int32_t height, FillStyle *styleA, FillStyle *styleB, int32_t xa,
                   int32_t ya, int32_t xb, int32_t yb, int32_t antiAlias) {
-    s = Segment{};
+    // Every field is written below before a segment is accepted.
     if (ya == yb) return false;
     if (ya < yb) {
         s.y0 = ya, s.x0 = xa, s.y1 = yb, s.x1 = xb;
@@ -547,12 +547,15 @@ Rasterizer::Rasterizer(GraphicSurface *device) : device(device) {}
 
 void Rasterizer::addEdge(FillStyle *styleA, FillStyle *styleB, int32_t xa, int32_t ya, int32_t xb,
                          int32_t yb, int32_t antiAlias) {
-    Segment s;
-    if (!raster::setupSegment(s, device->height, styleA, styleB, xa, ya, xb, yb, antiAlias)) return;
     if (count < kInline) {
-        inlineSegments[count++] = s;
+        // Set up in place.
+        if (raster::setupSegment(inlineSegments[count], device->height, styleA, styleB, xa, ya, xb,
+                                 yb, antiAlias))
+            count++;
         return;
     }
+    Segment s;
+    if (!raster::setupSegment(s, device->height, styleA, styleB, xa, ya, xb, yb, antiAlias)) return;
     if (count == kInline) spill.assign(inlineSegments, inlineSegments + kInline);
     spill.push_back(s);
     count++;
