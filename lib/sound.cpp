@@ -200,8 +200,10 @@ int32_t SoundOutput::mix(int16_t *out, uint32_t frames, uint32_t rate) {
         int32_t kept = 0;
         for (int32_t i = 0; i < voiceCount; ++i) {
             Voice &v = voices[i];
-            // Source frames per output frame, 32.32: the rate is in half-hertz.
-            uint64_t step = (uint64_t{v.clip.rateHalfHz} << 32) / (uint64_t{rate} * 2);
+            // Source frames per output frame, 32.32 (the rate is in half-hertz), rounded up so
+            // that a sound lasts no output frame longer than its length at the output rate.
+            uint64_t per = uint64_t{rate} * 2;
+            uint64_t step = ((uint64_t{v.clip.rateHalfHz} << 32) + per - 1) / per;
             mixVoice(v, acc, n, step);
             if ((v.position >> 32) < static_cast<uint64_t>(v.clip.frames)) voices[kept++] = v;
         }
