@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -140,6 +141,7 @@ TEST(ToolsUsage, BadArgumentsExitTwoWithAMessage) {
         {"swfrender", {movieFile, "-o", "x", "--frames", "5-2"}, "--frames wants A-B"},
         {"swfrender", {movieFile, "-o", "x", "--frame", "1", "--all"}, "choose one of"},
         {"swfrender", {movieFile, "-o", "x", "--size", "4x4", "--scale", "2"}, "choose one of"},
+        {"swfrender", {movieFile, "--audio"}, "--audio needs a value"},
         {"swfdemo", {}, "give the file to write"},
         {"swfdemo", {"--bogus"}, "unknown option --bogus"},
         {"swfdemo", {"a.swf", "b.swf"}, "give one file to write"},
@@ -539,4 +541,105 @@ TEST(ToolsTimeline, ButtonsReportTheirStateUnderScriptedClicks) {
                   std::string::npos);
     }
     EXPECT_NE(ticks[2].find("\"urls\":[[\"clicked\",\"_self\"]]"), std::string::npos) << ticks[2];
+}
+
+namespace {
+
+// A WAV file as swfrender writes it: the header's facts and the interleaved samples.
+struct Wav {
+    bool ok = false;
+    uint32_t rate = 0, channels = 0, bits = 0, dataBytes = 0, riffBytes = 0;
+    std::vector<int16_t> samples;
+    size_t frames() const { return samples.size() / 2; }
+};
+
+Wav readWav(const std::string &path) {
+    std::string b = readText(path);
+    Wav w;
+    auto u16 = [&](size_t at) { return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8; };
+    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    if (b.size() < 44 || b.compare(0, 4, "RIFF") || b.compare(8, 8, "WAVEfmt ") ||
+        b.compare(36, 4, "data") || u16(20) != 1)
+        return w;
+    w.riffBytes = u32(4);
+    w.channels = u16(22);
+    w.rate = u32(24);
+    w.bits = u16(34);
+    w.dataBytes = u32(40);
+    for (size_t at = 44; at + 1 < b.size(); at += 2) w.samples.push_back(int16_t(u16(at)));
+    w.ok = true;
+    return w;
+}
+
+// The first frame from which the left channel is not silent, or -1.
+int64_t firstSound(const Wav &w, size_t from = 0) {
+    for (size_t k = from; k < w.frames(); ++k)
+        if (w.samples[k * 2]) return static_cast<int64_t>(k);
+    return -1;
+}
+
+}  // namespace
+
+// The sound of tick k ends at k frame periods (12 frames per second: 83 ms, 3660.3 frames of
+// 44100 Hz), so a sound started on frame 2 is heard from frame 7320 of the file.
+TEST(ToolsRender, AudioLinesUpWithTheFrames) {
+    REQUIRE_ENGINE();
+    MovieHeader h;
+    h.frames = 4;
+    Writer tone;  // 440 Hz at 22050 Hz, 16-bit mono, half a second
+    tone.u16(1).u8(0x0A).u32(11025);
+    const double pi = 3.14159265358979323846;
+    for (int i = 0; i < 11025; ++i)
+        tone.u16(uint16_t(int16_t(std::lround(10000 * std::sin(2 * pi * 440 * i / 22050.0)))));
+    Writer click;  // 100 frames of a constant at 44100 Hz
+    click.u16(2).u8(0x0E).u32(100);
+    for (int i = 0; i < 100; ++i) click.u16(3000);
+    Writer startTone, startClick;
+    startTone.u16(1).u8(0);
+    startClick.u16(2).u8(0);
+    std::string file = writeFile(
+        "sound.swf", movie(h, {tag(14, tone), tag(14, click), tag(15, startClick), showFrame(),
+                               showFrame(), tag(15, startClick), showFrame(), tag(15, startTone),
+                               showFrame(), end()}));
+    std::string wavPath = workDir() + "/sound.wav";
+    ToolResult r = runTool("swfrender", {file, "--all", "--audio", wavPath});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Wav w = readWav(wavPath);
+    ASSERT_TRUE(w.ok);
+    EXPECT_EQ(w.rate, 44100u);
+    EXPECT_EQ(w.channels, 2u);
+    EXPECT_EQ(w.bits, 16u);
+    // Four ticks of 83 ms: 4 * 83 * 44.1 = 14641.2 frames.
+    ASSERT_EQ(w.frames(), 14641u);
+    EXPECT_EQ(w.dataBytes, 14641u * 4);
+    EXPECT_EQ(w.riffBytes, 14641u * 4 + 36);
+    EXPECT_EQ(firstSound(w), 0);
+    EXPECT_EQ(w.samples[99 * 2], 3000);
+    EXPECT_EQ(firstSound(w, 100), 7320);  // frame 2: 2 * 83 * 44.1 = 7320.6
+    EXPECT_EQ(firstSound(w, 7420), 10981);  // frame 3 (the tone starts at a zero crossing)
+    // The tone: 1500 * 440 / 22050 turns in 1500 source frames, 3000 of the file.
+    int crossings = 0;
+    for (size_t k = 10981 + 1; k < 10981 + 3000; ++k)
+        if (w.samples[(k - 1) * 2] < 0 && w.samples[k * 2] >= 0) ++crossings;
+    EXPECT_NEAR(crossings, 1500 * 440 / 22050.0, 1);
+
+    // Frames 2 and 3 alone: the file starts with frame 2's tick.
+    r = runTool("swfrender", {file, "--frames", "2-3", "--audio", wavPath});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Wav part = readWav(wavPath);
+    ASSERT_TRUE(part.ok);
+    EXPECT_EQ(part.frames(), 14641u - 7320u);
+    EXPECT_EQ(firstSound(part), 0);
+    for (size_t k = 0; k < part.frames(); ++k)
+        ASSERT_EQ(part.samples[k * 2], w.samples[(k + 7320) * 2]) << k;
+
+    // Images and sound in one run (the sound of frame 1 only), and a WAV that cannot be written.
+    r = runTool("swfrender", {file, "--frame", "1", "-o", workDir() + "/sound.png", "--audio",
+                              wavPath});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readWav(wavPath).frames(), 7320u - 3660u);
+    r = runTool("swfrender", {file, "--audio", workDir() + "/no/such/folder/x.wav"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("x.wav: cannot write"), std::string::npos) << r.err;
+    EXPECT_EQ(countLines(r.err), 1u) << r.err;
 }

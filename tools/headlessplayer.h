@@ -36,6 +36,8 @@ class HeadlessPlayer {
     Program *getProgram() const;
     // The movie's own size in whole pixels (at least 1 by 1).
     int movieWidthPixels() const;
+    // Milliseconds per frame, as the movie plays.
+    int32_t framePeriod() const;
     int movieHeightPixels() const;
 
     // Makes a memory-screen window of the given size and depth and attaches it and a sound
