@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
+#include "adpcm.h"
+#include "corpus.h"
 #include "flash.h"
 #include "golden.h"
 #include "pngio.h"
@@ -642,4 +647,102 @@ TEST(ToolsRender, AudioLinesUpWithTheFrames) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("x.wav: cannot write"), std::string::npos) << r.err;
     EXPECT_EQ(countLines(r.err), 1u) << r.err;
+}
+
+namespace {
+
+// The file as an uncompressed movie: a compressed one ("CWS", zlib after the 8-byte header) is
+// inflated here, since the engine reads uncompressed movies only. Empty when it cannot be.
+Bytes uncompressed(const Bytes &file) {
+    if (file.size() < 8) return {};
+    if (file[0] == 'F') return file;
+    if (file[0] != 'C') return {};
+    uLongf length = file[4] | file[5] << 8 | file[6] << 16 | uLongf(file[7]) << 24;
+    if (length < 8 || length > (64u << 20)) return {};
+    Bytes out(length);
+    std::copy(file.begin(), file.begin() + 8, out.begin());
+    out[0] = 'F';
+    uLongf body = length - 8;
+    if (uncompress(out.data() + 8, &body, file.data() + 8, uLong(file.size() - 8)) != Z_OK) return {};
+    out.resize(8 + body);
+    return out;
+}
+
+// The bodies of the tags of one code in a movie's main tag stream.
+std::vector<Bytes> tagBodies(const Bytes &m, int code) {
+    std::vector<Bytes> out;
+    if (m.size() < 9) return out;
+    size_t rectBytes = (5 + 4 * (m[8] >> 3) + 7) / 8;
+    for (size_t p = 8 + rectBytes + 4; p + 2 <= m.size();) {
+        uint32_t head = m[p] | m[p + 1] << 8;
+        p += 2;
+        uint32_t length = head & 63;
+        if (length == 63) {
+            if (p + 4 > m.size()) break;
+            length = m[p] | m[p + 1] << 8 | m[p + 2] << 16 | uint32_t(m[p + 3]) << 24;
+            p += 4;
+        }
+        if (length > m.size() - p) break;
+        if (int(head >> 6) == code) out.emplace_back(m.begin() + p, m.begin() + p + length);
+        if ((head >> 6) == 0) break;
+        p += length;
+    }
+    return out;
+}
+
+}  // namespace
+
+// A real movie's ADPCM sound, given the 44 kHz rate bits, comes out of the WAV sample for sample
+// as the decoder gives it (on both channels, since it is mono).
+TEST(ToolsRender, CorpusAdpcmSoundComesOutOfTheWavUnchanged) {
+    REQUIRE_ENGINE();
+    Corpus corpus;
+    std::string why;
+    if (!readCorpus(&corpus, &why)) GTEST_SKIP() << why;
+    int checked = 0;
+    for (const CorpusEntry &e : corpus.entries) {
+        if (e.field("sound_formats").find("snd1") == std::string::npos) continue;
+        Bytes file;
+        if (!e.readBytes(&file)) continue;
+        for (Bytes body : tagBodies(uncompressed(file), 14)) {
+            if (body.size() < 8 || (body[2] >> 4) != 1) continue;  // ADPCM only
+            SCOPED_TRACE(e.name);
+            uint32_t count = body[3] | body[4] << 8 | body[5] << 16 | uint32_t(body[6]) << 24;
+            if (count == 0 || count > 44100 * 10) continue;
+            int channels = (body[2] & 1) + 1;
+            // What the decoder gives for the data.
+            std::vector<int16_t> decoded(size_t{count} * channels);
+            Adpcm decoder(body.data() + 7, body.data() + body.size(), body[2] & 1);
+            decoder.decompress(reinterpret_cast<uint8_t *>(decoded.data()), int32_t(count));
+            ASSERT_TRUE(std::any_of(decoded.begin(), decoded.end(), [](int16_t v) { return v; }));
+
+            body[0] = 1;  // id 1
+            body[1] = 0;
+            body[2] |= 0x0C;  // 44 kHz
+            Writer start;
+            start.u16(1).u8(0);
+            MovieHeader h;
+            h.frames = 1;
+            std::string path = writeFile("adpcm.swf", movie(h, {tag(14, body, true),
+                                                                 tag(15, start), showFrame(), end()}));
+            std::string wavPath = workDir() + "/adpcm.wav";
+            // Enough 83 ms ticks to hold the sound and some silence after it.
+            int32_t ticks = int32_t(count / 3660 + 2);
+            ToolResult r = runTool("swfrender", {path, "--frames", "0-" + std::to_string(ticks - 1),
+                                                 "--audio", wavPath});
+            ASSERT_EQ(r.status, 0) << r.err;
+            Wav w = readWav(wavPath);
+            ASSERT_TRUE(w.ok);
+            ASSERT_GT(w.frames(), count);
+            for (size_t k = 0; k < count; ++k) {
+                for (int c = 0; c < 2; ++c) {
+                    ASSERT_EQ(w.samples[k * 2 + c], decoded[k * channels + (channels == 2 ? c : 0)])
+                        << "frame " << k;
+                }
+            }
+            for (size_t k = count; k < w.frames(); ++k) ASSERT_EQ(w.samples[k * 2], 0) << k;
+            ++checked;
+        }
+    }
+    if (checked == 0) GTEST_SKIP() << "no ADPCM sound in the corpus";
 }
