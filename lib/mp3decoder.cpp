@@ -2,6 +2,7 @@
 
 #include <mpg123.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -22,10 +23,12 @@ constexpr int kMaxIdleReads = 64;
 
 }  // namespace
 
-Mp3Decoder::Mp3Decoder(const uint8_t *data, const uint8_t *end, int32_t channelCount)
+Mp3Decoder::Mp3Decoder(const uint8_t *data, const uint8_t *end, int32_t channelCount,
+                       int32_t skipFrames)
     : src(data),
       srcEnd(end && data && end > data ? end : data),
-      channels(channelCount == 2 ? 2 : 1) {}
+      channels(channelCount == 2 ? 2 : 1),
+      skip(skipFrames > 0 ? skipFrames : 0) {}
 
 int32_t Mp3Decoder::decompress(uint8_t *out, int32_t count) {
     if (!out || count <= 0 || src == srcEnd || !libraryReady()) return 0;
@@ -48,12 +51,22 @@ int32_t Mp3Decoder::decompress(uint8_t *out, int32_t count) {
 
     const size_t frameBytes = static_cast<size_t>(channels) * 2;
     const size_t wanted = static_cast<size_t>(count) * frameBytes;
+    size_t skipBytes = static_cast<size_t>(skip) * frameBytes;
+    uint8_t scratch[4096];
     size_t filled = 0;
     int idle = 0;
     while (filled < wanted && idle < kMaxIdleReads) {
         size_t done = 0;
-        int result = mpg123_read(mh, out + filled, wanted - filled, &done);
-        filled += done;
+        int result;
+        if (skipBytes > 0) {
+            // Whole frames at a time, so that the skipping ends on a frame boundary.
+            size_t n = std::min(skipBytes, sizeof scratch / frameBytes * frameBytes);
+            result = mpg123_read(mh, scratch, n, &done);
+            skipBytes -= std::min(done, skipBytes);
+        } else {
+            result = mpg123_read(mh, out + filled, wanted - filled, &done);
+            filled += done;
+        }
         if (result == MPG123_NEW_FORMAT) {
             long r = 0;
             int ch = 0, encoding = 0;

@@ -8,8 +8,9 @@ class Mp3Decoder {
   public:
     // Reads the bytes from data up to end (both borrowed): MP3 frames, as DefineSound stores
     // them after its 2-byte seek count. The output has the given number of channels (1 or 2)
-    // whatever the frames hold.
-    Mp3Decoder(const uint8_t *data, const uint8_t *end, int32_t channels);
+    // whatever the frames hold, and leaves out the first skip frames decoded (the seek count:
+    // the encoder's delay).
+    Mp3Decoder(const uint8_t *data, const uint8_t *end, int32_t channels, int32_t skip = 0);
 
     // Decodes at most count sample frames into out as 16-bit signed samples in host byte order,
     // channels alternating: out must hold count * channels * 2 bytes. Damaged data keeps what
@@ -22,6 +23,7 @@ class Mp3Decoder {
     const uint8_t *src;
     const uint8_t *srcEnd;
     int32_t channels;
+    int32_t skip;
     int32_t rate = 0;
 };
 

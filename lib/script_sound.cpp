@@ -34,10 +34,14 @@ void ScriptParser::readDefineSound() {
         return;
     }
     if (coding == SoundMp3) {
-        // The frames follow a 16-bit count of samples to skip for the encoder's delay, which
-        // the decoder already leaves out when the frames say how long it is.
-        uint32_t framesStart = dataEnd - dataStart >= 2 ? dataStart + 2 : dataEnd;
-        Mp3Decoder decoder(buffer + framesStart, buffer + dataEnd, s->getChannels());
+        // The frames follow a signed 16-bit count of decoded samples to skip at the start.
+        int32_t seek = 0;
+        uint32_t framesStart = dataEnd;
+        if (dataEnd - dataStart >= 2) {
+            seek = static_cast<int16_t>(buffer[dataStart] | buffer[dataStart + 1] << 8);
+            framesStart = dataStart + 2;
+        }
+        Mp3Decoder decoder(buffer + framesStart, buffer + dataEnd, s->getChannels(), seek);
         decoder.decompress(samples, s->getSampleCount());
         s->setDecodedRate(decoder.getRate());
         return;
@@ -50,7 +54,8 @@ void ScriptParser::readDefineSound() {
     // 16-bit raw samples are little-endian in the file; the mixer reads them in host order.
     if constexpr (std::endian::native == std::endian::big) {
         if (s->getSampleSize() == 2) {
-            for (int64_t i = 0; i + 1 < s->getBufferBytes(); i += 2) std::swap(samples[i], samples[i + 1]);
+            for (int64_t i = 0; i + 1 < s->getBufferBytes(); i += 2)
+                std::swap(samples[i], samples[i + 1]);
         }
     }
 }

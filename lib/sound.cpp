@@ -176,11 +176,13 @@ void SoundOutput::takeStarts() {
 void SoundOutput::mixVoice(Voice &v, int32_t *acc, uint32_t frames, uint64_t step) {
     const Clip &c = v.clip;
     if (c.bytesPerSample == 1) {
-        v.position = c.channels == 2 ? addClip<1, 2>(c.data, c.frames, v.position, step, acc, frames)
-                                     : addClip<1, 1>(c.data, c.frames, v.position, step, acc, frames);
+        v.position = c.channels == 2
+                         ? addClip<1, 2>(c.data, c.frames, v.position, step, acc, frames)
+                         : addClip<1, 1>(c.data, c.frames, v.position, step, acc, frames);
     } else {
-        v.position = c.channels == 2 ? addClip<2, 2>(c.data, c.frames, v.position, step, acc, frames)
-                                     : addClip<2, 1>(c.data, c.frames, v.position, step, acc, frames);
+        v.position = c.channels == 2
+                         ? addClip<2, 2>(c.data, c.frames, v.position, step, acc, frames)
+                         : addClip<2, 1>(c.data, c.frames, v.position, step, acc, frames);
     }
 }
 

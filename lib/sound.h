@@ -63,7 +63,8 @@ class Sound : public Character {
 class SoundOutput {
   public:
     static constexpr int32_t kMaxVoices = 64;
-    // Starts waiting for the audio thread; more are dropped (with no audio thread, all after these).
+    // Starts waiting for the audio thread; more are dropped (with no audio thread, all after
+    // these).
     static constexpr uint32_t kQueuedStarts = 256;
 
     explicit SoundOutput(const char *device);

@@ -190,8 +190,9 @@ TEST(Mixer, TonesComeOutAtTheirFrequencyLengthAndLevel) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const Source &src = c.source;
-        SoundMovie m({defineSound(1, c.format, static_cast<uint32_t>(src.frames()), src.fileBytes()),
-                      startSound(1), tag(1), tag(0)});
+        SoundMovie m(
+            {defineSound(1, c.format, static_cast<uint32_t>(src.frames()), src.fileBytes()),
+             startSound(1), tag(1), tag(0)});
         ASSERT_NE(m.handle, nullptr);
         EXPECT_EQ(m.tick(), 0);  // sounds do not keep a stopped movie busy
         int64_t length = modelLength(src, c.outRate);
@@ -303,10 +304,10 @@ TEST(Mixer, AButtonPressStartsItsSound) {
     button.u8(0);  // end of records
     button.u8(0);  // no actions
     Writer sounds;
-    sounds.u16(3);                            // the button
-    sounds.u16(0).u16(0);                     // over-up to idle, idle to over-up: none
-    sounds.u16(2).u8(0);                      // over-up to over-down (the press): sound 2
-    sounds.u16(0);                            // over-down to over-up: none
+    sounds.u16(3);         // the button
+    sounds.u16(0).u16(0);  // over-up to idle, idle to over-up: none
+    sounds.u16(2).u8(0);   // over-up to over-down (the press): sound 2
+    sounds.u16(0);         // over-down to over-up: none
     SoundMovie m({defineRectShape(1, 0, 0, 2000, 2000, 255, 0, 0),
                   defineSound(2, 0x0E, 4410, data.data()), tag(7, button), tag(17, sounds),
                   placeObject2(1, 3), tag(1), tag(0)});
@@ -326,7 +327,7 @@ TEST(Mixer, SoundsThatCannotPlayAndBadCallsGiveSilence) {
     Writer data;
     for (int i = 0; i < 100; ++i) data.u16(1000);
     SoundMovie m({defineSound(1, 0x6E, 100, data.data()),  // a coding the mixer does not know
-                  defineSound(2, 0x0E, 0, {}),              // no samples
+                  defineSound(2, 0x0E, 0, {}),             // no samples
                   startSound(1), startSound(2), tag(1), tag(0)});
     ASSERT_NE(m.handle, nullptr);
     m.tick();

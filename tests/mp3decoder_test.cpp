@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -31,14 +33,15 @@ constexpr double kPi = 3.14159265358979323846;
 std::vector<int16_t> tone(double frequency, double amplitude, int rate, int frames) {
     std::vector<int16_t> out;
     for (int i = 0; i < frames; ++i)
-        out.push_back(
-            static_cast<int16_t>(std::lround(amplitude * std::sin(2 * kPi * frequency * i / rate))));
+        out.push_back(static_cast<int16_t>(
+            std::lround(amplitude * std::sin(2 * kPi * frequency * i / rate))));
     return out;
 }
 
-// Encodes mono 16-bit samples with lame at the given rate; empty when lame cannot be run.
+// Encodes mono 16-bit samples with lame at the given rate; empty when lame cannot be run. The
+// files are the process's own, since the tests run in processes side by side.
 Bytes encodeMp3(const std::vector<int16_t> &samples, int rate, const std::string &name) {
-    fs::path dir = fs::path(testOutputDir()) / "mp3";
+    fs::path dir = fs::path(testOutputDir()) / ("mp3-" + std::to_string(getpid()));
     fs::create_directories(dir);
     fs::path raw = dir / (name + ".raw"), mp3 = dir / (name + ".mp3");
     std::ofstream(raw, std::ios::binary)
@@ -55,6 +58,7 @@ Bytes encodeMp3(const std::vector<int16_t> &samples, int rate, const std::string
     std::ostringstream s;
     s << in.rdbuf();
     std::string b = s.str();
+    fs::remove_all(dir);
     return Bytes(b.begin(), b.end());
 }
 
@@ -62,15 +66,15 @@ Bytes encodeMp3(const std::vector<int16_t> &samples, int rate, const std::string
     if ((bytes).empty()) GTEST_SKIP() << "the lame encoder is not installed (scripts/setup.sh)"
 
 // DefineSound of MP3 data: id 1, the format byte, the sample count, the seek count, the frames.
-Bytes defineMp3(uint8_t format, uint32_t count, const Bytes &frames) {
+Bytes defineMp3(uint8_t format, uint32_t count, const Bytes &frames, int16_t seek = 0) {
     Writer w;
-    w.u16(1).u8(format).u32(count).u16(0).bytes(frames);
+    w.u16(1).u8(format).u32(count).u16(static_cast<uint16_t>(seek)).bytes(frames);
     return tag(14, w.data(), true);
 }
 
-LoadedMovie loadMp3(uint8_t format, uint32_t count, const Bytes &frames) {
+LoadedMovie loadMp3(uint8_t format, uint32_t count, const Bytes &frames, int16_t seek = 0) {
     MovieHeader h;
-    return loadMovie(movie(h, {defineMp3(format, count, frames), showFrame(), end()}));
+    return loadMovie(movie(h, {defineMp3(format, count, frames, seek), showFrame(), end()}));
 }
 
 std::vector<int16_t> samplesOf(const Sound *s) {
@@ -161,9 +165,26 @@ TEST(Mp3Sound, ChannelsFollowTheFormatByteAndTheCountBoundsTheOutput) {
     LoadedMovie shortSound = loadMp3(0x2A, 1000, mp3);
     EXPECT_EQ(static_cast<Sound *>(shortSound.parser->getCharacter(1))->getBufferBytes(), 2000);
     LoadedMovie longSound = loadMp3(0x2A, 40000, mp3);
-    std::vector<int16_t> padded = samplesOf(static_cast<Sound *>(longSound.parser->getCharacter(1)));
+    std::vector<int16_t> padded =
+        samplesOf(static_cast<Sound *>(longSound.parser->getCharacter(1)));
     ASSERT_EQ(padded.size(), 40000u);
     for (size_t i = 23000; i < padded.size(); ++i) ASSERT_EQ(padded[i], 0) << i;
+
+    // The seek count before the frames: that many decoded samples are left out at the start;
+    // a negative one skips nothing.
+    std::vector<int16_t> whole =
+        samplesOf(static_cast<Sound *>(loadMp3(0x2A, 22050, mp3).parser->getCharacter(1)));
+    for (int16_t seek : {1, 1000, 5000}) {
+        SCOPED_TRACE(seek);
+        LoadedMovie skipped = loadMp3(0x2A, 10000, mp3, seek);
+        std::vector<int16_t> got = samplesOf(static_cast<Sound *>(skipped.parser->getCharacter(1)));
+        ASSERT_EQ(got.size(), 10000u);
+        for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], whole[i + seek]) << i;
+    }
+    LoadedMovie negative = loadMp3(0x2A, 1000, mp3, -5);
+    std::vector<int16_t> unskipped =
+        samplesOf(static_cast<Sound *>(negative.parser->getCharacter(1)));
+    EXPECT_TRUE(std::equal(unskipped.begin(), unskipped.end(), whole.begin()));
 
     // Declared 8-bit (the format always says 16): sized for the 16-bit samples decoded.
     LoadedMovie declared8 = loadMp3(0x28, 100, mp3);
@@ -197,8 +218,8 @@ TEST(Mp3Sound, DamagedDataKeepsWhatDecodedAndStaysInItsBuffer) {
     std::vector<int16_t> whole = samplesOf(static_cast<Sound *>(clean.parser->getCharacter(1)));
 
     // Cut short: what lies before the cut decodes as it did whole.
-    for (size_t cut : {size_t{0}, size_t{1}, size_t{4}, size_t{200}, mp3.size() / 3,
-                       mp3.size() / 2, mp3.size() - 1}) {
+    for (size_t cut : {size_t{0}, size_t{1}, size_t{4}, size_t{200}, mp3.size() / 3, mp3.size() / 2,
+                       mp3.size() - 1}) {
         SCOPED_TRACE(cut);
         LoadedMovie m = loadMp3(0x2A, 22050, Bytes(mp3.begin(), mp3.begin() + cut));
         auto *s = static_cast<Sound *>(m.parser->getCharacter(1));
@@ -217,7 +238,8 @@ TEST(Mp3Sound, DamagedDataKeepsWhatDecodedAndStaysInItsBuffer) {
     std::vector<Bytes> damaged;
     for (int flips : {1, 10, 100, 2000}) {
         Bytes b = mp3;
-        for (int i = 0; i < flips; ++i) b[random() % b.size()] ^= static_cast<uint8_t>(1u << (random() % 8));
+        for (int i = 0; i < flips; ++i)
+            b[random() % b.size()] ^= static_cast<uint8_t>(1u << (random() % 8));
         damaged.push_back(b);
     }
     Bytes noise(5000);

@@ -2,6 +2,7 @@
 // messages and exit statuses.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,8 +13,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <zlib.h>
 
 #include "adpcm.h"
 #include "corpus.h"
@@ -561,7 +560,9 @@ struct Wav {
 Wav readWav(const std::string &path) {
     std::string b = readText(path);
     Wav w;
-    auto u16 = [&](size_t at) { return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8; };
+    auto u16 = [&](size_t at) {
+        return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8;
+    };
     auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
     if (b.size() < 44 || b.compare(0, 4, "RIFF") || b.compare(8, 8, "WAVEfmt ") ||
         b.compare(36, 4, "data") || u16(20) != 1)
@@ -603,9 +604,9 @@ TEST(ToolsRender, AudioLinesUpWithTheFrames) {
     startTone.u16(1).u8(0);
     startClick.u16(2).u8(0);
     std::string file = writeFile(
-        "sound.swf", movie(h, {tag(14, tone), tag(14, click), tag(15, startClick), showFrame(),
-                               showFrame(), tag(15, startClick), showFrame(), tag(15, startTone),
-                               showFrame(), end()}));
+        "sound.swf",
+        movie(h, {tag(14, tone), tag(14, click), tag(15, startClick), showFrame(), showFrame(),
+                  tag(15, startClick), showFrame(), tag(15, startTone), showFrame(), end()}));
     std::string wavPath = workDir() + "/sound.wav";
     ToolResult r = runTool("swfrender", {file, "--all", "--audio", wavPath});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -620,7 +621,7 @@ TEST(ToolsRender, AudioLinesUpWithTheFrames) {
     EXPECT_EQ(w.riffBytes, 14641u * 4 + 36);
     EXPECT_EQ(firstSound(w), 0);
     EXPECT_EQ(w.samples[99 * 2], 3000);
-    EXPECT_EQ(firstSound(w, 100), 7320);  // frame 2: 2 * 83 * 44.1 = 7320.6
+    EXPECT_EQ(firstSound(w, 100), 7320);    // frame 2: 2 * 83 * 44.1 = 7320.6
     EXPECT_EQ(firstSound(w, 7420), 10981);  // frame 3 (the tone starts at a zero crossing)
     // The tone: 1500 * 440 / 22050 turns in 1500 source frames, 3000 of the file.
     int crossings = 0;
@@ -639,8 +640,8 @@ TEST(ToolsRender, AudioLinesUpWithTheFrames) {
         ASSERT_EQ(part.samples[k * 2], w.samples[(k + 7320) * 2]) << k;
 
     // Images and sound in one run (the sound of frame 1 only), and a WAV that cannot be written.
-    r = runTool("swfrender", {file, "--frame", "1", "-o", workDir() + "/sound.png", "--audio",
-                              wavPath});
+    r = runTool("swfrender",
+                {file, "--frame", "1", "-o", workDir() + "/sound.png", "--audio", wavPath});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readWav(wavPath).frames(), 7320u - 3660u);
     r = runTool("swfrender", {file, "--audio", workDir() + "/no/such/folder/x.wav"});
@@ -663,7 +664,8 @@ Bytes uncompressed(const Bytes &file) {
     std::copy(file.begin(), file.begin() + 8, out.begin());
     out[0] = 'F';
     uLongf body = length - 8;
-    if (uncompress(out.data() + 8, &body, file.data() + 8, uLong(file.size() - 8)) != Z_OK) return {};
+    if (uncompress(out.data() + 8, &body, file.data() + 8, uLong(file.size() - 8)) != Z_OK)
+        return {};
     out.resize(8 + body);
     return out;
 }
@@ -723,8 +725,8 @@ TEST(ToolsRender, CorpusAdpcmSoundComesOutOfTheWavUnchanged) {
             start.u16(1).u8(0);
             MovieHeader h;
             h.frames = 1;
-            std::string path = writeFile("adpcm.swf", movie(h, {tag(14, body, true),
-                                                                 tag(15, start), showFrame(), end()}));
+            std::string path = writeFile(
+                "adpcm.swf", movie(h, {tag(14, body, true), tag(15, start), showFrame(), end()}));
             std::string wavPath = workDir() + "/adpcm.wav";
             // Enough 83 ms ticks to hold the sound and some silence after it.
             int32_t ticks = int32_t(count / 3660 + 2);

@@ -145,8 +145,7 @@ int parseArgs(int argc, char **argv, Options &o) {
             frameChosen = true;
             o.all = o.sequence = true;
         } else if (arg == "-o" || arg == "--frame" || arg == "--frames" || arg == "--size" ||
-                   arg == "--scale" || arg == "--depth" || arg == "--events" ||
-                   arg == "--audio") {
+                   arg == "--scale" || arg == "--depth" || arg == "--events" || arg == "--audio") {
             if (!value(v)) return usageError(arg + " needs a value");
             if (arg == "-o") {
                 o.out = v;

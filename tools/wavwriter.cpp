@@ -25,13 +25,13 @@ void header(uint8_t *h, uint32_t rate, uint32_t dataBytes) {
     std::memcpy(h, "RIFF", 4);
     put32(h + 4, dataBytes + kHeaderBytes - 8);
     std::memcpy(h + 8, "WAVEfmt ", 8);
-    put32(h + 16, 16);            // format chunk size
-    put16(h + 20, 1);             // PCM
-    put16(h + 22, 2);             // channels
-    put32(h + 24, rate);          // frames per second
-    put32(h + 28, rate * 4);      // bytes per second
-    put16(h + 32, 4);             // bytes per frame
-    put16(h + 34, 16);            // bits per sample
+    put32(h + 16, 16);        // format chunk size
+    put16(h + 20, 1);         // PCM
+    put16(h + 22, 2);         // channels
+    put32(h + 24, rate);      // frames per second
+    put32(h + 28, rate * 4);  // bytes per second
+    put16(h + 32, 4);         // bytes per frame
+    put16(h + 34, 16);        // bits per sample
     std::memcpy(h + 36, "data", 4);
     put32(h + 40, dataBytes);
 }
@@ -71,8 +71,7 @@ bool WavWriter::write(const int16_t *samples, size_t frames, std::string *error)
     }
     // Little-endian whatever the host's order.
     std::vector<uint8_t> bytes(frames * 4);
-    for (size_t i = 0; i < frames * 2; ++i)
-        put16(&bytes[i * 2], static_cast<uint16_t>(samples[i]));
+    for (size_t i = 0; i < frames * 2; ++i) put16(&bytes[i * 2], static_cast<uint16_t>(samples[i]));
     if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
         return fail("cannot write", error);
     dataBytes += bytes.size();
