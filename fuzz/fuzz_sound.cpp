@@ -8,7 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     using namespace fuzzharness;
     if (size < 3) return 0;
     std::vector<uint8_t> sound;
-    putU16(sound, 1);                                    // id
+    putU16(sound, 1);                                                // id
     sound.push_back(static_cast<uint8_t>(0x20 | (data[0] & 0x0F)));  // MP3
     putU32(sound, (uint32_t{data[1]} | uint32_t{data[2]} << 8) * 64);
     sound.insert(sound.end(), data + 3, data + size);
