@@ -23,7 +23,8 @@ void mix(AudioStream *const *streams, size_t count, int16_t *out, uint32_t frame
             for (uint32_t i = 0; i < 2 * n; ++i) sum[i] += pulled[i];
         }
         int16_t *o = out + static_cast<size_t>(done) * 2;
-        for (uint32_t i = 0; i < 2 * n; ++i) o[i] = static_cast<int16_t>(std::clamp(sum[i], -32768, 32767));
+        for (uint32_t i = 0; i < 2 * n; ++i)
+            o[i] = static_cast<int16_t>(std::clamp(sum[i], -32768, 32767));
         done += n;
     }
 }

@@ -1,5 +1,7 @@
 // The audio output on the memory back end: streams pulled and mixed when the test pulls, muting,
 // closing while a pull runs, and a movie's sound reaching the output through its stream.
+#include "audio.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "audio.h"
 #include "flash.h"
 #include "memaudio.h"
 #include "swfwriter.h"

@@ -1,6 +1,7 @@
 // The desktop audio output on SDL's disk driver (the device writes what it plays to a file) and
 // with no driver at all (silence, and one line on standard error).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,8 +14,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <unistd.h>
 
 #include "audio.h"
 
