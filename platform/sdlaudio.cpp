@@ -40,7 +40,8 @@ void SDLCALL callback(void *userData, Uint8 *bytes, int length) {
                       static_cast<uint32_t>(length) / 4, d->rate.load(std::memory_order_relaxed));
 }
 
-// With the mutex held. Opens the device once; without one, says so once and stays silent.
+// With the mutex held. Opens the device once, paused until its first stream is there; without
+// one, says so once and stays silent.
 void openDevice(Device &d) {
     if (d.tried) return;
     d.tried = true;
@@ -64,7 +65,6 @@ void openDevice(Device &d) {
         return;
     }
     d.rate.store(static_cast<uint32_t>(have.freq));
-    SDL_PauseAudioDevice(d.id, 0);
 }
 
 }  // namespace
@@ -82,6 +82,7 @@ HAUDIO AudioOpenStream(AudioPullFn pull, void *userData) {
     if (d.id) SDL_LockAudioDevice(d.id);
     d.streams.push_back(stream);
     if (d.id) SDL_UnlockAudioDevice(d.id);
+    if (d.id) SDL_PauseAudioDevice(d.id, 0);
     return stream;
 }
 

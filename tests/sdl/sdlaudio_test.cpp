@@ -72,20 +72,20 @@ TEST_F(SdlAudio, OneDeviceMixesTheStreamsAndMutes) {
     std::remove(file.c_str());
     std::vector<int16_t> s(bytes.size() / 2);
     std::memcpy(s.data(), bytes.data(), s.size() * 2);
-    // Perhaps a alone (the device starts with the first stream), then both, then a alone, then
-    // silence: in that order, and nothing else.
+    // Perhaps silence (a device plays it until it is started), perhaps a alone (it starts with
+    // the first stream), then both, then a alone, then silence: in that order, nothing else.
     int phase = 0;
-    const int16_t expect[4] = {1000, 1300, 1000, 0};
-    size_t seen[4] = {0, 0, 0, 0};
+    const int16_t expect[5] = {0, 1000, 1300, 1000, 0};
+    size_t seen[5] = {0, 0, 0, 0, 0};
     for (size_t i = 0; i + 1 < s.size(); i += 2) {
-        while (phase < 4 && s[i] != expect[phase]) ++phase;
-        ASSERT_LT(phase, 4) << "frame " << i / 2 << ": " << s[i];
+        while (phase < 5 && s[i] != expect[phase]) ++phase;
+        ASSERT_LT(phase, 5) << "frame " << i / 2 << ": " << s[i];
         ASSERT_EQ(s[i + 1], -s[i]) << "frame " << i / 2;
         ++seen[phase];
     }
-    EXPECT_GT(seen[1], 0u);
     EXPECT_GT(seen[2], 0u);
     EXPECT_GT(seen[3], 0u);
+    EXPECT_GT(seen[4], 0u);
 }
 
 TEST_F(SdlAudio, WithoutADeviceStreamsAreSilentAndOneLineSaysSo) {
