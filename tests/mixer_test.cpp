@@ -265,6 +265,8 @@ TEST(Mixer, StopAllSilencesAndLaterStartsPlay) {
     ASSERT_NE(m.handle, nullptr);
     m.tick();
     EXPECT_EQ(m.mix(100)[0], 1000);
+    FlashAttachSound(m.handle, "sound.txt");  // again: the output and its voices stay
+    EXPECT_EQ(m.mix(1)[0], 1000);
     m.tick();
     EXPECT_TRUE(silent(m.mix(100)));
     m.tick();
