@@ -33,9 +33,15 @@ int AudioStreamMuted(HAUDIO stream);
 /* Removes the stream. When it returns, the stream's pull function is not running and is never
  * called again, so its owner may go. NULL does nothing. */
 void AudioCloseStream(HAUDIO stream);
+/* Mutes (1) or unmutes (0) the whole output: every stream is still pulled, none is heard. A
+ * stream's own muting is kept apart: unmuting the output does not unmute it. */
+void AudioMuteOutput(int muted);
+/* 1 when the whole output is muted. */
+int AudioOutputMuted(void);
 /* The rate streams are pulled at, or 0 when there is no device. */
 uint32_t AudioOutputRate(void);
-/* Closes every stream still open and the device; a later AudioOpenStream starts over. */
+/* Closes every stream still open and the device, and unmutes the output; a later
+ * AudioOpenStream starts over. */
 void AudioShutdown(void);
 
 #ifdef __cplusplus

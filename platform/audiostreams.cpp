@@ -9,6 +9,8 @@ namespace {
 constexpr uint32_t kChunkFrames = 512;
 }
 
+std::atomic<int> outputMuted{0};
+
 void mix(AudioStream *const *streams, size_t count, int16_t *out, uint32_t frames, uint32_t rate) {
     int16_t pulled[kChunkFrames * 2];
     int32_t sum[kChunkFrames * 2];
@@ -19,7 +21,9 @@ void mix(AudioStream *const *streams, size_t count, int16_t *out, uint32_t frame
             AudioStream *stream = streams[s];
             std::memset(pulled, 0, sizeof(int16_t) * 2 * n);
             stream->pull(pulled, n, rate, stream->userData);
-            if (stream->muted.load(std::memory_order_relaxed)) continue;
+            if (stream->muted.load(std::memory_order_relaxed) ||
+                outputMuted.load(std::memory_order_relaxed))
+                continue;
             for (uint32_t i = 0; i < 2 * n; ++i) sum[i] += pulled[i];
         }
         int16_t *o = out + static_cast<size_t>(done) * 2;
@@ -30,3 +34,14 @@ void mix(AudioStream *const *streams, size_t count, int16_t *out, uint32_t frame
 }
 
 }  // namespace audiostreams
+
+extern "C" {
+
+void AudioMuteOutput(int muted) {
+    audiostreams::outputMuted.store(muted ? 1 : 0);
+}
+
+int AudioOutputMuted(void) {
+    return audiostreams::outputMuted.load();
+}
+}

@@ -16,9 +16,12 @@ struct AudioStream {
 
 namespace audiostreams {
 
-// Pulls frames from each stream and writes the saturated sum of the unmuted ones to out. Uses
-// only the stack.
+// Pulls frames from each stream and writes the saturated sum of the unmuted ones to out (silence
+// when the whole output is muted). Uses only the stack.
 void mix(AudioStream *const *streams, size_t count, int16_t *out, uint32_t frames, uint32_t rate);
+
+// The whole output's muting, shared by every back end.
+extern std::atomic<int> outputMuted;
 
 }  // namespace audiostreams
 

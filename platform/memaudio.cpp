@@ -61,6 +61,7 @@ uint32_t AudioOutputRate(void) {
 }
 
 void AudioShutdown(void) {
+    audiostreams::outputMuted.store(0);
     Output &o = output();
     std::lock_guard lock(o.mutex);
     for (AudioStream *s : o.streams) delete s;

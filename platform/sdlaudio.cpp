@@ -111,6 +111,7 @@ uint32_t AudioOutputRate(void) {
 }
 
 void AudioShutdown(void) {
+    audiostreams::outputMuted.store(0);
     Device &d = device();
     std::lock_guard lock(d.mutex);
     if (d.id) SDL_CloseAudioDevice(d.id);  // waits for the callback to return

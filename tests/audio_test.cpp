@@ -71,6 +71,17 @@ TEST_F(Audio, StreamsAreMixedMutedAndClosed) {
     EXPECT_GT(b.pulls.load(), pullsBefore);
     AudioMuteStream(sb, 0);
 
+    // The whole output muted: nothing is heard; unmuted, each stream's own muting still holds.
+    AudioMuteStream(sb, 1);
+    AudioMuteOutput(1);
+    EXPECT_EQ(AudioOutputMuted(), 1);
+    pullsBefore = a.pulls.load();
+    EXPECT_EQ(pull(2), std::vector<int16_t>(4, 0));
+    EXPECT_GT(a.pulls.load(), pullsBefore);
+    AudioMuteOutput(0);
+    EXPECT_EQ(pull(1), (std::vector<int16_t>{1000, -1000}));
+    AudioMuteStream(sb, 0);
+
     // Three loud streams saturate instead of wrapping.
     HAUDIO sc = AudioOpenStream(Constant::pull, &c);
     EXPECT_EQ(pull(1), (std::vector<int16_t>{32767, -32768}));

@@ -234,7 +234,7 @@ TEST(DefineSound, CodingsBesideAdpcmKeepTheirBytes) {
     for (const Case &c : cases) {
         SCOPED_TRACE(static_cast<int>(c.format));
         Writer w;
-        w.u16(7).u8(c.format).u32(3);     // id 7, 16-bit mono, 3 frames
+        w.u16(7).u8(c.format).u32(3);      // id 7, 16-bit mono, 3 frames
         w.u16(0x1234).u16(0xFFFF).u16(7);  // the samples as the file stores them
         LoadedMovie m = soundMovie(w.data());
         auto *s = static_cast<Sound *>(m.parser->getCharacter(7));
