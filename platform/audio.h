@@ -38,6 +38,9 @@ void AudioCloseStream(HAUDIO stream);
 void AudioMuteOutput(int muted);
 /* 1 when the whole output is muted. */
 int AudioOutputMuted(void);
+/* How many times the device ran dry since it was opened: it asked for sound later than it had
+ * sound to play (the owners' pulls or the machine were too slow), and played silence. */
+uint32_t AudioUnderruns(void);
 /* The rate streams are pulled at, or 0 when there is no device. */
 uint32_t AudioOutputRate(void);
 /* Closes every stream still open and the device, and unmutes the output; a later

@@ -56,6 +56,11 @@ void AudioCloseStream(HAUDIO stream) {
     delete stream;
 }
 
+// Nothing plays in time here, so nothing runs dry.
+uint32_t AudioUnderruns(void) {
+    return 0;
+}
+
 uint32_t AudioOutputRate(void) {
     return output().rate.load();
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <vector>
@@ -27,6 +28,7 @@ struct Device {
     std::atomic<uint32_t> rate{0};
     // Read by the callback with the device locked; changed with the device locked.
     std::vector<AudioStream *> streams;
+    audiostreams::UnderrunCounter underruns;  // told by the callback
 };
 
 Device &device() {
@@ -36,6 +38,11 @@ Device &device() {
 
 void SDLCALL callback(void *userData, Uint8 *bytes, int length) {
     auto *d = static_cast<Device *>(userData);
+    uint64_t now = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                             std::chrono::steady_clock::now().time_since_epoch())
+                                             .count());
+    d->underruns.request(now, static_cast<uint32_t>(length) / 4,
+                         d->rate.load(std::memory_order_relaxed));
     audiostreams::mix(d->streams.data(), d->streams.size(), reinterpret_cast<int16_t *>(bytes),
                       static_cast<uint32_t>(length) / 4, d->rate.load(std::memory_order_relaxed));
 }
@@ -106,6 +113,10 @@ void AudioCloseStream(HAUDIO stream) {
     delete stream;
 }
 
+uint32_t AudioUnderruns(void) {
+    return device().underruns.getCount();
+}
+
 uint32_t AudioOutputRate(void) {
     return device().rate.load();
 }
@@ -122,5 +133,6 @@ void AudioShutdown(void) {
     d.subsystem = false;
     d.tried = false;
     d.rate.store(0);
+    d.underruns.reset();
 }
 }

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "audiostreams.h"
 #include "flash.h"
 #include "memaudio.h"
 #include "swfwriter.h"
@@ -179,4 +180,28 @@ TEST_F(Audio, AMovieIsHeardThroughItsStream) {
     EXPECT_EQ(pull(1)[0], 1234);
     AudioCloseStream(stream);
     FlashDestroy(m);
+}
+
+// A device asks for 1024 frames (23219 microseconds at 44100 Hz) each time: requests that come
+// ahead of or up to a buffer after the sound delivered runs out are on time; a later one found
+// the device dry, and the clock starts again from it.
+TEST(AudioUnderruns, ARequestLaterThanTheSoundLeftCounts) {
+    struct Case {
+        const char *name;
+        std::vector<uint64_t> requests;  // microseconds
+        uint32_t underruns;
+    } cases[] = {
+        {"steady", {0, 23219, 46438, 69657}, 0},
+        {"ahead, as a double-buffering device asks", {1000, 1000, 24000, 47000}, 0},
+        {"late, within a buffer", {0, 23219 + 23000, 23219 * 2 + 23000}, 0},
+        {"one long stall", {0, 23219, 23219 * 4, 23219 * 5}, 1},
+        {"two stalls, each counted once", {0, 100000, 123219, 300000, 323219}, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        audiostreams::UnderrunCounter counter;
+        for (uint64_t t : c.requests) counter.request(t, 1024, 44100);
+        EXPECT_EQ(counter.getCount(), c.underruns);
+    }
+    EXPECT_EQ(AudioUnderruns(), 0u);  // the memory output plays nothing in time
 }
