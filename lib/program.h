@@ -142,6 +142,8 @@ class Program {
     // Controls read while the frame being filled lay outside the timeline.
     int32_t getDroppedControls() const { return droppedControls; }
     int32_t isDirty() const { return dirty; }
+    // The view changed (zoom, pan): the next tick draws the stage, and with it the hit map, again.
+    void markDirty() { dirty = 1; }
     int32_t isNestedActive() const { return nestedActive; }
 
   private:
