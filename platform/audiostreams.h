@@ -25,8 +25,9 @@ extern std::atomic<int> outputMuted;
 
 // Counts the times a device ran dry: told when each of its requests for frames comes, it keeps
 // the time at which the frames delivered so far have all been played. A request that comes more
-// than one buffer's length after that time found the device starved (it played silence), and
-// the count goes up; playing time starts again from then. The first request starts the clock.
+// than two buffers' length after that time (one the device itself may still hold, one of
+// leeway) found the device starved, and the count goes up; playing time starts again from then.
+// The first request starts the clock.
 class UnderrunCounter {
   public:
     void request(uint64_t nowMicros, uint32_t frames, uint32_t rate) {
@@ -35,7 +36,7 @@ class UnderrunCounter {
         if (!started) {
             started = true;
             playedUntil = nowMicros;
-        } else if (nowMicros > playedUntil + length) {
+        } else if (nowMicros > playedUntil + 2 * length) {
             count.fetch_add(1, std::memory_order_relaxed);
             playedUntil = nowMicros;
         }

@@ -183,7 +183,7 @@ TEST_F(Audio, AMovieIsHeardThroughItsStream) {
 }
 
 // A device asks for 1024 frames (23219 microseconds at 44100 Hz) each time: requests that come
-// ahead of or up to a buffer after the sound delivered runs out are on time; a later one found
+// ahead of or up to two buffers after the sound delivered runs out are on time; a later one found
 // the device dry, and the clock starts again from it.
 TEST(AudioUnderruns, ARequestLaterThanTheSoundLeftCounts) {
     struct Case {
@@ -193,8 +193,8 @@ TEST(AudioUnderruns, ARequestLaterThanTheSoundLeftCounts) {
     } cases[] = {
         {"steady", {0, 23219, 46438, 69657}, 0},
         {"ahead, as a double-buffering device asks", {1000, 1000, 24000, 47000}, 0},
-        {"late, within a buffer", {0, 23219 + 23000, 23219 * 2 + 23000}, 0},
-        {"one long stall", {0, 23219, 23219 * 4, 23219 * 5}, 1},
+        {"late, within two buffers", {0, 23219 + 46000, 23219 * 2 + 46000}, 0},
+        {"one long stall", {0, 23219, 23219 * 5, 23219 * 6}, 1},
         {"two stalls, each counted once", {0, 100000, 123219, 300000, 323219}, 2},
     };
     for (const Case &c : cases) {

@@ -1,10 +1,11 @@
 // The plug-in's sound: each playing movie has a stream on the host's audio output, "m" in its
 // window mutes and unmutes it, and the stream goes with the instance.
+#include "audio.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "audio.h"
 #include "browserhost.h"
 #include "memaudio.h"
 #include "playerinstance.h"
