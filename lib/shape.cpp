@@ -80,13 +80,16 @@ void Shape::addRecord(std::unique_ptr<ShapeRecord> record) {
 void Shape::buildPaths() {
     paths.clear();
     points.clear();
+    pointStyles.clear();
     fillTables.clear();
     // The points each path will get, counted first, so that the point storage is allocated once
     // at its final size: a path starts at each move (or at the first edge), and takes a point per
     // straight edge and five per curve.
     std::vector<uint32_t> pathPoints;
+    size_t styleChanges = 1;
     for (const ShapeRecord &r : records) {
         if (r.type == StyleChange) {
+            if (r.flags & (StateFillStyle0 | StateFillStyle1 | StateLineStyle)) styleChanges++;
             if (r.flags & StateMoveTo) pathPoints.push_back(1);
         } else if (r.type == CurvedEdge || r.type == StraightEdge) {
             if (pathPoints.empty()) pathPoints.push_back(1);
@@ -97,6 +100,8 @@ void Shape::buildPaths() {
     size_t totalPoints = 0;
     for (uint32_t n : pathPoints) totalPoints += n;
     points.reserve(totalPoints);
+    pointStyles.reserve(styleChanges);
+    pointStyles.push_back({});
     // The tables in force. A missing fill table (font glyphs) resolves fill indices to glyphFill;
     // an index beyond its table, or any line index without a line table, resolves to no style.
     int32_t table = -1;
@@ -113,6 +118,8 @@ void Shape::buildPaths() {
     FillStyle *fill0 = nullptr;
     FillStyle *fill1 = nullptr;
     LineStyle *line = nullptr;
+    // The entry of pointStyles holding fill0, fill1 and line, which new points take.
+    uint32_t styles = 0;
     // The tables fill0 and fill1 were taken from (-1: none, or glyphFill). New styles leave the
     // current fills in place, so a path can carry a style of a table older than its own.
     int32_t fill0Table = -1;
@@ -149,13 +156,13 @@ void Shape::buildPaths() {
         covers(path, fill0Table);
         covers(path, fill1Table);
         path.points = PathPoints(&points, points.size());
-        path.points.push_back({x, y, 0, 0, fill0, fill1, line});
+        path.points.push_back({x, y, 0, 0, styles});
         paths.push_back(std::move(path));
         penX = x;
         penY = y;
     };
     auto appendPoint = [&](int32_t x, int32_t y) {
-        paths.back().points.push_back({x, y, 0, 0, fill0, fill1, line});
+        paths.back().points.push_back({x, y, 0, 0, styles});
     };
 
     for (const ShapeRecord &r : records) {
@@ -171,23 +178,21 @@ void Shape::buildPaths() {
                 lineCount = lines ? r.newLineStyleCount : 0;
                 if (!paths.empty()) paths.back().lastTable = table;
             }
+            // The current point always carries the current styles, so changing them changes
+            // its entry too.
             if (r.flags & StateFillStyle0) {
                 fill0 = resolveFill(r.fillStyle0, fill0Table);
-                if (PathPoint *p = current()) {
-                    p->fill0 = fill0;
-                    covers(paths.back(), fill0Table);
-                }
+                if (current()) covers(paths.back(), fill0Table);
             }
             if (r.flags & StateFillStyle1) {
                 fill1 = resolveFill(r.fillStyle1, fill1Table);
-                if (PathPoint *p = current()) {
-                    p->fill1 = fill1;
-                    covers(paths.back(), fill1Table);
-                }
+                if (current()) covers(paths.back(), fill1Table);
             }
-            if (r.flags & StateLineStyle) {
-                line = resolveLine(r.lineStyle);
-                if (PathPoint *p = current()) p->line = line;
+            if (r.flags & StateLineStyle) line = resolveLine(r.lineStyle);
+            if (r.flags & (StateFillStyle0 | StateFillStyle1 | StateLineStyle)) {
+                styles = static_cast<uint32_t>(pointStyles.size());
+                pointStyles.push_back({fill0, fill1, line});
+                if (PathPoint *p = current()) p->styles = styles;
             }
             if (r.flags & StateMoveTo) startPath(r.moveX, r.moveY);
         } else if (r.type == CurvedEdge) {
@@ -215,10 +220,10 @@ void Shape::buildPaths() {
     // The records and paths of a shape stay as long as the movie: what growing them left spare
     // is given back, so that they take memory in proportion to the file.
     anyLine = false;
-    for (const Path &path : paths)
-        for (const PathPoint &point : path.points) anyLine |= point.line != nullptr;
+    for (const PathPoint &point : points) anyLine |= pointStyles[point.styles].line != nullptr;
     trimCapacity(records);
     trimCapacity(points);
+    trimCapacity(pointStyles);
     trimCapacity(paths);
     trimCapacity(fillTables);
 }
@@ -291,8 +296,9 @@ void Shape::render(GraphicSurface *device, Matrix *matrix, Cxform *cxform, int32
                 const PathPoint &p = pts[k];
                 const PathPoint &q = pts[k + 1];
                 if (p.devY == q.devY) continue;
-                raster.addEdge(mirrored ? p.fill1 : p.fill0, mirrored ? p.fill0 : p.fill1, p.devX,
-                               p.devY, q.devX, q.devY, p.line ? 0 : 1);
+                const PointStyles &ps = pointStyles[p.styles];
+                raster.addEdge(mirrored ? ps.fill1 : ps.fill0, mirrored ? ps.fill0 : ps.fill1,
+                               p.devX, p.devY, q.devX, q.devY, ps.line ? 0 : 1);
             }
         }
         raster.scan(hit, slot);
@@ -305,10 +311,11 @@ void Shape::render(GraphicSurface *device, Matrix *matrix, Cxform *cxform, int32
                 const PathPoints &pts = paths[i].points;
                 for (size_t k = 0; k + 1 < pts.size(); k++) {
                     const PathPoint &p = pts[k];
-                    if (p.line != currentLine && p.line)
-                        device->setForegroundColor(cxform ? cxform->getColor(p.line->color)
-                                                          : p.line->color);
-                    currentLine = p.line;
+                    const LineStyle *pointLine = pointStyles[p.styles].line;
+                    if (pointLine != currentLine && pointLine)
+                        device->setForegroundColor(cxform ? cxform->getColor(pointLine->color)
+                                                          : pointLine->color);
+                    currentLine = pointLine;
                     if (currentLine)
                         device->drawLine(p.devX, p.devY, pts[k + 1].devX, pts[k + 1].devY,
                                          currentLine->width);

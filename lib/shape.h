@@ -80,14 +80,20 @@ struct ShapeRecord {
     int32_t deltaY = 0;
 };
 
+// The styles of the edge leaving a point. Styles change far less often than points, so a shape
+// keeps each combination once and its points name theirs by index.
+struct PointStyles {
+    FillStyle *fill0 = nullptr;
+    FillStyle *fill1 = nullptr;
+    LineStyle *line = nullptr;
+};
+
 struct PathPoint {
     int32_t x = 0;  // shape twips
     int32_t y = 0;
     int32_t devX = 0;  // device twips, from the last transform
     int32_t devY = 0;
-    FillStyle *fill0 = nullptr;  // styles of the edge leaving this point
-    FillStyle *fill1 = nullptr;
-    LineStyle *line = nullptr;
+    uint32_t styles = 0;  // index into the shape's PointStyles
 };
 
 // The points of one path: a run of the shape's point storage, which holds every path's points
@@ -161,6 +167,7 @@ class Shape : public Character {
     int32_t getLineStyleCount() const { return lineStyleCount; }
     const std::vector<ShapeRecord> &getRecords() const { return records; }
     const std::vector<Path> &getPaths() const { return paths; }
+    const PointStyles &stylesOf(const PathPoint &point) const { return pointStyles[point.styles]; }
     // How often the points were transformed to device twips (the cache is keyed on the matrix).
     int32_t getTransformCount() const { return transformCount; }
 
@@ -178,7 +185,8 @@ class Shape : public Character {
     std::vector<ShapeRecord> records;
     Rect bounds;
     std::vector<Path> paths;
-    std::vector<PathPoint> points;  // every path's points, path after path
+    std::vector<PathPoint> points;         // every path's points, path after path
+    std::vector<PointStyles> pointStyles;  // the style combinations points name; 0 is none
     std::vector<FillTable> fillTables;
     FillStyle glyphFill;
     Matrix lastMatrix;

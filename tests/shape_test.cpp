@@ -161,29 +161,29 @@ TEST(ShapePaths, RecordsBecomePathsWithTheirStyles) {
     const auto &p = s->getPaths();
     ASSERT_EQ(p.size(), 2u);
     EXPECT_EQ(pointsOf(p[0]), (Points{{0, 0}, {10, 0}, {10, 10}}));
-    EXPECT_EQ(p[0].points[0].fill0, nullptr);
+    EXPECT_EQ(s->stylesOf(p[0].points[0]).fill0, nullptr);
     const FillStyle *fills = s->getFillStyles();
-    EXPECT_EQ(p[0].points[1].fill0, &fills[0]);
-    EXPECT_EQ(p[0].points[1].line, &s->getLineStyles()[0]);
+    EXPECT_EQ(s->stylesOf(p[0].points[1]).fill0, &fills[0]);
+    EXPECT_EQ(s->stylesOf(p[0].points[1]).line, &s->getLineStyles()[0]);
     // The previous path's last point also gets the new fill1; no edge leaves it.
-    EXPECT_EQ(p[0].points[2].fill1, &fills[1]);
+    EXPECT_EQ(s->stylesOf(p[0].points[2]).fill1, &fills[1]);
     EXPECT_EQ(pointsOf(p[1]), (Points{{50, 50}}));
-    EXPECT_EQ(p[1].points[0].fill0, &fills[0]);
-    EXPECT_EQ(p[1].points[0].fill1, &fills[1]);
-    EXPECT_EQ(p[1].points[0].line, &s->getLineStyles()[0]);
+    EXPECT_EQ(s->stylesOf(p[1].points[0]).fill0, &fills[0]);
+    EXPECT_EQ(s->stylesOf(p[1].points[0]).fill1, &fills[1]);
+    EXPECT_EQ(s->stylesOf(p[1].points[0]).line, &s->getLineStyles()[0]);
 }
 
 TEST(ShapePaths, StyleIndicesNeverReadOutsideTheirTable) {
     // Index 3 of a two-style table and a line index of a shape with an empty line table resolve
     // to no style.
     auto s = makeShape({{1, 1, 1}, {2, 2, 2}}, {}, recs(styles(3, 2, 1, true, 0, 0), edge(5, 5)));
-    const PathPoint &p = s->getPaths()[0].points[0];
+    const PointStyles &p = s->stylesOf(s->getPaths()[0].points[0]);
     EXPECT_EQ(p.fill0, nullptr);
     EXPECT_EQ(p.fill1, &s->getFillStyles()[1]);
     EXPECT_EQ(p.line, nullptr);
     // A shape without tables (a glyph) fills from its own glyph style, and has no lines.
     auto g = makeShape({}, {}, recs(styles(0, 1, 1, true, 0, 0), edge(5, 5)), false);
-    const PathPoint &q = g->getPaths()[0].points[0];
+    const PointStyles &q = g->stylesOf(g->getPaths()[0].points[0]);
     EXPECT_EQ(q.fill0, nullptr);
     EXPECT_NE(q.fill1, nullptr);
     EXPECT_EQ(q.line, nullptr);
@@ -268,7 +268,7 @@ TEST(ShapeRender, StyleCarriedPastNewStylesIsPrepared) {
     v.push_back(edge(0, -100));
     auto s = makeShape({{255, 0, 0}}, {}, std::move(v));
     ASSERT_EQ(s->getPaths().size(), 2u);
-    ASSERT_EQ(s->getPaths()[1].points[0].fill1, &s->getFillStyles()[0]);
+    ASSERT_EQ(s->stylesOf(s->getPaths()[1].points[0]).fill1, &s->getFillStyles()[0]);
     Matrix m;
     s->execute(surface.get(), &m, nullptr);
     EXPECT_EQ(pixelAt(*surface, 3, 3), fixturePixel(*surface, 255, 0, 0));
