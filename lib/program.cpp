@@ -33,11 +33,8 @@ ActionList::~ActionList() {
 }
 
 void ActionList::clear() {
-    for (Block &block : blocks) {
-        auto *records = reinterpret_cast<ActionRecord *>(block.bytes.get());
-        for (size_t i = 0; i < block.used; i++) records[i].~ActionRecord();
-    }
     blocks.clear();
+    texts.clear();
     blockSize = 0;
     count = 0;
     first = last = nullptr;
@@ -47,11 +44,13 @@ ActionList &ActionList::operator=(ActionList &&other) noexcept {
     if (this == &other) return *this;
     clear();
     blocks = std::move(other.blocks);
+    texts = std::move(other.texts);
     blockSize = other.blockSize;
     count = other.count;
     first = other.first;
     last = other.last;
     other.blocks.clear();
+    other.texts.clear();
     other.blockSize = other.count = 0;
     other.first = other.last = nullptr;
     return *this;
@@ -79,15 +78,30 @@ ActionRecord *ActionList::append() {
 ActionRecord *ActionList::append(std::unique_ptr<ActionRecord> record) {
     if (!record) return nullptr;
     ActionRecord *r = append();
-    // The texts that point into the record's own copies point into the new record's.
-    const bool ownUrl = record->url && record->url == record->urlCopy.c_str();
-    const bool ownTarget = record->target && record->target == record->targetCopy.c_str();
     ActionRecord *next = r->next;
-    *r = std::move(*record);
+    *r = *record;
     r->next = next;
-    if (ownUrl) r->url = r->urlCopy.c_str();
-    if (ownTarget) r->target = r->targetCopy.c_str();
+    if (r->code == ActionGetURL) {
+        if (r->url) r->url = copyText(r->url);
+        if (r->target) r->target = copyText(r->target);
+    }
     return r;
+}
+
+const char *ActionList::copyText(const char *text) {
+    const size_t n = std::strlen(text) + 1;
+    if (texts.empty() || texts.back().size - texts.back().used < n) {
+        constexpr size_t kChunk = 256;
+        TextChunk chunk;
+        chunk.size = std::max(n, kChunk);
+        chunk.bytes.reset(new char[chunk.size]);
+        texts.push_back(std::move(chunk));
+    }
+    TextChunk &chunk = texts.back();
+    char *copy = chunk.bytes.get() + chunk.used;
+    std::memcpy(copy, text, n);
+    chunk.used += n;
+    return copy;
 }
 
 Program::Program(int32_t count)

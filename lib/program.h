@@ -5,7 +5,7 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
+#include <type_traits>
 #include <vector>
 
 #include "character.h"
@@ -52,18 +52,20 @@ enum : uint32_t {
     STATUS_REDRAW = 0x04,
 };
 
+// Trivially destructible: ActionGetURL's texts are private copies kept by the record's list,
+// the other texts point into the movie buffer, so a list frees its records without visiting them.
 struct ActionRecord {
     uint8_t code = 0;
-    int32_t frame = 0;
-    const char *url = nullptr;     // ActionGetURL: points at urlCopy
-    const char *target = nullptr;  // ActionGetURL: targetCopy; ActionSetTarget: the movie buffer
-    const char *label = nullptr;   // ActionGoToLabel: the movie buffer
     uint8_t skipCount = 0;
-    Sound *sound = nullptr;  // ActionStartSound
+    int32_t frame = 0;
+    const char *url = nullptr;     // ActionGetURL: the list's copy
+    const char *target = nullptr;  // ActionGetURL: the list's copy; ActionSetTarget: the buffer
+    const char *label = nullptr;   // ActionGoToLabel: the movie buffer
+    Sound *sound = nullptr;        // ActionStartSound
     ActionRecord *next = nullptr;
-    std::string urlCopy;
-    std::string targetCopy;
 };
+
+static_assert(std::is_trivially_destructible_v<ActionRecord>);
 
 // Owns the records of one action list and keeps them linked in the order appended. Records live
 // in blocks that double in size, so a list of n records takes about log2(n) allocations and is
@@ -80,8 +82,12 @@ class ActionList {
 
     // A new, empty record at the end of the list.
     ActionRecord *append();
-    // The record's contents, moved to a new record at the end of the list.
+    // The record's contents, copied to a new record at the end of the list; an ActionGetURL's
+    // texts become the list's own copies.
     ActionRecord *append(std::unique_ptr<ActionRecord> record);
+    // A private zero-terminated copy of text that lives as long as the list (the list's text
+    // storage grows in chunks that never move).
+    const char *copyText(const char *text);
     ActionRecord *head() const { return first; }
     bool empty() const { return count == 0; }
     size_t size() const { return count; }
@@ -97,6 +103,12 @@ class ActionList {
     };
     std::vector<Block> blocks;
     size_t blockSize = 0;  // records the last block holds
+    struct TextChunk {
+        std::unique_ptr<char[]> bytes;
+        size_t size = 0;
+        size_t used = 0;
+    };
+    std::vector<TextChunk> texts;
     size_t count = 0;
     ActionRecord *first = nullptr;
     ActionRecord *last = nullptr;

@@ -92,10 +92,8 @@ ActionRecord *ScriptParser::readActionRecord(ActionList &list) {
             break;
         case ActionGetURL:
             // Private copies: the handler may keep them until the movie is destroyed.
-            record->urlCopy = readString();
-            record->targetCopy = readString();
-            record->url = record->urlCopy.c_str();
-            record->target = record->targetCopy.c_str();
+            record->url = list.copyText(readString());
+            record->target = list.copyText(readString());
             break;
         case ActionWaitForFrame:
             record->frame = static_cast<int32_t>(readU16());

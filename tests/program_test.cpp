@@ -442,10 +442,8 @@ TEST(ProgramActions, GetUrlCallsTheHandlerWhenOneIsSet) {
     ActionList list;
     auto r = std::make_unique<ActionRecord>();
     r->code = ActionGetURL;
-    r->urlCopy = "http://a/";
-    r->targetCopy = "_top";
-    r->url = r->urlCopy.c_str();
-    r->target = r->targetCopy.c_str();
+    r->url = "http://a/";
+    r->target = "_top";
     list.append(std::move(r));
     Program p(1);
     EXPECT_EQ(p.runActions(list.head(), nullptr), 0u);  // no handler: nothing
@@ -577,10 +575,8 @@ TEST(ProgramActions, ListsKeepTheirRecordsInPlaceAndInOrder) {
     }
     auto copied = std::make_unique<ActionRecord>();
     copied->code = ActionGetURL;
-    copied->urlCopy = "a URL long enough to live outside the string itself";
-    copied->targetCopy = "_top";
-    copied->url = copied->urlCopy.c_str();
-    copied->target = copied->targetCopy.c_str();
+    copied->url = "a URL";
+    copied->target = "_top";
     made.push_back(list.append(std::move(copied)));
     ActionList moved = std::move(list);
     EXPECT_TRUE(list.empty());
@@ -596,7 +592,6 @@ TEST(ProgramActions, ListsKeepTheirRecordsInPlaceAndInOrder) {
     }
     EXPECT_EQ(n, made.size());
     const ActionRecord *url = made.back();
-    EXPECT_EQ(url->url, url->urlCopy.c_str());
-    EXPECT_EQ(url->target, url->targetCopy.c_str());
+    EXPECT_STREQ(url->url, "a URL");
     EXPECT_STREQ(url->target, "_top");
 }
