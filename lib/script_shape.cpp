@@ -136,11 +136,10 @@ bool ScriptParser::readShapeRecord(int32_t level, int32_t &penX, int32_t &penY, 
         if (flags & StateFillStyle1) record->fillStyle1 = static_cast<uint16_t>(readBits(fillBits));
         if (flags & StateLineStyle) record->lineStyle = static_cast<uint16_t>(readBits(lineBits));
         if (flags & StateNewStyles) {
-            int32_t count = 0;
-            record->newFillStyles = readFillStyles(level, count);
-            record->newFillStyleCount = count;
-            record->newLineStyles = readLineStyles(level, count);
-            record->newLineStyleCount = count;
+            auto styles = std::make_unique<NewStyles>();
+            styles->fills = readFillStyles(level, styles->fillCount);
+            styles->lines = readLineStyles(level, styles->lineCount);
+            record->newStyles = std::move(styles);
             alignBits();
             fillBits = static_cast<int32_t>(readBits(4));
             lineBits = static_cast<int32_t>(readBits(4));

@@ -169,13 +169,13 @@ void Shape::buildPaths() {
         if (r.type == StyleChange) {
             if (r.flags & StateNewStyles) {
                 haveFills = true;
-                fills = r.newFillStyles.get();
-                fillCount = fills ? r.newFillStyleCount : 0;
+                fills = r.newStyles ? r.newStyles->fills.get() : nullptr;
+                fillCount = fills ? r.newStyles->fillCount : 0;
                 fillTables.push_back({fills, fillCount});
                 table = static_cast<int32_t>(fillTables.size()) - 1;
                 haveLines = true;
-                lines = r.newLineStyles.get();
-                lineCount = lines ? r.newLineStyleCount : 0;
+                lines = r.newStyles ? r.newStyles->lines.get() : nullptr;
+                lineCount = lines ? r.newStyles->lineCount : 0;
                 if (!paths.empty()) paths.back().lastTable = table;
             }
             // The current point always carries the current styles, so changing them changes

@@ -57,8 +57,17 @@ enum StyleChangeFlags : uint8_t {
     StateNewStyles = 0x10,
 };
 
-// A record takes as little as six bits of the file, so a shape holds its records by value and
-// the fields are laid out without padding: 64 bytes.
+// The fill and line tables a style-change record brings.
+struct NewStyles {
+    std::unique_ptr<FillStyle[]> fills;
+    int32_t fillCount = 0;
+    std::unique_ptr<LineStyle[]> lines;
+    int32_t lineCount = 0;
+};
+
+// A record takes as little as six bits of the file, so a shape holds its records by value, 32
+// bytes each: the coordinates of the three kinds share their storage (a record only has those of
+// its type), and the rare new-styles tables live outside.
 struct ShapeRecord {
     uint8_t type = StyleChange;
     uint8_t flags = 0;
@@ -66,19 +75,26 @@ struct ShapeRecord {
     uint16_t fillStyle0 = 0;
     uint16_t fillStyle1 = 0;
     uint16_t lineStyle = 0;
-    int32_t moveX = 0;
-    int32_t moveY = 0;
-    int32_t newFillStyleCount = 0;
-    int32_t newLineStyleCount = 0;
-    std::unique_ptr<FillStyle[]> newFillStyles;
-    std::unique_ptr<LineStyle[]> newLineStyles;
-    int32_t controlX = 0;
-    int32_t controlY = 0;
-    int32_t anchorX = 0;
-    int32_t anchorY = 0;
-    int32_t deltaX = 0;
-    int32_t deltaY = 0;
+    union {
+        struct {
+            int32_t moveX;  // StyleChange with StateMoveTo
+            int32_t moveY;
+        };
+        struct {
+            int32_t deltaX;  // StraightEdge
+            int32_t deltaY;
+        };
+        struct {
+            int32_t controlX;  // CurvedEdge
+            int32_t controlY;
+            int32_t anchorX;
+            int32_t anchorY;
+        };
+        int32_t coordinates[4] = {};
+    };
+    std::unique_ptr<NewStyles> newStyles;  // StyleChange with StateNewStyles
 };
+static_assert(sizeof(ShapeRecord) <= 32);
 
 // The styles of the edge leaving a point. Styles change far less often than points, so a shape
 // keeps each combination once and its points name theirs by index.

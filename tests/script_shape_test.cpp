@@ -357,10 +357,11 @@ TEST(ShapeReader, NewStylesSwitchIndexWidthsForThisShapeOnly) {
     const auto &r = s->getRecords();
     ASSERT_EQ(r.size(), 2u);
     EXPECT_EQ(r[0].fillStyle0, 1u);
-    ASSERT_EQ(r[0].newFillStyleCount, 3);
-    EXPECT_EQ(r[0].newFillStyles[2].color.red, 102);
-    ASSERT_EQ(r[0].newLineStyleCount, 1);
-    EXPECT_EQ(r[0].newLineStyles[0].width, 60);
+    ASSERT_NE(r[0].newStyles, nullptr);
+    ASSERT_EQ(r[0].newStyles->fillCount, 3);
+    EXPECT_EQ(r[0].newStyles->fills[2].color.red, 102);
+    ASSERT_EQ(r[0].newStyles->lineCount, 1);
+    EXPECT_EQ(r[0].newStyles->lines[0].width, 60);
     EXPECT_EQ(r[1].fillStyle1, 3u);
     EXPECT_EQ(r[1].lineStyle, 1u);
     Shape *t = shapeOf(m, 21);

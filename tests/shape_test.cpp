@@ -84,10 +84,11 @@ std::unique_ptr<ShapeRecord> newStyles(std::initializer_list<Rgb> fills,
     auto r = std::make_unique<ShapeRecord>();
     r->type = StyleChange;
     r->flags = StateNewStyles;
-    r->newFillStyles = solidTable(fills);
-    r->newFillStyleCount = static_cast<int32_t>(fills.size());
-    r->newLineStyles = lineTable(lines);
-    r->newLineStyleCount = static_cast<int32_t>(lines.size());
+    r->newStyles = std::make_unique<NewStyles>();
+    r->newStyles->fills = solidTable(fills);
+    r->newStyles->fillCount = static_cast<int32_t>(fills.size());
+    r->newStyles->lines = lineTable(lines);
+    r->newStyles->lineCount = static_cast<int32_t>(lines.size());
     return r;
 }
 
