@@ -7,6 +7,7 @@
 
 #include "movielimits.h"
 #include "program.h"
+#include "shape.h"
 
 Dictionary::~Dictionary() = default;
 
@@ -66,6 +67,7 @@ int32_t ScriptParser::parseMovie(unsigned char *data, uint32_t length) {
     mainProgram = std::make_unique<Program>(frameCount);
     program = mainProgram.get();
     parseTags();
+    std::vector<ShapeRecord>().swap(shapeRecords);
     program = mainProgram.get();
     return 1;
 }

@@ -213,6 +213,9 @@ class ScriptParser : public Dictionary {
     // The one bitmap whose JPEG decode waits for its first use (see Bitmap::decodeJpeg): the
     // next JPEG finishes it first, so at most one decoder's work memory outlives its tag.
     Bitmap *deferredJpeg = nullptr;
+    // The records of the shape being read, gathered here so that each shape's own records take
+    // one allocation of their exact size; emptied and given back when the tag loop ends.
+    std::vector<ShapeRecord> shapeRecords;
 
   private:
     // At least n bytes are left before bufferLength.

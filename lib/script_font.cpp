@@ -110,14 +110,18 @@ std::vector<std::shared_ptr<Shape>> readGlyphOutlines(ScriptParser &parser, uint
             parser.lineBits = static_cast<int32_t>(parser.readBits(4));
             int32_t penX = 0;
             int32_t penY = 0;
+            std::vector<ShapeRecord> &read = parser.shapeRecords;
             while (!parser.atTagEnd() && budget > 0) {
                 uint32_t before = parser.position;
-                ShapeRecord record;
+                ShapeRecord &record = read.emplace_back();
                 const bool more = parser.readShapeRecord(1, penX, penY, record);
                 budget -= 1 + static_cast<int64_t>(parser.position - before);
-                if (!more) break;
-                glyph->addRecord(std::move(record));
+                if (!more) {
+                    read.pop_back();
+                    break;
+                }
             }
+            glyph->takeRecords(read);
             outline.end = parser.position;
             if (glyph->getRecords().empty()) {
                 outline.shape = emptyOutline();

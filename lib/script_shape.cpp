@@ -179,9 +179,13 @@ void ScriptParser::readShapeRecords(Shape *shape, int32_t level) {
     int32_t penY = 0;
     // Every record takes at least six bits of the tag, so the tag bounds the loop and the memory
     // the records take; a long shape is as valid as a short one.
+    std::vector<ShapeRecord> &read = shapeRecords;
     while (!atTagEnd() && !isOverrun()) {
-        ShapeRecord record;
-        if (!readShapeRecord(level, penX, penY, record)) break;
-        shape->addRecord(std::move(record));
+        ShapeRecord &record = read.emplace_back();
+        if (!readShapeRecord(level, penX, penY, record)) {
+            read.pop_back();
+            break;
+        }
     }
+    shape->takeRecords(read);
 }

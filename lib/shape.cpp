@@ -77,29 +77,35 @@ void Shape::addRecord(std::unique_ptr<ShapeRecord> record) {
     if (record) records.push_back(std::move(*record));
 }
 
+void Shape::takeRecords(std::vector<ShapeRecord> &from) {
+    records.reserve(records.size() + from.size());
+    for (ShapeRecord &r : from) records.push_back(std::move(r));
+    from.clear();
+}
+
 void Shape::buildPaths() {
     paths.clear();
-    points.clear();
+    std::vector<PathPoint>().swap(points);  // resized below to exactly the points counted
     pointStyles.clear();
     fillTables.clear();
     // The points each path will get, counted first, so that the point storage is allocated once
     // at its final size: a path starts at each move (or at the first edge), and takes a point per
     // straight edge and five per curve.
-    std::vector<uint32_t> pathPoints;
+    size_t pathCount = 0;
+    size_t totalPoints = 0;
     size_t styleChanges = 1;
     for (const ShapeRecord &r : records) {
         if (r.type == StyleChange) {
             if (r.flags & (StateFillStyle0 | StateFillStyle1 | StateLineStyle)) styleChanges++;
-            if (r.flags & StateMoveTo) pathPoints.push_back(1);
+            if (r.flags & StateMoveTo) pathCount++, totalPoints++;
         } else if (r.type == CurvedEdge || r.type == StraightEdge) {
-            if (pathPoints.empty()) pathPoints.push_back(1);
-            pathPoints.back() += r.type == CurvedEdge ? 5 : 1;
+            if (pathCount == 0) pathCount++, totalPoints++;
+            totalPoints += r.type == CurvedEdge ? 5 : 1;
         }
     }
-    paths.reserve(pathPoints.size());
-    size_t totalPoints = 0;
-    for (uint32_t n : pathPoints) totalPoints += n;
-    points.reserve(totalPoints);
+    paths.reserve(pathCount);
+    points.resize(totalPoints);
+    size_t pointsUsed = 0;
     pointStyles.reserve(styleChanges);
     pointStyles.push_back({});
     // The tables in force. A missing fill table (font glyphs) resolves fill indices to glyphFill;
@@ -155,14 +161,16 @@ void Shape::buildPaths() {
         path.firstTable = path.lastTable = table;
         covers(path, fill0Table);
         covers(path, fill1Table);
-        path.points = PathPoints(&points, points.size());
+        path.points = PathPoints(points.data() + pointsUsed);
         path.points.push_back({x, y, 0, 0, styles});
+        pointsUsed++;
         paths.push_back(std::move(path));
         penX = x;
         penY = y;
     };
     auto appendPoint = [&](int32_t x, int32_t y) {
         paths.back().points.push_back({x, y, 0, 0, styles});
+        pointsUsed++;
     };
 
     for (const ShapeRecord &r : records) {
@@ -222,7 +230,6 @@ void Shape::buildPaths() {
     anyLine = false;
     for (const PathPoint &point : points) anyLine |= pointStyles[point.styles].line != nullptr;
     trimCapacity(records);
-    trimCapacity(points);
     trimCapacity(pointStyles);
     trimCapacity(paths);
     trimCapacity(fillTables);

@@ -113,26 +113,23 @@ struct PathPoint {
 };
 
 // The points of one path: a run of the shape's point storage, which holds every path's points
-// in one block (one allocation per shape rather than one per path). Read like a vector.
+// in one block allocated at its final size (one allocation per shape rather than one per path).
+// Read like a vector.
 class PathPoints {
   public:
     PathPoints() = default;
-    PathPoints(std::vector<PathPoint> *storage, size_t first) : storage(storage), first(first) {}
+    explicit PathPoints(PathPoint *first) : first(first) {}
     size_t size() const { return count; }
     bool empty() const { return count == 0; }
-    PathPoint &operator[](size_t i) const { return (*storage)[first + i]; }
-    PathPoint &back() const { return (*this)[count - 1]; }
-    PathPoint *begin() const { return count ? storage->data() + first : nullptr; }
-    PathPoint *end() const { return count ? storage->data() + first + count : nullptr; }
-    // Appends a point to the storage, which must end with this run.
-    void push_back(const PathPoint &point) {
-        storage->push_back(point);
-        count++;
-    }
+    PathPoint &operator[](size_t i) const { return first[i]; }
+    PathPoint &back() const { return first[count - 1]; }
+    PathPoint *begin() const { return first; }
+    PathPoint *end() const { return first + count; }
+    // Appends a point in the storage, which holds room for it after this run.
+    void push_back(const PathPoint &point) { first[count++] = point; }
 
   private:
-    std::vector<PathPoint> *storage = nullptr;
-    size_t first = 0;
+    PathPoint *first = nullptr;
     size_t count = 0;
 };
 
@@ -170,6 +167,9 @@ class Shape : public Character {
     void setLineStyles(std::unique_ptr<LineStyle[]> styles, int32_t count);
     void addRecord(std::unique_ptr<ShapeRecord> record);
     void addRecord(ShapeRecord &&record) { records.push_back(std::move(record)); }
+    // Moves every record of from to the end of the shape's records, which take exactly the room
+    // they need; from is left empty with its capacity, for the next shape.
+    void takeRecords(std::vector<ShapeRecord> &from);
     void buildPaths();
 
     int32_t execute(GraphicSurface *device, Matrix *matrix, Cxform *cxform) override;
