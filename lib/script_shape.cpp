@@ -1,6 +1,7 @@
 // Readers of the shape definition tags and of the style arrays and shape records that shapes and
 // font glyphs share.
 #include <cstdio>
+#include <cstring>
 
 #include "bitmap.h"
 #include "movielimits.h"
@@ -23,6 +24,67 @@ void readColor(ScriptParser &parser, Color &color, bool withAlpha) {
     color.blue = static_cast<int32_t>(parser.readU8());
     if (withAlpha) color.alpha = static_cast<float>(parser.readU8()) / 255.0f;
 }
+
+// The parser's bit position, held in locals while one shape record is read so that it stays in
+// registers between fields instead of going through the parser (which the record's stores may
+// alias). Reads give what the parser's readBits and readSignedBits give; whatever the fast form
+// does not cover goes to the parser itself. Written back on store() and when it goes.
+class BitCursor {
+  public:
+    explicit BitCursor(ScriptParser &parser) : parser(parser) { load(); }
+    ~BitCursor() { store(); }
+    BitCursor(const BitCursor &) = delete;
+    BitCursor &operator=(const BitCursor &) = delete;
+
+    void store() {
+        parser.position = position;
+        parser.bitCount = count;
+        parser.bitBuffer = held;
+    }
+    void load() {
+        position = parser.position;
+        count = parser.bitCount;
+        held = parser.bitBuffer;
+    }
+    [[gnu::always_inline]] uint32_t bits(int32_t n) {
+        if (n <= 0) return 0;
+        if (n <= count) {
+            const uint32_t v = held >> (count - n);
+            count -= n;
+            held &= 0xFFu >> (8 - count);
+            return v;
+        }
+        const uint32_t length = parser.bufferLength;
+        if (n <= 32 && position <= length && length - position >= 8) {
+            uint64_t word;
+            std::memcpy(&word, parser.buffer + position, sizeof word);
+            word = __builtin_bswap64(word);
+            const int32_t need = n - count;
+            const int32_t bytes = (need + 7) >> 3;
+            const uint32_t v =
+                static_cast<uint32_t>(static_cast<uint64_t>(held) << need | word >> (64 - need));
+            position += static_cast<uint32_t>(bytes);
+            count = bytes * 8 - need;
+            held = static_cast<uint32_t>(word >> (64 - bytes * 8)) & (0xFFu >> (8 - count));
+            return v;
+        }
+        store();
+        const uint32_t v = parser.readBits(n);
+        load();
+        return v;
+    }
+    [[gnu::always_inline]] int32_t signedBits(int32_t n) {
+        uint32_t v = bits(n);
+        if (n > 0 && n <= 32 && (v >> (n - 1)) & 1u) v |= ~0u << (n - 1);
+        return static_cast<int32_t>(v);
+    }
+
+  private:
+    ScriptParser &parser;
+    uint32_t position = 0;
+    int32_t count = 0;
+    uint32_t held = 0;
+};
 
 // Pen arithmetic wraps instead of overflowing: a damaged file may move the pen anywhere.
 int32_t wrapAdd(int32_t a, int32_t b) {
@@ -119,55 +181,58 @@ std::unique_ptr<LineStyle[]> ScriptParser::readLineStyles(int32_t level, int32_t
 
 bool ScriptParser::readShapeRecord(int32_t level, int32_t &penX, int32_t &penY, ShapeRecord &out) {
     ShapeRecord *record = &out;
-    uint32_t isEdge = readBits(1);
+    BitCursor in(*this);
+    uint32_t isEdge = in.bits(1);
     if (!isEdge) {
-        uint32_t flags = readBits(5);
+        uint32_t flags = in.bits(5);
         if (flags == 0) return false;
         record->type = StyleChange;
         record->flags = static_cast<uint8_t>(flags);
         if (flags & StateMoveTo) {
-            int32_t nbits = static_cast<int32_t>(readBits(5));
-            record->moveX = readSignedBits(nbits);
-            record->moveY = readSignedBits(nbits);
+            int32_t nbits = static_cast<int32_t>(in.bits(5));
+            record->moveX = in.signedBits(nbits);
+            record->moveY = in.signedBits(nbits);
             penX = record->moveX;
             penY = record->moveY;
         }
-        if (flags & StateFillStyle0) record->fillStyle0 = static_cast<uint16_t>(readBits(fillBits));
-        if (flags & StateFillStyle1) record->fillStyle1 = static_cast<uint16_t>(readBits(fillBits));
-        if (flags & StateLineStyle) record->lineStyle = static_cast<uint16_t>(readBits(lineBits));
+        if (flags & StateFillStyle0) record->fillStyle0 = static_cast<uint16_t>(in.bits(fillBits));
+        if (flags & StateFillStyle1) record->fillStyle1 = static_cast<uint16_t>(in.bits(fillBits));
+        if (flags & StateLineStyle) record->lineStyle = static_cast<uint16_t>(in.bits(lineBits));
         if (flags & StateNewStyles) {
+            in.store();
             auto styles = std::make_unique<NewStyles>();
             styles->fills = readFillStyles(level, styles->fillCount);
             styles->lines = readLineStyles(level, styles->lineCount);
             record->newStyles = std::move(styles);
             alignBits();
-            fillBits = static_cast<int32_t>(readBits(4));
-            lineBits = static_cast<int32_t>(readBits(4));
+            in.load();
+            fillBits = static_cast<int32_t>(in.bits(4));
+            lineBits = static_cast<int32_t>(in.bits(4));
         }
         return true;
     }
-    uint32_t straight = readBits(1);
-    int32_t nbits = static_cast<int32_t>(readBits(4)) + 2;
+    uint32_t straight = in.bits(1);
+    int32_t nbits = static_cast<int32_t>(in.bits(4)) + 2;
     if (straight) {
         record->type = StraightEdge;
-        if (readBits(1)) {
-            record->deltaX = readSignedBits(nbits);
-            record->deltaY = readSignedBits(nbits);
-        } else if (readBits(1)) {
+        if (in.bits(1)) {
+            record->deltaX = in.signedBits(nbits);
+            record->deltaY = in.signedBits(nbits);
+        } else if (in.bits(1)) {
             record->deltaX = 0;
-            record->deltaY = readSignedBits(nbits);
+            record->deltaY = in.signedBits(nbits);
         } else {
-            record->deltaX = readSignedBits(nbits);
+            record->deltaX = in.signedBits(nbits);
             record->deltaY = 0;
         }
         penX = wrapAdd(penX, record->deltaX);
         penY = wrapAdd(penY, record->deltaY);
     } else {
         record->type = CurvedEdge;
-        record->controlX = readSignedBits(nbits);
-        record->controlY = readSignedBits(nbits);
-        record->anchorX = readSignedBits(nbits);
-        record->anchorY = readSignedBits(nbits);
+        record->controlX = in.signedBits(nbits);
+        record->controlY = in.signedBits(nbits);
+        record->anchorX = in.signedBits(nbits);
+        record->anchorY = in.signedBits(nbits);
         penX = wrapAdd(penX, wrapAdd(record->controlX, record->anchorX));
         penY = wrapAdd(penY, wrapAdd(record->controlY, record->anchorY));
     }

@@ -19,26 +19,38 @@ void trimCapacity(std::vector<T> &v) {
 
 // Quadratic curve flattening by recursive halving in 24.8 fixed point (de Casteljau at t = 1/2),
 // three levels deep: the points at t = 1/8, 3/8, 5/8 and 7/8. Halving truncates toward zero.
+// The three levels are written out, each computing what a recursive halving would.
 struct Fixed {
     int64_t x;
     int64_t y;
 };
 
-Fixed mid(Fixed p, Fixed q) {
+[[gnu::always_inline]] inline Fixed mid(Fixed p, Fixed q) {
     return {(p.x + q.x) / 2, (p.y + q.y) / 2};
 }
 
 template <typename Emit>
-void flatten(Fixed p0, Fixed q, Fixed p2, int level, Emit &emit) {
-    Fixed l = mid(p0, q);
-    Fixed r = mid(q, p2);
-    Fixed h = mid(l, r);
-    if (level <= 1) {
-        emit(static_cast<int32_t>((h.x + 128) >> 8), static_cast<int32_t>((h.y + 128) >> 8));
-        return;
-    }
-    flatten(p0, l, h, level - 1, emit);
-    flatten(h, r, p2, level - 1, emit);
+[[gnu::always_inline]] inline void flattenLast(Fixed p0, Fixed q, Fixed p2, Emit &emit) {
+    const Fixed h = mid(mid(p0, q), mid(q, p2));
+    emit(static_cast<int32_t>((h.x + 128) >> 8), static_cast<int32_t>((h.y + 128) >> 8));
+}
+
+template <typename Emit>
+[[gnu::always_inline]] inline void flattenHalf(Fixed p0, Fixed q, Fixed p2, Emit &emit) {
+    const Fixed l = mid(p0, q);
+    const Fixed r = mid(q, p2);
+    const Fixed h = mid(l, r);
+    flattenLast(p0, l, h, emit);
+    flattenLast(h, r, p2, emit);
+}
+
+template <typename Emit>
+[[gnu::always_inline]] inline void flatten(Fixed p0, Fixed q, Fixed p2, Emit &emit) {
+    const Fixed l = mid(p0, q);
+    const Fixed r = mid(q, p2);
+    const Fixed h = mid(l, r);
+    flattenHalf(p0, l, h, emit);
+    flattenHalf(h, r, p2, emit);
 }
 
 // Pen arithmetic wraps instead of overflowing: a damaged file may move the pen anywhere.
@@ -214,7 +226,7 @@ void Shape::buildPaths() {
             auto emit = [&](int32_t x, int32_t y) { appendPoint(x, y); };
             flatten(Fixed{int64_t{penX} * 256, int64_t{penY} * 256},
                     Fixed{int64_t{qx} * 256, int64_t{qy} * 256},
-                    Fixed{int64_t{ax} * 256, int64_t{ay} * 256}, 3, emit);
+                    Fixed{int64_t{ax} * 256, int64_t{ay} * 256}, emit);
             appendPoint(ax, ay);
             penX = ax;
             penY = ay;
