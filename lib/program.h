@@ -54,18 +54,21 @@ enum : uint32_t {
 
 // Trivially destructible: ActionGetURL's texts are private copies kept by the record's list,
 // the other texts point into the movie buffer, so a list frees its records without visiting them.
+// The operands no action has together share their storage: 32 bytes a record.
 struct ActionRecord {
     uint8_t code = 0;
     uint8_t skipCount = 0;
     int32_t frame = 0;
-    const char *url = nullptr;     // ActionGetURL: the list's copy
+    union {
+        const char *url = nullptr;  // ActionGetURL: the list's copy
+        const char *label;          // ActionGoToLabel: the movie buffer
+        Sound *sound;               // ActionStartSound
+    };
     const char *target = nullptr;  // ActionGetURL: the list's copy; ActionSetTarget: the buffer
-    const char *label = nullptr;   // ActionGoToLabel: the movie buffer
-    Sound *sound = nullptr;        // ActionStartSound
     ActionRecord *next = nullptr;
 };
 
-static_assert(std::is_trivially_destructible_v<ActionRecord>);
+static_assert(std::is_trivially_destructible_v<ActionRecord> && sizeof(ActionRecord) <= 32);
 
 // Owns the records of one action list and keeps them linked in the order appended. Records live
 // in blocks that double in size, so a list of n records takes about log2(n) allocations and is
