@@ -126,7 +126,6 @@ std::vector<std::shared_ptr<Shape>> readGlyphOutlines(ScriptParser &parser, uint
             if (glyph->getRecords().empty()) {
                 outline.shape = emptyOutline();
             } else {
-                glyph->buildPaths();
                 outline.shape = std::move(glyph);
             }
         } else {

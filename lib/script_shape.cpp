@@ -108,7 +108,6 @@ void ScriptParser::readDefineShape(int32_t level) {
     fillBits = static_cast<int32_t>(readBits(4));
     lineBits = static_cast<int32_t>(readBits(4));
     readShapeRecords(shape, level);
-    shape->buildPaths();
 }
 
 void ScriptParser::readDefineMorphShape() {

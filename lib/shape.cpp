@@ -96,6 +96,7 @@ void Shape::takeRecords(std::vector<ShapeRecord> &from) {
 }
 
 void Shape::buildPaths() {
+    pathsBuilt = true;
     paths.clear();
     std::vector<PathPoint>().swap(points);  // resized below to exactly the points counted
     pointStyles.clear();
@@ -265,6 +266,7 @@ void Shape::render(GraphicSurface *device, Matrix *matrix, Cxform *cxform, int32
     if (!device || device->getWidth() <= 0 || device->getHeight() <= 0) return;
     if (hit ? !device->hitMap : !device->canvas) return;
     if (!FrameBudget::take()) return;
+    if (!pathsBuilt) buildPaths();
     const Matrix identity;
     const Matrix m = device->viewMatrix * (matrix ? *matrix : identity);
     if (!(m == lastMatrix)) {

@@ -170,7 +170,11 @@ class Shape : public Character {
     // Moves every record of from to the end of the shape's records, which take exactly the room
     // they need; from is left empty with its capacity, for the next shape.
     void takeRecords(std::vector<ShapeRecord> &from);
+    // Builds the paths from the records and tables now; a shape that has not built them does
+    // so when it is first drawn (the reader leaves that to the first draw, so that shapes and
+    // glyphs never drawn cost no points).
     void buildPaths();
+    bool hasPaths() const { return pathsBuilt; }
 
     int32_t execute(GraphicSurface *device, Matrix *matrix, Cxform *cxform) override;
     void drawHitArea(GraphicSurface *device, Matrix *matrix, unsigned char slot) override;
@@ -208,6 +212,7 @@ class Shape : public Character {
     Matrix lastMatrix;
     int32_t transformCount = 0;
     bool anyLine = false;  // some point carries a line style (set by buildPaths)
+    bool pathsBuilt = false;
 };
 
 #endif

@@ -122,7 +122,10 @@ TEST(ShapeReader, DefineShapeReadsStylesAndEveryRecordKind) {
     EXPECT_EQ(r[4].controlY, -65536);
     EXPECT_EQ(r[4].anchorX, 1);
     EXPECT_EQ(r[4].anchorY, -1);
-    // Paths were built: one path of the move and four edges, the curve as five pieces.
+    // Paths wait for the first draw; built, they are one path of the move and four edges, the
+    // curve as five pieces.
+    EXPECT_FALSE(s->hasPaths());
+    s->buildPaths();
     ASSERT_EQ(s->getPaths().size(), 1u);
     EXPECT_EQ(s->getPaths()[0].points.size(), 1u + 3u + 5u);
 }

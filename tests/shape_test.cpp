@@ -206,6 +206,44 @@ TEST(ShapeRender, TransformsPointsOnlyWhenTheMatrixChanges) {
     EXPECT_EQ(s->getPaths()[0].points[0].devX, 40);
 }
 
+TEST(ShapeRender, PathsNotYetBuiltAreBuiltOnTheFirstDraw) {
+    // The reader leaves path building to the first draw: a shape drawn or hit-tested without its
+    // paths gives the pixels and hit entries of one built beforehand.
+    for (bool hit : {false, true}) {
+        SCOPED_TRACE(hit ? "hit map" : "canvas");
+        auto records = [] {
+            std::vector<std::unique_ptr<ShapeRecord>> v;
+            addRect(v, 20, 20, 200, 160, 1, 1);
+            v.push_back(curve(-100, 40, -60, -100));
+            return v;
+        };
+        auto built = makeShape({{255, 0, 0}}, {{0, 0, 255}}, records());
+        auto lazy = std::make_unique<Shape>(1, 1);
+        lazy->setFillStyles(solidTable({{255, 0, 0}}), 1);
+        lazy->setLineStyles(lineTable({{0, 0, 255}}), 1);
+        for (auto &r : records()) lazy->addRecord(std::move(r));
+        EXPECT_FALSE(lazy->hasPaths());
+        auto a = makeSurface(16, 12);
+        auto b = makeSurface(16, 12);
+        Matrix m;
+        if (hit) {
+            built->drawHitArea(a.get(), &m, 3);
+            lazy->drawHitArea(b.get(), &m, 3);
+            const size_t n = static_cast<size_t>(a->width) * a->height;
+            EXPECT_EQ(0, std::memcmp(a->hitMap.get(), b->hitMap.get(), n));
+        } else {
+            clearCanvas(*a, 255, 255, 255);
+            clearCanvas(*b, 255, 255, 255);
+            built->execute(a.get(), &m, nullptr);
+            lazy->execute(b.get(), &m, nullptr);
+            const size_t n = static_cast<size_t>(a->rowBytes) * a->height;
+            EXPECT_EQ(0, std::memcmp(a->canvas.get(), b->canvas.get(), n));
+        }
+        EXPECT_TRUE(lazy->hasPaths());
+        EXPECT_EQ(lazy->getPaths().size(), built->getPaths().size());
+    }
+}
+
 TEST(ShapeRender, OnePointPathsSplitGroups) {
     // Two overlapping squares. In one group the overlap follows the side rule of the row (the
     // edges of both squares are scanned together); split by a one-point path, the second square
