@@ -66,7 +66,6 @@ bool isPrepared(uint8_t type) {
 }  // namespace
 
 Shape::Shape(int32_t id, int32_t level) : Character(CharShape, id), defineLevel(level) {
-    glyphFill.type = SolidFill;
     lastMatrix.a = 0.0f;
     lastMatrix.d = 0.0f;
 }
@@ -149,7 +148,10 @@ void Shape::buildPaths() {
     auto resolveFill = [&](uint32_t index, int32_t &fromTable) -> FillStyle * {
         fromTable = -1;
         if (index == 0) return nullptr;
-        if (!haveFills) return &glyphFill;
+        if (!haveFills) {
+            if (!glyphFill) glyphFill = std::make_unique<FillStyle>();
+            return glyphFill.get();
+        }
         if (index > static_cast<uint32_t>(fillCount)) return nullptr;
         fromTable = table;
         return &fills[index - 1];
@@ -251,8 +253,11 @@ void Shape::buildPaths() {
 int32_t Shape::execute(GraphicSurface *device, Matrix *matrix, Cxform *cxform) {
     if (!device) return 0;
     Color fg = device->getForegroundColor();
-    glyphFill.color = cxform ? cxform->getColor(fg) : fg;
-    glyphFill.color.pixel = device->colorToPixel(glyphFill.color);
+    if (!pathsBuilt) buildPaths();
+    if (glyphFill) {
+        glyphFill->color = cxform ? cxform->getColor(fg) : fg;
+        glyphFill->color.pixel = device->colorToPixel(glyphFill->color);
+    }
     render(device, matrix, cxform, 0, 0);
     return 0;
 }

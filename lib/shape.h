@@ -208,7 +208,9 @@ class Shape : public Character {
     std::vector<PathPoint> points;         // every path's points, path after path
     std::vector<PointStyles> pointStyles;  // the style combinations points name; 0 is none
     std::vector<FillTable> fillTables;
-    FillStyle glyphFill;
+    // The solid fill of a shape without fill tables, in the foreground colour of each draw; made
+    // by buildPaths when a fill index resolves to it.
+    std::unique_ptr<FillStyle> glyphFill;
     Matrix lastMatrix;
     int32_t transformCount = 0;
     bool anyLine = false;  // some point carries a line style (set by buildPaths)
