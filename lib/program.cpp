@@ -16,15 +16,6 @@
 #include "nesting.h"
 #include "sound.h"
 
-ActionRecord *ActionList::append(std::unique_ptr<ActionRecord> record) {
-    if (!record) return nullptr;
-    record->next = nullptr;
-    ActionRecord *r = record.get();
-    if (!records.empty()) records.back()->next = r;
-    records.push_back(std::move(record));
-    return r;
-}
-
 Program::Program(int32_t count)
     : displayList(std::make_unique<DisplayList>()),
       frames(count > 0 ? static_cast<size_t>(count) : 0),
@@ -113,7 +104,7 @@ int32_t Program::tick(GraphicSurface *device, SoundOutput *mixer) {
             displayList->clearEntries();
         }
         dirty |= applyFrame(device, mixer, currentFrame, 1);
-        if (nextFrame >= frameCount && !(options & OPT_LOOP)) pause();
+        if (nextFrame >= frameCount && !(options & ProgramLoop)) pause();
     }
     // Without a device nothing is drawn; the stage stays dirty for the first tick that has one.
     if (device && (nestedActive || dirty)) {

@@ -1,5 +1,5 @@
 // Program: one timeline (the main movie's or a sprite's) with its frames, controls, display list
-// and playback state; Frame, Control, ActionRecord and ActionList are the records it is built of.
+// and playback state; Frame and Control are the records it is built of.
 #ifndef SWF_PROGRAM_H
 #define SWF_PROGRAM_H
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "action.h"
 #include "character.h"
-#include "flash.h"
 #include "matrix.h"
 
 class DisplayList;
@@ -28,53 +28,11 @@ enum ControlKind : uint8_t {
     CtlBackground = 7,
 };
 
-// Action codes the engine executes, and the two it makes itself for buttons.
-enum ActionCode : uint8_t {
-    ActionRedraw = 0x00,
-    ActionStartSound = 0x01,
-    ActionNextFrame = 0x04,
-    ActionPreviousFrame = 0x05,
-    ActionPlay = 0x06,
-    ActionStop = 0x07,
-    ActionToggleQuality = 0x08,
-    ActionStopSounds = 0x09,
-    ActionGotoFrame = 0x81,
-    ActionGetURL = 0x83,
-    ActionWaitForFrame = 0x8A,
-    ActionSetTarget = 0x8B,
-    ActionGoToLabel = 0x8C,
-};
-
 // runActions status bits.
 enum : uint32_t {
     STATUS_REFRESH = 0x01,
     STATUS_REBUILD = 0x02,
     STATUS_REDRAW = 0x04,
-};
-
-struct ActionRecord {
-    uint8_t code = 0;
-    int32_t frame = 0;
-    const char *url = nullptr;     // ActionGetURL: points at urlCopy
-    const char *target = nullptr;  // ActionGetURL: targetCopy; ActionSetTarget: the movie buffer
-    const char *label = nullptr;   // ActionGoToLabel: the movie buffer
-    uint8_t skipCount = 0;
-    Sound *sound = nullptr;  // ActionStartSound
-    ActionRecord *next = nullptr;
-    std::string urlCopy;
-    std::string targetCopy;
-};
-
-// Owns the records of one action list and keeps them linked in the order appended.
-class ActionList {
-  public:
-    ActionRecord *append(std::unique_ptr<ActionRecord> record);
-    ActionRecord *head() const { return records.empty() ? nullptr : records.front().get(); }
-    bool empty() const { return records.empty(); }
-    size_t size() const { return records.size(); }
-
-  private:
-    std::vector<std::unique_ptr<ActionRecord>> records;
 };
 
 struct Control {
@@ -96,8 +54,16 @@ struct Frame {
     std::vector<std::unique_ptr<Control>> controls;  // file order
 };
 
+// Option bits of a timeline; the engine interface's OPT_ bits have the same values.
+enum ProgramOption : uint32_t {
+    ProgramLoop = 0x01,  // OPT_LOOP: after the last frame play from the first again
+};
+
 class Program {
   public:
+    // The host's URL callback: the engine interface's UrlHandler, which is the same type.
+    using UrlHandler = int32_t (*)(const char *url, const char *target, void *userData);
+
     explicit Program(int32_t frameCount);
     ~Program();
     Program(const Program &) = delete;

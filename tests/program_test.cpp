@@ -143,7 +143,7 @@ TEST(ProgramTick, ThreeFramesTickedFourTimes) {
         LoadedMovie m =
             framesMovie({{placeObject2(1, 1)}, {placeObject2(2, 2)}, {placeObject2(3, 3)}});
         Program *p = m.program();
-        if (c.loop) p->setOptions(OPT_LOOP);
+        if (c.loop) p->setOptions(ProgramLoop);
         GraphicSurface device(nullptr);
         SoundOutput mixer("sound.txt");
         for (size_t i = 0; i < c.steps.size(); ++i) {
@@ -163,7 +163,7 @@ TEST(ProgramTick, ThreeFramesTickedFourTimes) {
 TEST(ProgramTick, OneFrameMoviePausesUnlessLooping) {
     for (bool loop : {false, true}) {
         LoadedMovie m = framesMovie({{placeObject2(1, 1)}});
-        if (loop) m.program()->setOptions(OPT_LOOP);
+        if (loop) m.program()->setOptions(ProgramLoop);
         GraphicSurface device(nullptr);
         EXPECT_EQ(m.program()->tick(&device, nullptr), loop ? 1 : 0);
         EXPECT_EQ(m.program()->isPlaying(), loop ? 1 : 0);
