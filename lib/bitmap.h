@@ -1,5 +1,4 @@
 // Bitmap: the character behind a bitmap fill, a palette image decoded from JPEG or zlib data.
-// JpegTables: the tables of a movie's last JPEGTables tag, for the DefineBits images after it.
 #ifndef SWF_BITMAP_H
 #define SWF_BITMAP_H
 
@@ -9,14 +8,8 @@
 
 #include "character.h"
 #include "graphic.h"
+#include "jpegtables.h"
 #include "matrix.h"
-#include "script.h"
-
-// A tables-only JPEG stream, copied out of the movie. Each DefineBits decodes with a fresh
-// decompressor that reads these bytes first, so one damaged image cannot spoil the next.
-struct JpegTables {
-    std::vector<uint8_t> stream;
-};
 
 class Bitmap : public Character {
   public:

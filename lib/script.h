@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "character.h"
+#include "jpegtables.h"
 #include "matrix.h"
 
 class Program;
@@ -18,7 +19,6 @@ struct FillStyle;
 struct LineStyle;
 struct ShapeRecord;
 class Shape;
-struct JpegTables;
 struct TextRecord;
 
 // The movie's characters. A later definition with the same id wins every lookup made after it was
@@ -44,10 +44,6 @@ class Dictionary {
     // The latest character of each id, so that a lookup does not scan every definition: a movie
     // made of many definitions and many references would otherwise take quadratic time to load.
     std::unordered_map<int32_t, Character *> latest;
-};
-
-struct JpegTablesDeleter {
-    void operator()(JpegTables *tables) const;  // bitmap.cpp
 };
 
 class ScriptParser : public Dictionary {
