@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "character.h"
+#include "fillstyle.h"
 #include "graphic.h"
 #include "jpegtables.h"
 #include "matrix.h"
 
-class Bitmap : public Character {
+class Bitmap : public Character, public BitmapSource {
   public:
     explicit Bitmap(int32_t id);
     ~Bitmap() override;
@@ -45,7 +46,7 @@ class Bitmap : public Character {
                                                 const Cxform *cxform,
                                                 int32_t maxColumns = INT32_MAX,
                                                 int32_t maxRows = INT32_MAX, int32_t firstRow = 0,
-                                                int32_t firstColumn = 0) const;
+                                                int32_t firstColumn = 0) const override;
 
     int32_t getWidth() const { return width; }
     int32_t getHeight() const { return height; }

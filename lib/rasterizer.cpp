@@ -6,8 +6,8 @@
 #include <bit>
 #include <cstring>
 
+#include "fillstyle.h"
 #include "graphic.h"
-#include "shape.h"
 
 namespace {
 
