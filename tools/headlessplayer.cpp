@@ -7,10 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "flashmovie.h"
 #include "memscreen.h"
 #include "movielimits.h"
-#include "script.h"
 
 HeadlessPlayer::~HeadlessPlayer() {
     FlashDestroy(handle);
@@ -60,10 +58,6 @@ bool HeadlessPlayer::load(const std::string &path, std::string *error) {
     }
     FlashQueryInfo(handle, &info);
     return true;
-}
-
-Program *HeadlessPlayer::getProgram() const {
-    return handle && handle->movie ? handle->movie->getMainProgram() : nullptr;
 }
 
 namespace {
