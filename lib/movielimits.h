@@ -7,7 +7,8 @@
 
 namespace limits {
 
-// Frames of one timeline (the file field is 16 bits, so this only documents the bound).
+// Frames of one timeline (the file field is 16 bits, so this only documents the bound). Only the
+// frames that hold a control or a label take storage, so a declared count costs no memory.
 constexpr int32_t kMaxFrames = 65535;
 // ShowFrame tags counted beyond the header's frame count are still counted, but their controls
 // are dropped (see Program::appendControl).
@@ -27,8 +28,6 @@ constexpr int64_t kMaxMovieDecodedBytes = 512ll * 1024 * 1024;
 constexpr int64_t kMaxPreparedFillBytes = 256ll * 1024 * 1024;
 // Sprites defined inside sprites.
 constexpr int kMaxSpriteNesting = 32;
-// Bytes of a sprite's body per frame it may declare: each frame ends with a 2-byte ShowFrame.
-constexpr int32_t kSpriteFrameBytes = 2;
 // Sprites drawn inside sprites at play time (a sprite that places itself).
 constexpr int kMaxRenderNesting = 32;
 // Characters one tick or one event may draw or ask (display list entries, button records and

@@ -6,8 +6,12 @@
 // - jumps to a frame at or beyond frameCount go to the last frame, ActionPreviousFrame on frame 0
 //   stays on frame 0;
 // - a timeline with no frames plays nothing and pauses after its first tick.
+//
+// Only frames that hold a control or a label are stored, so a timeline costs memory in proportion
+// to what its file holds, not to the frame count it declares.
 #include "program.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "displaylist.h"
@@ -16,10 +20,15 @@
 #include "nesting.h"
 #include "sound.h"
 
+namespace {
+
+// What every frame without controls or a label reads as.
+const Frame kEmptyFrame;
+
+}  // namespace
+
 Program::Program(int32_t count)
-    : displayList(std::make_unique<DisplayList>()),
-      frames(count > 0 ? static_cast<size_t>(count) : 0),
-      frameCount(count > 0 ? count : 0) {}
+    : displayList(std::make_unique<DisplayList>()), frameCount(count > 0 ? count : 0) {}
 
 Program::~Program() = default;
 
@@ -32,18 +41,39 @@ int32_t Program::clampFrame(int32_t index) const {
     return index >= frameCount ? frameCount - 1 : index;
 }
 
+const Frame *Program::filledFrame(int32_t index) const {
+    auto it = std::lower_bound(filled.begin(), filled.end(), index,
+                               [](const FilledFrame &f, int32_t i) { return f.index < i; });
+    return it != filled.end() && it->index == index ? &it->frame : nullptr;
+}
+
+Frame &Program::frameToFill() {
+    // The reader fills frames in order, so the frame is the last one stored or a new last one.
+    if (filled.empty() || filled.back().index < currentFrame) {
+        filled.push_back(FilledFrame{currentFrame, Frame{}});
+        return filled.back().frame;
+    }
+    auto it = std::lower_bound(filled.begin(), filled.end(), currentFrame,
+                               [](const FilledFrame &f, int32_t i) { return f.index < i; });
+    if (it->index != currentFrame) it = filled.insert(it, FilledFrame{currentFrame, Frame{}});
+    return it->frame;
+}
+
 void Program::appendControl(std::unique_ptr<Control> control) {
     if (!control) return;
     if (!validFrame(currentFrame)) {
         ++droppedControls;
         return;
     }
-    frames[static_cast<size_t>(currentFrame)].controls.push_back(std::move(control));
+    frameToFill().controls.push_back(std::move(control));
 }
 
 void Program::setFrameLabel(const char *label) {
-    if (validFrame(currentFrame))
-        frames[static_cast<size_t>(currentFrame)].label = label ? label : "";
+    if (!validFrame(currentFrame)) return;
+    const char *text = label ? label : "";
+    // An empty label on a frame that holds nothing is what the frame reads as already.
+    if (*text == '\0' && !filledFrame(currentFrame)) return;
+    frameToFill().label = text;
 }
 
 void Program::setFrame(int32_t n) {
@@ -59,9 +89,18 @@ void Program::rewind() {
 
 int32_t Program::findLabel(const char *label) const {
     if (!label) return 0;
-    for (int32_t i = 0; i < frameCount; ++i) {
-        const char *l = frames[static_cast<size_t>(i)].label;
-        if (l && std::strcmp(l, label) == 0) return i;
+    if (*label == '\0') {
+        // Every frame without a label of its own reads as labelled "": the first such frame is
+        // the first one missing from the stored frames or stored with an empty label.
+        int32_t expected = 0;
+        for (const FilledFrame &f : filled) {
+            if (f.index != expected || *f.frame.label == '\0') break;
+            expected = f.index + 1;
+        }
+        return expected < frameCount ? expected : 0;
+    }
+    for (const FilledFrame &f : filled) {
+        if (std::strcmp(f.frame.label, label) == 0) return f.index;
     }
     return 0;
 }
@@ -203,10 +242,11 @@ uint32_t Program::runActions(ActionRecord *first, SoundOutput *mixer) {
 
 int32_t Program::applyFrame(GraphicSurface *device, SoundOutput *mixer, int32_t index,
                             int32_t withActions) {
-    if (!validFrame(index)) return 0;
+    const Frame *frame = validFrame(index) ? filledFrame(index) : nullptr;
+    if (!frame) return 0;
     int32_t changed = 0;
     uint32_t status = 0;
-    for (const std::unique_ptr<Control> &cp : frames[static_cast<size_t>(index)].controls) {
+    for (const std::unique_ptr<Control> &cp : frame->controls) {
         Control *c = cp.get();
         switch (c->kind) {
             case CtlPlace:
@@ -272,9 +312,16 @@ void Program::releaseCharacter(GraphicSurface *device, Character *character) {
 void Program::replayTo(int32_t n) {
     displayList->clearEntries();
     int32_t last = clampFrame(n);
-    for (int32_t i = 0; i <= last && i < frameCount; ++i) applyFrame(nullptr, nullptr, i, 0);
+    // Frames that hold nothing change nothing; without actions no stored frame changes the
+    // stored frames either.
+    for (const FilledFrame &f : filled) {
+        if (f.index > last || f.index >= frameCount) break;
+        applyFrame(nullptr, nullptr, f.index, 0);
+    }
 }
 
 const Frame *Program::getFrame(int32_t i) const {
-    return validFrame(i) ? &frames[static_cast<size_t>(i)] : nullptr;
+    if (!validFrame(i)) return nullptr;
+    const Frame *frame = filledFrame(i);
+    return frame ? frame : &kEmptyFrame;
 }

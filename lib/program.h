@@ -98,10 +98,14 @@ class Program {
     int32_t getFrameCount() const { return frameCount; }
     int32_t isPlaying() const { return playing; }
     uint32_t getOptions() const { return options; }
+    // Not null for every frame inside 0..frameCount-1: frames without controls or a label all
+    // read as one shared empty frame.
     const Frame *getFrame(int32_t index) const;
+    // Frames that hold a control or a label: the only frames that take storage of their own.
+    int32_t getFilledFrameCount() const { return static_cast<int32_t>(filled.size()); }
     // Frames named by more ShowFrame tags than the header counts; their controls were dropped.
     int32_t getExtraFrames() const { return extraFrames; }
-    // Controls read while the frame being filled lay outside the frame array.
+    // Controls read while the frame being filled lay outside the timeline.
     int32_t getDroppedControls() const { return droppedControls; }
     int32_t isDirty() const { return dirty; }
     int32_t isNestedActive() const { return nestedActive; }
@@ -112,9 +116,21 @@ class Program {
     int32_t clampFrame(int32_t index) const;
     // A character leaving the stage while playing gives back its hit slot and its state.
     void releaseCharacter(GraphicSurface *device, Character *character);
+    // The stored frame of that index, or null when the frame holds nothing.
+    const Frame *filledFrame(int32_t index) const;
+    // The stored frame being filled (currentFrame, which must be valid), made when it is new.
+    Frame &frameToFill();
+
+    // A frame that holds something, with its index on the timeline.
+    struct FilledFrame {
+        int32_t index = 0;
+        Frame frame;
+    };
 
     std::unique_ptr<DisplayList> displayList;
-    std::vector<Frame> frames;
+    // A timeline may declare many more frames than its file fills (trailing frames often have no
+    // ShowFrame of their own), so only the frames that hold something are stored, in frame order.
+    std::vector<FilledFrame> filled;
     int32_t frameCount;
     int32_t currentFrame = 0;
     int32_t nextFrame = 0;

@@ -1,7 +1,5 @@
 // The readers of DefineButton, DefineButton2, DefineButtonCxform, DefineButtonSound and
 // DefineSprite.
-#include <algorithm>
-
 #include "button.h"
 #include "movielimits.h"
 #include "program.h"
@@ -68,33 +66,6 @@ void readButtonActions(ScriptParser &parser, Button *button) {
         button->addActionRecord(std::move(action));
         if (parser.position <= before) break;
     }
-}
-
-// Bytes of a sprite's own tags from start up to its End (or end): the tags of sprites defined
-// inside it count with their headers only, since their frames end in their own ShowFrames.
-uint32_t ownTagBytes(const unsigned char *buffer, uint32_t start, uint32_t end) {
-    uint64_t own = 0;
-    uint64_t at = start;
-    while (at + 2 <= end) {
-        const uint32_t w = static_cast<uint32_t>(buffer[at]) | static_cast<uint32_t>(buffer[at + 1])
-                                                                   << 8;
-        uint64_t header = 2;
-        uint64_t length = w & 0x3F;
-        if (length == 0x3F) {
-            if (at + 6 > end) break;
-            length = static_cast<uint64_t>(buffer[at + 2]) |
-                     static_cast<uint64_t>(buffer[at + 3]) << 8 |
-                     static_cast<uint64_t>(buffer[at + 4]) << 16 |
-                     static_cast<uint64_t>(buffer[at + 5]) << 24;
-            header = 6;
-        }
-        const uint32_t code = w >> 6;
-        // A tag running past the sprite's end holds only the bytes up to it.
-        own += code == 39 ? header : std::min<uint64_t>(header + length, end - at);
-        if (code == 0) break;
-        at += header + length;
-    }
-    return own > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(own);
 }
 
 Button *findButton(ScriptParser &parser, uint32_t id) {
@@ -177,18 +148,11 @@ void ScriptParser::readDefineButtonSound() {
 void ScriptParser::readDefineSprite() {
     const uint32_t spriteEnd = tagEnd;
     const int32_t id = static_cast<int32_t>(readU16());
-    int32_t frames = static_cast<int32_t>(readU16());
+    const int32_t frames = static_cast<int32_t>(readU16());
     if (frames == 0 || spriteNesting >= limits::kMaxSpriteNesting) return;
-    // Every frame of a sprite ends with a ShowFrame tag of its own among the sprite's tags, so a
-    // count beyond what they can hold is damage; capping it keeps a few bytes of file from
-    // allocating a full-size timeline. The bytes of sprites nested inside hold their own frames
-    // and are not counted here, or each level would be granted the same bytes again.
-    // The id and frame count are counted too, as the tag's length counts them.
-    const uint64_t ownBytes = uint64_t{ownTagBytes(buffer, position, spriteEnd)} + 4;
-    const int32_t bodyFrames = static_cast<int32_t>(
-        std::max<uint64_t>(1, std::min<uint64_t>(ownBytes / limits::kSpriteFrameBytes, INT32_MAX)));
-    frames = std::min(frames, bodyFrames);
-
+    // The declared count is kept even when the sprite's tags hold fewer ShowFrames (trailing
+    // empty frames need none): the timeline is that long. Its frames take storage only where
+    // they hold something, so a few bytes declaring many frames cost little.
     auto owned = std::make_unique<Sprite>(id, frames);
     Sprite *sprite = owned.get();
     addCharacter(std::move(owned));

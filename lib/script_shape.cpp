@@ -9,10 +9,13 @@
 
 namespace {
 
-// Smallest encodings, used to bound a count read from the file by the bytes the tag still holds:
-// a solid fill is a type byte and a colour, a line style a width and a colour.
-constexpr uint32_t kMinFillStyleBytes = 4;
-constexpr uint32_t kMinLineStyleBytes = 5;
+// Smallest encodings, used to bound a count read from the file by the bytes the tag still holds.
+// A gradient fill without entries is a type byte, a one-byte matrix and its entry count, smaller
+// than any solid or bitmap fill at every level; a line style is a width and a colour.
+constexpr uint32_t kMinFillStyleBytes = 3;
+uint32_t minLineStyleBytes(bool withAlpha) {
+    return withAlpha ? 6 : 5;
+}
 
 void readColor(ScriptParser &parser, Color &color, bool withAlpha) {
     color.red = static_cast<int32_t>(parser.readU8());
@@ -55,14 +58,15 @@ std::unique_ptr<FillStyle[]> ScriptParser::readFillStyles(int32_t level, int32_t
     const bool withAlpha = level >= 3;
     uint32_t n = readU8();
     if (n == 0xFF) n = readU16();
-    // A count the tag cannot hold is damage; reading only what fits keeps a tiny tag from
-    // allocating thousands of styles.
+    // A count the tag cannot hold is damage; allocating only what could fit keeps a tiny tag
+    // from asking for thousands of styles, and the table ends where the tag does.
     uint32_t fits = bytesLeftInTag() / kMinFillStyleBytes;
     if (n > fits) n = fits;
-    count = static_cast<int32_t>(n);
+    count = 0;
     if (n == 0) return nullptr;
     auto styles = std::make_unique<FillStyle[]>(n);
-    for (uint32_t i = 0; i < n; i++) {
+    for (uint32_t i = 0; i < n && !atTagEnd(); i++) {
+        count = static_cast<int32_t>(i + 1);
         FillStyle &style = styles[i];
         uint32_t t = readU8();
         if (t & 0x10) {
@@ -100,12 +104,13 @@ std::unique_ptr<LineStyle[]> ScriptParser::readLineStyles(int32_t level, int32_t
     const bool withAlpha = level >= 3;
     uint32_t n = readU8();
     if (n == 0xFF) n = readU16();
-    uint32_t fits = bytesLeftInTag() / kMinLineStyleBytes;
+    uint32_t fits = bytesLeftInTag() / minLineStyleBytes(withAlpha);
     if (n > fits) n = fits;
-    count = static_cast<int32_t>(n);
+    count = 0;
     if (n == 0) return nullptr;
     auto styles = std::make_unique<LineStyle[]>(n);
-    for (uint32_t i = 0; i < n; i++) {
+    for (uint32_t i = 0; i < n && !atTagEnd(); i++) {
+        count = static_cast<int32_t>(i + 1);
         styles[i].width = static_cast<int32_t>(readU16());
         readColor(*this, styles[i].color, withAlpha);
     }

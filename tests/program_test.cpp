@@ -116,6 +116,39 @@ TEST(ProgramFill, FindLabel) {
     EXPECT_EQ(p.findLabel(nullptr), 0);
 }
 
+// A timeline declaring more frames than its file fills: the frames without controls or a label
+// are there (empty) and take no storage; playing, jumps and labels treat them as any frame.
+TEST(ProgramFill, DeclaredFramesBeyondTheFilledOnesAreEmptyFrames) {
+    LoadedMovie m = framesMovie(
+        {{frameLabel("a"), placeObject2(1, 1)}, {}, {frameLabel("x"), placeObject2(2, 2)}}, 1000);
+    Program *p = m.program();
+    EXPECT_EQ(p->getFrameCount(), 1000);
+    EXPECT_EQ(p->getFilledFrameCount(), 2);
+    for (int32_t i : {1, 3, 999}) {
+        ASSERT_NE(p->getFrame(i), nullptr) << i;
+        EXPECT_TRUE(p->getFrame(i)->controls.empty()) << i;
+        EXPECT_STREQ(p->getFrame(i)->label, "") << i;
+    }
+    EXPECT_EQ(p->getFrame(1000), nullptr);
+    EXPECT_EQ(p->findLabel("x"), 2);
+    EXPECT_EQ(p->findLabel(""), 1);  // the first frame without a label of its own
+
+    p->replayTo(1);
+    EXPECT_EQ(stage(p), (Stage{{1, 1}}));
+    p->replayTo(600);
+    EXPECT_EQ(stage(p), (Stage{{1, 1}, {2, 2}}));
+    p->replayTo(0);
+
+    // Played through: the movie pauses on its last declared frame, not on its last filled one.
+    GraphicSurface device(nullptr);
+    for (int32_t t = 1; t <= 1000; ++t) {
+        p->tick(&device, nullptr);
+        ASSERT_EQ(p->getCurrentFrame(), t - 1);
+        ASSERT_EQ(p->isPlaying(), t < 1000 ? 1 : 0) << t;
+    }
+    EXPECT_EQ(stage(p), (Stage{{1, 1}, {2, 2}}));
+}
+
 // ---- Ticks ----
 
 TEST(ProgramTick, ThreeFramesTickedFourTimes) {

@@ -393,46 +393,48 @@ TEST(DefineSprite, NestingIsBounded) {
     EXPECT_EQ(controlCount(parser->getMainProgram(), 0), 1u);
 }
 
-// A frame count the body cannot hold is capped, so a tiny tag cannot ask for a huge timeline.
-TEST(DefineSprite, FrameCountIsCappedByTheBody) {
+// A sprite keeps the frame count it declares even when its tags hold fewer ShowFrames; only the
+// frames holding something are stored.
+TEST(DefineSprite, DeclaredFrameCountIsKeptWithOnlyFilledFramesStored) {
     Writer sprite;
     sprite.u16(2).u16(65535);  // id, frame count
-    sprite.bytes(showFrame()).bytes(showFrame()).bytes(end());
+    sprite.bytes(frameLabel("start")).bytes(showFrame());
+    sprite.bytes(placeObject2(1, 2)).bytes(showFrame()).bytes(end());
     auto parser = parse({tag(kDefineSprite, sprite), showFrame(), end()});
     Sprite *s = spriteOf(*parser, 2);
     ASSERT_NE(s, nullptr);
-    EXPECT_GE(s->getProgram()->getFrameCount(), 2);
-    EXPECT_LE(s->getProgram()->getFrameCount(), 10);
+    const Program *p = s->getProgram();
+    EXPECT_EQ(p->getFrameCount(), 65535);
+    EXPECT_EQ(p->getFilledFrameCount(), 2);
+    EXPECT_STREQ(p->getFrame(0)->label, "start");
+    EXPECT_EQ(controlCount(p, 1), 1u);
+    ASSERT_NE(p->getFrame(65534), nullptr);
+    EXPECT_TRUE(p->getFrame(65534)->controls.empty());
 }
 
-// Every frame ends with a ShowFrame of its own timeline, so the frames of all sprites together
-// stay within what the file's bytes can hold, however deep the sprites are nested: a sprite is
-// not granted frames for the bytes of the sprites inside it.
-TEST(DefineSprite, NestedSpritesShareTheFileBytesForTheirFrames) {
+// Sprites nested inside sprites each keep their declared count; the frames they store are the
+// ones their own tags fill, however deep they are nested.
+TEST(DefineSprite, NestedSpritesStoreOnlyTheFramesTheirTagsFill) {
     constexpr int kLevels = 8;
-    Writer padding;
-    for (int i = 0; i < 20000; ++i) padding.u8(0);
     Writer innermost;
-    innermost.u16(100).u16(65535);             // id, frame count
-    innermost.bytes(tag(255, padding, true));  // an unknown tag of 20000 bytes
-    innermost.bytes(showFrame()).bytes(end());
+    innermost.u16(100).u16(65535);  // id, frame count
+    innermost.bytes(placeObject2(1, 1)).bytes(showFrame()).bytes(end());
     Bytes inner = tag(kDefineSprite, innermost, true);
     for (int i = 1; i < kLevels; ++i) {
         Writer w;
         w.u16(static_cast<uint16_t>(100 + i)).u16(65535);  // id, frame count
-        w.bytes(inner).bytes(showFrame()).bytes(end());    // the sprite before it, one frame
+        w.bytes(inner).bytes(placeObject2(1, 1)).bytes(showFrame()).bytes(end());
         inner = tag(kDefineSprite, w, true);
     }
-    const size_t fileBytes = inner.size() + 32;
     auto parser = parse({inner, showFrame(), end()});
-    int64_t frames = 0;
     for (int i = 0; i < kLevels; ++i) {
         Sprite *s = spriteOf(*parser, 100 + i);
         ASSERT_NE(s, nullptr) << i;
-        EXPECT_GE(s->getProgram()->getFrameCount(), 1) << i;
-        frames += s->getProgram()->getFrameCount();
+        EXPECT_EQ(s->getProgram()->getFrameCount(), 65535) << i;
+        EXPECT_EQ(s->getProgram()->getFilledFrameCount(), 1) << i;
+        EXPECT_EQ(controlCount(s->getProgram(), 0), 1u) << i;
     }
-    EXPECT_LE(frames, static_cast<int64_t>(fileBytes / 2));
+    EXPECT_EQ(parser->getMainProgram()->getFilledFrameCount(), 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "bitmap.h"
 #include "core_fixture.h"
 #include "shape.h"
+#include "surface_fixture.h"
 #include "swfwriter.h"
 
 using namespace swftest;
@@ -231,6 +232,103 @@ TEST(ShapeReader, ExtendedCountReadsAtEveryLevel) {
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(s->getFillStyleCount(), 256);
     EXPECT_EQ(s->getFillStyles()[255].color.red, 255);
+}
+
+// Gradients without entries are the smallest fill styles (type, one-byte matrix, entry count),
+// so a table of them can be tighter than four bytes a style. Here sixteen styles, the last solid
+// red, and a rectangle filled with it take 63 bytes after the count.
+TEST(ShapeReader, TightTableOfSmallestFillsIsReadWhole) {
+    Writer w;
+    w.u16(13).rect(0, 60, 0, 60).u8(16);  // id, bounds, sixteen fill styles
+    for (int i = 0; i < 15; i++) w.u8(0x10).matrixIdentity().u8(0);  // linear, no entries
+    w.u8(0x00).rgb(255, 0, 0);                                       // 16: solid red
+    w.u8(0);                                                         // no line styles
+    w.bits(5, 4).bits(0, 4);                                         // fillBits 5, lineBits 0
+    // moveTo | fillStyle1: move nbits 7 to (4, 4), fill1 = 16.
+    w.bits(0, 1).bits(0x01 | 0x04, 5).bits(7, 5).sbits(4, 7).sbits(4, 7).bits(16, 5);
+    // Four straight edges of 7-bit deltas (nbits field 5): horizontal then vertical flag.
+    w.bits(1, 1).bits(1, 1).bits(5, 4).bits(0, 1).bits(0, 1).sbits(56, 7);   // dx 56
+    w.bits(1, 1).bits(1, 1).bits(5, 4).bits(0, 1).bits(1, 1).sbits(56, 7);   // dy 56
+    w.bits(1, 1).bits(1, 1).bits(5, 4).bits(0, 1).bits(0, 1).sbits(-56, 7);  // dx -56
+    w.bits(1, 1).bits(1, 1).bits(5, 4).bits(0, 1).bits(1, 1).sbits(-56, 7);  // dy -56
+    w.bits(0, 1).bits(0, 5);                                                 // end
+    const Bytes body = w.data();
+    ASSERT_EQ(body.size(), 2u + 5u + 1u + 63u);  // id, bounds (5 + 4 x 8 bits), count, the rest
+
+    LoadedMovie m = load({tag(kDefineShape, body)});
+    Shape *s = shapeOf(m, 13);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->getFillStyleCount(), 16);
+    EXPECT_EQ(s->getFillStyles()[14].type, LinearGradientFill);
+    EXPECT_EQ(s->getFillStyles()[14].gradient.gradientCount, 0);
+    EXPECT_EQ(s->getFillStyles()[15].type, SolidFill);
+    EXPECT_EQ(s->getFillStyles()[15].color.red, 255);
+    ASSERT_EQ(s->getRecords().size(), 5u);
+    EXPECT_EQ(s->getRecords()[0]->fillStyle1, 16u);
+
+    // Drawn five times its size: twips 20..300, pixels 1..14 red, the border left white.
+    auto surface = makeSurface(16, 16);
+    clearCanvas(*surface, 255, 255, 255);
+    Matrix scale;
+    scale.a = scale.d = 5.0f;
+    s->execute(surface.get(), &scale, nullptr);
+    RgbImage image = canvasToRgb(*surface);
+    auto at = [&](int x, int y) {
+        const uint8_t *p = &image.rgb[(static_cast<size_t>(y) * image.width + x) * 3];
+        return (p[0] << 16) | (p[1] << 8) | p[2];
+    };
+    for (int y = 2; y < 14; y++)
+        for (int x = 2; x < 14; x++) ASSERT_EQ(at(x, y), 0xFF0000) << x << "," << y;
+    EXPECT_EQ(at(0, 0), 0xFFFFFF);
+    EXPECT_EQ(at(15, 15), 0xFFFFFF);
+}
+
+// A style table that claims more styles than its tag holds ends with the tag: no style is read
+// from the bytes of the tag after it, which is still read as usual.
+TEST(ShapeReader, TableLongerThanItsTagEndsWithTheTag) {
+    struct Case {
+        const char *name;
+        int code;
+        int fills;  // solid fills present (the count claims 200)
+        int lines;  // line styles present after a full fill table; -1: no line table
+        int wantFills, wantLines;
+    } cases[] = {
+        {"fills at level 1", kDefineShape, 3, -1, 3, 0},
+        {"fills at level 3", kDefineShape3, 2, -1, 2, 0},
+        {"lines at level 2", kDefineShape2, 1, 3, 1, 3},
+        {"lines at level 3", kDefineShape3, 1, 5, 1, 5},
+    };
+    for (const Case &c : cases) {
+        const bool alpha = c.code == kDefineShape3;
+        Writer w;
+        w.u16(50).rect(0, 20, 0, 20);
+        w.u8(c.lines < 0 ? 200 : c.fills);  // fill count
+        for (int i = 0; i < c.fills; i++) {
+            w.u8(0x00).rgb(static_cast<uint8_t>(10 + i), 0, 0);
+            if (alpha) w.u8(255);
+        }
+        if (c.lines >= 0) {
+            w.u8(200);  // line count
+            for (int i = 0; i < c.lines; i++) {
+                w.u16(static_cast<uint32_t>(20 + i)).rgb(0, 0, 9);
+                if (alpha) w.u8(255);
+            }
+        }
+        // The next tag: what a style read past the tag's end would take its bytes from.
+        LoadedMovie m = load({tag(c.code, w), setBackgroundColor(1, 2, 3), showFrame()});
+        Shape *s = shapeOf(m, 50);
+        ASSERT_NE(s, nullptr) << c.name;
+        ASSERT_EQ(s->getFillStyleCount(), c.wantFills) << c.name;
+        EXPECT_EQ(s->getFillStyles()[c.wantFills - 1].color.red, 10 + c.wantFills - 1) << c.name;
+        ASSERT_EQ(s->getLineStyleCount(), c.wantLines) << c.name;
+        if (c.wantLines > 0) {
+            EXPECT_EQ(s->getLineStyles()[c.wantLines - 1].width, 20 + c.wantLines - 1) << c.name;
+        }
+        EXPECT_TRUE(s->getRecords().empty()) << c.name;
+        const Frame *f = m.program()->getFrame(0);
+        ASSERT_EQ(f->controls.size(), 1u) << c.name;
+        EXPECT_EQ(f->controls[0]->color.blue, 3) << c.name;
+    }
 }
 
 TEST(ShapeReader, NewStylesSwitchIndexWidthsForThisShapeOnly) {

@@ -117,6 +117,39 @@ TEST_F(SpritePlayback, ThreeFrameSpriteCyclesWhileParentIsPaused) {
     }
 }
 
+// A sprite declaring 100 frames whose tags end after the first ShowFrame: its trailing frames
+// are empty but there, so frame 0 (its placement and its actions) comes round every 100 ticks.
+TEST_F(SpritePlayback, TrailingFramesWithoutShowFrameKeepTheDeclaredLength) {
+    ProbeCharacter *child = probe(10);
+    Program *main = load({defineSprite(2, 100,
+                                       {placeObject2(1, 10), doAction(actionGetURL("frame0", "")),
+                                        showFrame(), end()}),
+                          placeObject2(1, 2), showFrame(), end()},
+                         1);
+    ASSERT_NE(main, nullptr);
+    Program *own = sprite(2)->getProgram();
+    ASSERT_EQ(own->getFrameCount(), 100);
+    std::vector<int> frameZeroTicks;
+    struct Log {
+        std::vector<int> *ticks;
+        int tick = 0;
+    } log{&frameZeroTicks};
+    own->setUrlHandler(
+        [](const char *, const char *, void *data) {
+            auto *l = static_cast<Log *>(data);
+            l->ticks->push_back(l->tick);
+            return 0;
+        },
+        &log);
+    for (int t = 0; t < 250; ++t) {
+        log.tick = t;
+        EXPECT_EQ(tick(), 1) << "tick " << t;
+        ASSERT_EQ(own->getCurrentFrame(), t % 100) << "tick " << t;
+    }
+    EXPECT_EQ(frameZeroTicks, (std::vector<int>{0, 100, 200}));
+    EXPECT_EQ(child->executes, 250);  // on stage throughout, placed again at each wrap
+}
+
 // A one-frame sprite shows its frame and stops; from then on it asks for refreshes only while
 // its own children do.
 TEST_F(SpritePlayback, OneFrameSpriteStops) {

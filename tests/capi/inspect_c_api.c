@@ -54,8 +54,7 @@ int main(void) {
         return fail("unexpected frame 0: no label, one background control");
     if (FlashInspectFrame(movie, 1, &frame) || FlashInspectFrame(movie, -1, &frame))
         return fail("a frame outside the timeline answered");
-    if (FlashInspectFrameActions(movie, 0, NULL, 0) != 0)
-        return fail("frame 0 holds no actions");
+    if (FlashInspectFrameActions(movie, 0, NULL, 0) != 0) return fail("frame 0 holds no actions");
     if (FlashInspectDisplayList(movie, &entry, 1) != 0) return fail("the stage is empty");
     if (!FlashInspectBackground(movie, &red, &green, &blue) || red != 255 || green != 0 ||
         blue != 0)
