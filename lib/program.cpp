@@ -133,18 +133,25 @@ void Program::advance() {
     }
 }
 
+int32_t Program::playNextFrame(GraphicSurface *device, SoundOutput *mixer, bool nested) {
+    advance();
+    if (currentFrame == 0) {
+        // A sprite's characters share the hit map of the movie; only the main timeline's return
+        // to the first frame starts it afresh.
+        if (!nested && device) device->resetHitMap();
+        displayList->clearEntries();
+    }
+    const int32_t changed = applyFrame(device, mixer, currentFrame, ApplyWithActions);
+    // The main timeline stops at its last frame unless it loops; a sprite always loops, and only
+    // a sprite of one frame stops.
+    if (nested ? frameCount <= 1 : nextFrame >= frameCount && !(options & ProgramLoop)) pause();
+    return changed;
+}
+
 int32_t Program::tick(GraphicSurface *device, SoundOutput *mixer) {
     FrameBudget budget;
     int32_t soundBusy = mixer ? mixer->updateSounds() : 0;
-    if (playing) {
-        advance();
-        if (currentFrame == 0) {
-            if (device) device->resetHitMap();
-            displayList->clearEntries();
-        }
-        dirty |= applyFrame(device, mixer, currentFrame, 1);
-        if (nextFrame >= frameCount && !(options & ProgramLoop)) pause();
-    }
+    if (playing) dirty |= playNextFrame(device, mixer, false);
     // Without a device nothing is drawn; the stage stays dirty for the first tick that has one.
     if (device && (nestedActive || dirty)) {
         device->fillBackground();
@@ -156,12 +163,7 @@ int32_t Program::tick(GraphicSurface *device, SoundOutput *mixer) {
 }
 
 int32_t Program::tickNested(GraphicSurface *device, SoundOutput *mixer, Matrix *parent) {
-    if (playing) {
-        advance();
-        if (currentFrame == 0) displayList->clearEntries();
-        applyFrame(device, mixer, currentFrame, 1);
-        if (frameCount <= 1) pause();
-    }
+    if (playing) playNextFrame(device, mixer, true);
     nestedActive = device ? displayList->render(device, parent) : 0;
     return nestedActive || playing ? 1 : 0;
 }
@@ -183,7 +185,7 @@ int32_t Program::processEvent(GraphicSurface *device, SoundOutput *mixer, MovieE
     if (status & STATUS_REBUILD) {
         if (device) device->resetHitMap();
         replayTo(nextFrame);
-        if (!playing) applyFrame(device, mixer, nextFrame, 1);
+        if (!playing) applyFrame(device, mixer, nextFrame, ApplyWithActions);
         dirty = 1;
     }
     return status ? tick(device, mixer) : 0;
@@ -241,7 +243,7 @@ uint32_t Program::runActions(ActionRecord *first, SoundOutput *mixer) {
 }
 
 int32_t Program::applyFrame(GraphicSurface *device, SoundOutput *mixer, int32_t index,
-                            int32_t withActions) {
+                            FrameApply withActions) {
     const Frame *frame = validFrame(index) ? filledFrame(index) : nullptr;
     if (!frame) return 0;
     int32_t changed = 0;
@@ -296,7 +298,7 @@ int32_t Program::applyFrame(GraphicSurface *device, SoundOutput *mixer, int32_t 
         // plays the frame.
         if (!playing && jumpDepth < limits::kMaxJumpChain) {
             ++jumpDepth;
-            applyFrame(device, mixer, nextFrame, 1);
+            applyFrame(device, mixer, nextFrame, ApplyWithActions);
             --jumpDepth;
         }
         changed = 1;
@@ -316,7 +318,7 @@ void Program::replayTo(int32_t n) {
     // stored frames either.
     for (const FilledFrame &f : filled) {
         if (f.index > last || f.index >= frameCount) break;
-        applyFrame(nullptr, nullptr, f.index, 0);
+        applyFrame(nullptr, nullptr, f.index, ApplyPlacements);
     }
 }
 

@@ -59,6 +59,14 @@ enum ProgramOption : uint32_t {
     ProgramLoop = 0x01,  // OPT_LOOP: after the last frame play from the first again
 };
 
+// What applyFrame runs of a frame: a replay rebuilds the stage from the placements and removals
+// alone; playing the frame also runs its actions, starts and stops its sounds, sets the
+// background on the device and gives back what leaves the stage.
+enum FrameApply : int32_t {
+    ApplyPlacements = 0,
+    ApplyWithActions = 1,
+};
+
 class Program {
   public:
     // The host's URL callback: the engine interface's UrlHandler, which is the same type.
@@ -88,7 +96,7 @@ class Program {
     int32_t processEvent(GraphicSurface *device, SoundOutput *mixer, MovieEvent *event);
     uint32_t runActions(ActionRecord *first, SoundOutput *mixer);
     int32_t applyFrame(GraphicSurface *device, SoundOutput *mixer, int32_t index,
-                       int32_t withActions);
+                       FrameApply withActions);
     void replayTo(int32_t n);
 
     // Accessors.
@@ -108,9 +116,12 @@ class Program {
     // Controls read while the frame being filled lay outside the timeline.
     int32_t getDroppedControls() const { return droppedControls; }
     int32_t isDirty() const { return dirty; }
-    int32_t isNestedActive() const { return nestedActive; }
 
   private:
+    // The playing half of a tick, the main timeline's (nested false) or a sprite's: one frame on,
+    // the stage cleared when that is the first frame, the frame applied with its actions, and the
+    // pause at the end. Whether the stage changed.
+    int32_t playNextFrame(GraphicSurface *device, SoundOutput *mixer, bool nested);
     bool validFrame(int32_t index) const;
     // The nearest frame inside 0..frameCount-1 (0 when there are no frames).
     int32_t clampFrame(int32_t index) const;
