@@ -86,7 +86,9 @@ class Shape : public Character {
 
     int32_t execute(GraphicSurface *device, Matrix *matrix, Cxform *cxform) override;
     void drawHitArea(GraphicSurface *device, Matrix *matrix, unsigned char slot) override;
-    void render(GraphicSurface *device, Matrix *matrix, Cxform *cxform, int32_t hit, uint8_t slot);
+    // Draws the shape into the canvas in its colours, or into the hit map as slot.
+    enum Target : int32_t { ToCanvas = 0, ToHitMap = 1 };
+    void render(GraphicSurface *device, Matrix *matrix, Cxform *cxform, Target hit, uint8_t slot);
 
     int32_t getDefineLevel() const { return defineLevel; }
     const FillStyle *getFillStyles() const { return fillStyles.get(); }
