@@ -112,7 +112,7 @@ Bytes longTagHeader(int code, uint32_t length) {
 }  // namespace
 
 TEST(Regress, HostileMoviesNeitherCrashNorHang) {
-    if (!engineLoadsMovies()) GTEST_SKIP() << "the engine cannot load movies yet";
+    ASSERT_TRUE(engineLoadsMovies()) << "the engine refuses the smallest movie (ShowFrame, End)";
     std::vector<Case> cases;
 
     // A long-form DefineShape header declaring 4 GiB - 1 bytes: the tag loop stops there.
