@@ -1,6 +1,6 @@
 // The polygon rasterizer: which rows an edge is sampled on, span ends and edge blend, clipping,
 // the side rule, merge order, hit spans, one-pixel lines, wide canvases, and the pooled scan
-// against the bucket scan on random edges.
+// against the bucket scan on random edges (polygons, and groups large enough to spill).
 #include "rasterizer.h"
 
 #include <gtest/gtest.h>
@@ -408,45 +408,138 @@ TEST(Rasterizer, ExtremeCoordinatesStayInsideCanvasAndHitMap) {
     }
 }
 
-TEST(Rasterizer, PooledScanMatchesBucketScanOnRandomEdges) {
-    // Random closed polygons with random styles on both sides, in both modes and every pixel
-    // size: the pooled scan of shape rendering and the surface's bucket scan must agree.
-    std::mt19937 rng(12345);
-    for (int round = 0; round < 200; round++) {
-        const int bytes = round % 3 == 0 ? 1 : round % 3 == 1 ? 2 : 4;
-        const int hit = round % 5 == 0;
-        auto a = makeSurface(16, 12, bytes), b = makeSurface(16, 12, bytes);
-        std::vector<FillStyle> styles;
-        for (int i = 0; i < 4; i++) styles.push_back(solid(*a, 60 * i + 40, 255 - 50 * i, 30 * i));
-        auto pick = [&]() -> FillStyle * {
-            int k = static_cast<int>(rng() % 5);
-            return k == 4 ? nullptr : &styles[static_cast<size_t>(k)];
-        };
-        std::uniform_int_distribution<int32_t> coord(-100, 440);
-        std::vector<Edge> edges;
-        const int polygons = 1 + static_cast<int>(rng() % 3);
-        for (int p = 0; p < polygons; p++) {
-            const int n = 3 + static_cast<int>(rng() % 5);
-            std::vector<std::pair<int32_t, int32_t>> pts;
-            for (int i = 0; i < n; i++) pts.push_back({coord(rng), coord(rng) * 3 / 4});
-            // Shared x values and shared vertices make ties in X for the merge order.
-            if (rng() % 2) pts[1].first = pts[0].first;
-            FillStyle *inside = pick(), *outside = pick();
-            for (int i = 0; i < n; i++) {
-                auto [x0, y0] = pts[static_cast<size_t>(i)];
-                auto [x1, y1] = pts[static_cast<size_t>((i + 1) % n)];
-                if (y0 == y1) continue;
-                edges.push_back({x0, y0, x1, y1, outside, inside, static_cast<int32_t>(rng() % 2)});
-            }
+// One random round for the scan comparison: a surface, solid styles, and edges as addEdge takes
+// them (styleA, styleB, the two ends, the anti-alias flag).
+struct ScanRound {
+    int width = 0, height = 0, pixelBytes = 4, hit = 0;
+    std::vector<FillStyle> styles;  // the edges point into it; sized before they are made
+    struct Added {
+        FillStyle *styleA, *styleB;
+        int32_t xa, ya, xb, yb, antiAlias;
+    };
+    std::vector<Added> edges;
+};
+
+// Small closed polygons with random styles on both sides on a 16 x 12 canvas; shared x values
+// and shared vertices make ties in X for the merge order.
+void polygonRound(std::mt19937 &rng, int round, ScanRound &r) {
+    r.width = 16, r.height = 12;
+    r.pixelBytes = round % 3 == 0 ? 1 : round % 3 == 1 ? 2 : 4;
+    r.hit = round % 5 == 0;
+    const auto format = makeSurface(1, 1, r.pixelBytes);
+    for (int i = 0; i < 4; i++)
+        r.styles.push_back(solid(*format, 60 * i + 40, 255 - 50 * i, 30 * i));
+    auto pick = [&]() -> FillStyle * {
+        int k = static_cast<int>(rng() % 5);
+        return k == 4 ? nullptr : &r.styles[static_cast<size_t>(k)];
+    };
+    std::uniform_int_distribution<int32_t> coord(-100, 440);
+    const int polygons = 1 + static_cast<int>(rng() % 3);
+    for (int p = 0; p < polygons; p++) {
+        const int n = 3 + static_cast<int>(rng() % 5);
+        std::vector<std::pair<int32_t, int32_t>> pts;
+        for (int i = 0; i < n; i++) pts.push_back({coord(rng), coord(rng) * 3 / 4});
+        if (rng() % 2) pts[1].first = pts[0].first;
+        FillStyle *inside = pick(), *outside = pick();
+        for (int i = 0; i < n; i++) {
+            auto [x0, y0] = pts[static_cast<size_t>(i)];
+            auto [x1, y1] = pts[static_cast<size_t>((i + 1) % n)];
+            if (y0 == y1) continue;
+            const Edge e{x0, y0, x1, y1, outside, inside, static_cast<int32_t>(rng() % 2)};
+            // As the shape orients them: for an edge running down, styleB ends up on the left.
+            if (e.y0 < e.y1)
+                r.edges.push_back({e.right, e.left, e.x0, e.y0, e.x1, e.y1, e.antiAlias});
+            else
+                r.edges.push_back({e.left, e.right, e.x0, e.y0, e.x1, e.y1, e.antiAlias});
         }
-        scanPooled(*a, edges, hit, 3);
-        scanBuckets(*b, edges, hit, 3);
-        ASSERT_EQ(std::memcmp(a->canvas.get(), b->canvas.get(),
-                              static_cast<size_t>(a->rowBytes) * a->height),
-                  0)
-            << "canvas differs in round " << round << " (" << edges.size() << " edges)";
-        ASSERT_EQ(std::memcmp(a->hitMap.get(), b->hitMap.get(), 16 * 12), 0)
-            << "hit map differs in round " << round;
+    }
+}
+
+// More edges than the pooled scan keeps inline (33 to 150) on canvases of random size, many
+// chained end to start and many starting on a sample line, so that the spilled, sorted storage
+// is what is compared and shared starts and equal X test the order among equals.
+void spillRound(std::mt19937 &rng, int round, ScanRound &r) {
+    auto any = [&](int32_t lo, int32_t hi) {
+        return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
+    };
+    r.pixelBytes = round % 3 == 0 ? 1 : round % 3 == 1 ? 2 : 4;
+    r.hit = round % 4 == 0;
+    r.width = any(8, 48), r.height = any(4, 40);
+    const auto format = makeSurface(1, 1, r.pixelBytes);
+    r.styles.resize(4);
+    for (FillStyle &style : r.styles) {
+        style.type = SolidFill;
+        style.color.pixel = fixturePixel(*format, any(0, 255), any(0, 255), any(0, 255));
+    }
+    auto pick = [&]() -> FillStyle * {
+        const int k = any(0, 4);
+        return k == 4 ? nullptr : &r.styles[static_cast<size_t>(k)];
+    };
+    const int32_t reach = 20 * (r.width > r.height ? r.width : r.height) + 400;
+    int32_t x = any(-200, reach), y = any(-200, reach);
+    const int edges = any(33, 150);
+    for (int i = 0; i < edges; i++) {
+        const int32_t nx = any(0, 3) == 0 ? x : any(-200, reach);
+        int32_t ny = any(-200, reach);
+        if (any(0, 2) == 0) ny = ny / 20 * 20;
+        if (ny == y) ny++;
+        FillStyle *a = pick(), *b = pick();
+        const int32_t antiAlias = any(0, 1);
+        r.edges.push_back({a, b, x, y, nx, ny, antiAlias});
+        if (any(0, 2) != 0) x = nx, y = ny;
+    }
+}
+
+TEST(Rasterizer, PooledScanMatchesBucketScanOnRandomEdges) {
+    // The pooled scan of shape rendering against the surface's bucket scan, in both modes and
+    // every pixel size: canvas and hit map must agree byte for byte. A round that differs is
+    // named by its case, seed and round, and its two images and their difference are written.
+    struct Case {
+        const char *name;
+        const char *file;  // names the images written on a failure
+        uint32_t seed;
+        int rounds;
+        uint8_t slot;
+        void (*make)(std::mt19937 &, int, ScanRound &);
+    } cases[] = {
+        {"polygons", "scan-polygons", 12345, 200, 3, polygonRound},
+        {"spilled edges", "scan-spill", 2718, 120, 6, spillRound},
+    };
+    for (const Case &c : cases) {
+        std::mt19937 rng(c.seed);
+        for (int round = 0; round < c.rounds; round++) {
+            ScanRound r;
+            c.make(rng, round, r);
+            auto pooled = makeSurface(r.width, r.height, r.pixelBytes);
+            auto buckets = makeSurface(r.width, r.height, r.pixelBytes);
+            Rasterizer raster(pooled.get());
+            std::vector<Segment *> heads(static_cast<size_t>(r.height) + 1, nullptr);
+            for (const ScanRound::Added &e : r.edges) {
+                raster.addEdge(e.styleA, e.styleB, e.xa, e.ya, e.xb, e.yb, e.antiAlias);
+                buckets->addEdge(heads.data(), r.height, e.styleA, e.styleB, e.xa, e.ya, e.xb, e.yb,
+                                 e.antiAlias);
+            }
+            raster.scan(r.hit, c.slot);
+            buckets->scanRows(heads.data(), r.hit, c.slot);
+            for (Segment *head : heads) ASSERT_EQ(head, nullptr) << "bucket heads left set";
+
+            const std::string where = std::string(c.name) + ", seed " + std::to_string(c.seed) +
+                                      ", round " + std::to_string(round) + " (" +
+                                      std::to_string(r.edges.size()) + " edges)";
+            const std::string file =
+                std::string(c.file) + "-" + std::to_string(c.seed) + "-" + std::to_string(round);
+            if (std::memcmp(
+                    pooled->canvas.get(), buckets->canvas.get(),
+                    static_cast<size_t>(pooled->rowBytes) * static_cast<size_t>(r.height)) != 0)
+                FAIL() << "canvas differs: " << where << "\n"
+                       << imagesEqual(file + "-canvas", canvasToRgb(*buckets), canvasToRgb(*pooled))
+                              .message();
+            if (std::memcmp(pooled->hitMap.get(), buckets->hitMap.get(),
+                            static_cast<size_t>(r.width) * static_cast<size_t>(r.height)) != 0)
+                FAIL() << "hit map differs: " << where << "\n"
+                       << imagesEqual(file + "-hitmap", hitMapToRgb(*buckets), hitMapToRgb(*pooled))
+                              .message();
+        }
     }
 }
 
