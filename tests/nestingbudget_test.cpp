@@ -37,16 +37,16 @@ class EventProbe : public ProbeCharacter {
     int events = 0;
 };
 
-class NestingFanOut : public ::testing::Test {
+class RenderBudgetFanOut : public ::testing::Test {
   protected:
-    NestingFanOut()
+    RenderBudgetFanOut()
         : window(MemScreenCreateWindow(64, 64)),
           device(std::make_unique<GraphicSurface>(window)),
           mixer(""),
           parser(std::make_unique<ScriptParser>()) {
         device->setMovieSize(1280, 1280);
     }
-    ~NestingFanOut() override {
+    ~RenderBudgetFanOut() override {
         parser.reset();
         device.reset();
         MemScreenDestroyWindow(window);
@@ -94,7 +94,7 @@ class NestingFanOut : public ::testing::Test {
 
 // A few levels draw every copy; twenty levels (a million copies) are cut at the frame budget,
 // for drawing and for events alike.
-TEST_F(NestingFanOut, SpritesShowingTheirInnerSpriteTwiceAreHeldToABudget) {
+TEST_F(RenderBudgetFanOut, SpritesShowingTheirInnerSpriteTwiceAreHeldToABudget) {
     auto *probe = static_cast<EventProbe *>(parser->addCharacter(std::make_unique<EventProbe>(10)));
     Program *main = loadFanOut(4);
     ASSERT_NE(main, nullptr);
@@ -119,7 +119,7 @@ TEST_F(NestingFanOut, SpritesShowingTheirInnerSpriteTwiceAreHeldToABudget) {
 // Buttons whose two records both show the button before them: drawing and hit areas reach the
 // leaf 2^levels times at few levels and are cut at the budget for many (each pass under a budget
 // of its own, as a tick has).
-TEST_F(NestingFanOut, ButtonsShowingTheirInnerButtonTwiceAreHeldToABudget) {
+TEST_F(RenderBudgetFanOut, ButtonsShowingTheirInnerButtonTwiceAreHeldToABudget) {
     ProbeCharacter leaf(2);
     auto chain = [&](int levels) {
         std::vector<std::unique_ptr<Button>> buttons;
