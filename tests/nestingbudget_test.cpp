@@ -18,12 +18,11 @@
 #include "sound.h"
 #include "sprite.h"
 #include "swfwriter.h"
+#include "tagcode.h"
 
 using namespace swftest;
 
 namespace {
-
-constexpr int kDefineSprite = 39;
 
 // A probe that takes part in event delivery and counts the events it sees.
 class EventProbe : public ProbeCharacter {
@@ -65,7 +64,7 @@ class RenderBudgetFanOut : public ::testing::Test {
             body.bytes(placeObject2(2, inner));               // and again at depth 2
             body.bytes(showFrame());
             body.bytes(end());
-            tags.push_back(tag(kDefineSprite, body, true));
+            tags.push_back(tag(TagDefineSprite, body, true));
         }
         tags.push_back(placeObject2(1, 100 + levels - 1));
         tags.push_back(showFrame());
