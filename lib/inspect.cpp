@@ -59,6 +59,7 @@ int32_t FlashInspectTimeline(FlashHandle handle, TimelineInfo *info) {
     info->currentFrame = p->getCurrentFrame();
     info->nextFrame = p->getNextFrame();
     info->playing = p->isPlaying() ? 1 : 0;
+    info->framePeriod = handle->framePeriod;
     return 1;
 }
 

@@ -32,7 +32,8 @@ typedef struct {
     int32_t extraFrames; /* ShowFrame tags beyond the header's count; their controls were dropped */
     int32_t currentFrame;
     int32_t nextFrame;
-    int32_t playing; /* 1 playing, 0 stopped */
+    int32_t playing;     /* 1 playing, 0 stopped */
+    int32_t framePeriod; /* milliseconds per frame, as the movie plays */
 } TimelineInfo;
 
 /* One frame of the main timeline. */

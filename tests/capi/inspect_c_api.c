@@ -47,8 +47,9 @@ int main(void) {
     FlashRun(movie, RUN_ADVANCE, NULL, &wakeUp);
 
     if (!FlashInspectTimeline(movie, &timeline) || timeline.frameCount != 1 ||
-        timeline.extraFrames != 0 || timeline.currentFrame != 0 || timeline.playing != 0)
-        return fail("unexpected timeline: one frame, shown, stopped at its end");
+        timeline.extraFrames != 0 || timeline.currentFrame != 0 || timeline.playing != 0 ||
+        timeline.framePeriod != 1000 / 12)
+        return fail("unexpected timeline: one frame at 12 fps, shown, stopped at its end");
     if (!FlashInspectFrame(movie, 0, &frame) || strcmp(frame.label, "") != 0 ||
         frame.controls[INSPECT_BACKGROUND] != 1 || frame.controls[INSPECT_PLACE2] != 0)
         return fail("unexpected frame 0: no label, one background control");
