@@ -41,6 +41,14 @@ int32_t linearRatio(int32_t gx) {
     return static_cast<int32_t>(std::clamp<int64_t>((int64_t{gx} + 16384) / 128, 0, 255));
 }
 
+// The column at whose left edge a gradient span is sampled for its end: the span's end column,
+// or, for a span that reaches the canvas's right edge, its last column. The end pixels then take
+// no sample from outside the canvas, and a span cut at the edge steps as it did when the canvas's
+// last column was left out; it just takes one more step, still short of the sampled end.
+int32_t sampleEnd(int32_t px2, int32_t width) {
+    return px2 < width ? px2 : width - 1;
+}
+
 bool isGradient(uint8_t type) {
     return type == LinearGradientFill || type == RadialGradientFill;
 }
@@ -151,12 +159,10 @@ void GraphicSurface::prepareFillStyle(FillStyle *style, const Matrix &m, const C
             freeImage(std::move(style->bitmapImage));
         }
         if (preparedBytes >= limits::kMaxPreparedFillBytes) return;
-        // Only the part up to the canvas's right and bottom edges can be seen, and no row above
-        // the canvas: those are left out, and bitmapY moves down to the first row made. Of the
-        // columns left of the canvas one stays (bitmapX becomes -1): no span copies it, but
-        // with it the copy is wider than any span exactly when the whole image is, so the span
-        // length rule, which measures the image's width, cuts every span as it would.
-        const int32_t firstColumn = style->bitmapX < -1 ? -1 - style->bitmapX : 0;
+        // Only the part up to the canvas's right and bottom edges can be seen, and nothing left
+        // of or above the canvas: those are left out, and bitmapX and bitmapY move to the first
+        // column and row made.
+        const int32_t firstColumn = style->bitmapX < 0 ? -style->bitmapX : 0;
         style->bitmapX += firstColumn;
         const int32_t columns = saturate(int64_t{width} - style->bitmapX);
         const int32_t firstRow = style->bitmapY < 0 ? -style->bitmapY : 0;
@@ -187,13 +193,14 @@ void GraphicSurface::fillLinearSpan(FillStyle *style, int32_t y, int32_t x1, int
     const Gradient &g = style->gradient;
     const int32_t px1 = x1 / 20, px2 = x2 / 20, n = px2 - px1;
     if (n <= 0) return;
+    const int32_t end = sampleEnd(px2, width), m = end - px1;
     int32_t dx, dy;
     gradientPoint(g, px1, y, dx, dy);
     const int32_t r1 = linearRatio(g.inverseMatrix.getX(dx, dy));
-    gradientPoint(g, px2, y, dx, dy);
+    gradientPoint(g, end, y, dx, dy);
     const int32_t r2 = linearRatio(g.inverseMatrix.getX(dx, dy));
-    // Stops one step short of r2, so v >> 16 stays between r1 and r2.
-    const int64_t step = (int64_t{r2} - r1) * 65536 / (n + 1);
+    // Stops at least one step short of r2, so v >> 16 stays between r1 and r2.
+    const int64_t step = (int64_t{r2} - r1) * 65536 / (m + 1);
     const int64_t v = int64_t{r1} * 65536;
     uint8_t *row =
         canvas.get() + static_cast<size_t>(y) * rowBytes + static_cast<size_t>(px1) * pixelBytes;
@@ -219,15 +226,16 @@ void GraphicSurface::fillRadialSpan(FillStyle *style, int32_t y, int32_t x1, int
     const Gradient &g = style->gradient;
     const int32_t px1 = x1 / 20, px2 = x2 / 20, n = px2 - px1;
     if (n <= 0) return;
+    const int32_t end = sampleEnd(px2, width), m = end - px1;
     // The gradient square becomes -256..256. The stepping is 64-bit: a point far outside the
     // square must still come out as ratio 255, not wrap around into it.
     int32_t dx, dy;
     gradientPoint(g, px1, y, dx, dy);
     const int64_t gx1 = g.inverseMatrix.getX(dx, dy) / 64, gy1 = g.inverseMatrix.getY(dx, dy) / 64;
-    gradientPoint(g, px2, y, dx, dy);
+    gradientPoint(g, end, y, dx, dy);
     const int64_t gx2 = g.inverseMatrix.getX(dx, dy) / 64, gy2 = g.inverseMatrix.getY(dx, dy) / 64;
-    const int64_t stepX = (gx2 - gx1) * 65536 / (n + 1);
-    const int64_t stepY = (gy2 - gy1) * 65536 / (n + 1);
+    const int64_t stepX = (gx2 - gx1) * 65536 / (m + 1);
+    const int64_t stepY = (gy2 - gy1) * 65536 / (m + 1);
     uint8_t *row =
         canvas.get() + static_cast<size_t>(y) * rowBytes + static_cast<size_t>(px1) * pixelBytes;
     const Color *ramp = g.ramp.get();
@@ -255,13 +263,11 @@ void GraphicSurface::fillBitmapSpan(const DeviceImage *image, int32_t bitmapX, i
     if (image->rowBytes < int64_t{image->width} * pixelBytes) return;
     if (!clipSpan(y, x1, x2)) return;
     const int32_t px1 = x1 / 20;
-    int32_t px2 = x2 / 20;
-    // A span is at most width - 1 pixels long, measured from its start.
-    if (image->width <= px2 - px1) px2 = px1 + image->width - 1;
+    const int32_t px2 = x2 / 20;
     // A span that begins left of the image draws nothing at all.
     const int64_t column = int64_t{px1} - bitmapX;
     if (column < 0) return;
-    // The copy also stays inside the image row.
+    // The copy reaches the image's last column and stays inside the image row.
     const int64_t count = std::min<int64_t>(int64_t{px2} - px1, image->width - column);
     if (count <= 0) return;
     std::memcpy(

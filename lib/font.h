@@ -18,7 +18,9 @@ class Font : public Character {
     explicit Font(int32_t id);
     ~Font() override;
 
-    // The glyph count is the size of the array.
+    // The glyph count is the size of the array. Glyphs may share one outline: the font tags let
+    // several glyphs name the same records.
+    void setGlyphs(std::vector<std::shared_ptr<Shape>> shapes);
     void setGlyphs(std::vector<std::unique_ptr<Shape>> shapes);
     void setName(std::string fontName) { name = std::move(fontName); }
     void setFlags(unsigned char fontFlags) { flags = fontFlags; }
@@ -36,7 +38,7 @@ class Font : public Character {
     bool hasCodeTable() const { return !codeTable.empty(); }
 
   private:
-    std::vector<std::unique_ptr<Shape>> glyphs;
+    std::vector<std::shared_ptr<Shape>> glyphs;
     int32_t glyphCount = 0;
     std::string name = "Unknown";
     unsigned char flags = 0;

@@ -36,19 +36,20 @@ constexpr int64_t kMaxDrawsPerFrame = 1 << 18;
 // Jumps taken at once while paused, each running its target frame's actions.
 constexpr int kMaxJumpChain = 64;
 
-// Records of one shape definition; each curve becomes five path points when paths are built.
-constexpr int32_t kMaxShapeRecords = 256 * 1024;
+// Shape records, glyphs of a text and glyph outlines of a font have no count of their own: each
+// takes some of its tag's bits, so the tag bounds how many a file can hold. What is bounded here
+// is the work a few bytes can ask for when they are drawn or read more than once.
+
 // Outline records drawn for one text in one draw (or hit-area pass). Every glyph of a text may
 // name the same outline, and a glyph takes as little as a bit of the file, so without this a
 // small file could ask each draw for billions of records; real texts stay far below it.
-constexpr int64_t kMaxTextDrawRecords = 16 * int64_t{kMaxShapeRecords};
-// Glyph outlines of one font may share their records (each glyph is read from its own offset),
-// so together they may read at most this many units per byte of the font tag, a unit being one
-// byte consumed or one record made. Well-formed fonts read each byte once.
+constexpr int64_t kMaxTextDrawRecords = 4 * 1024 * 1024;
+// Glyph outlines of one font are read from their own offsets, and an offset may point into the
+// middle of another glyph's outline, so one byte of the tag could be read once per offset. Each
+// distinct offset is read once, and all of them together read at most this many units per byte
+// of the font tag, a unit being one byte consumed or one record made. A font whose outlines do
+// not overlap (shared ones are read once) reads each byte once and stays below 2.5 units a byte.
 constexpr int64_t kGlyphReadUnitsPerTagByte = 4;
-// Glyphs of one text. Each is drawn as a shape of its own, and a glyph can take less than a byte
-// of the file, so records beyond this are not read.
-constexpr int64_t kMaxTextGlyphs = 64 * 1024;
 
 // JPEG decoding: scans of one progressive image, and the library's working memory (whole-image
 // buffers of progressive data and two-pass colour quantization).

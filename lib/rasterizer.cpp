@@ -103,7 +103,7 @@ struct SpanTarget {
           pixelBytes(s.pixelBytes),
           width(s.width),
           height(s.height),
-          right(kTwips * s.width - kTwips),
+          right(kTwips * s.width),
           byteMix(byteChannels(s)),
           blend(s) {}
 
@@ -112,15 +112,16 @@ struct SpanTarget {
     int32_t pixelBytes;
     int32_t width;
     int32_t height;
-    int32_t right;  // the last twip a span may reach
+    int32_t right;  // the canvas's right edge, where spans end at the latest
     bool byteMix;
     Blend blend;
 };
 
 namespace {
 
-// clipSpan, for the span routines of this unit to inline: right is the last twip a span may
-// reach, 20 * width - 20.
+// clipSpan, for the span routines of this unit to inline: right is the canvas's right edge,
+// 20 * width. Span ends are exclusive, so a span may end there and fill the last column; one
+// that starts there has no pixel to fill.
 [[gnu::always_inline]] inline bool clipTo(int32_t height, int32_t right, int32_t y, int32_t &x1,
                                           int32_t &x2) {
     if (y < 0 || y > height - 1) return false;
@@ -128,7 +129,7 @@ namespace {
     if (x2 < 0) return false;
     if (x1 < 0)
         x1 = 0;
-    else if (x1 > right)
+    else if (x1 >= right)
         return false;
     if (x2 > right) x2 = right;
     return true;
@@ -144,6 +145,8 @@ void solidSpan(const SpanTarget &t, int32_t y, uint32_t pixel, int32_t x1, int32
     const uint32_t c1 = u1 / kTwips, c2 = u2 / kTwips;
     const int32_t f1 = static_cast<int32_t>(u1 - c1 * kTwips);
     const int32_t f2 = static_cast<int32_t>(u2 - c2 * kTwips);
+    // A span ending at the right edge has its end column outside the canvas: not blended.
+    const uint32_t w = static_cast<uint32_t>(t.width);
     if (!blend) {
         std::fill(row + c1, row + c2, p);
         return;
@@ -157,10 +160,10 @@ void solidSpan(const SpanTarget &t, int32_t y, uint32_t pixel, int32_t x1, int32
     }
     if (sizeof(Pixel) == 4 && t.byteMix) {
         row[c1] = static_cast<Pixel>(mixBytes(pixel, row[c1], f1));
-        if (c2 != c1) row[c2] = static_cast<Pixel>(mixBytes(row[c2], pixel, f2));
+        if (c2 != c1 && c2 < w) row[c2] = static_cast<Pixel>(mixBytes(row[c2], pixel, f2));
     } else {
         row[c1] = static_cast<Pixel>(t.blend.mix(pixel, row[c1], f1));
-        if (c2 != c1) row[c2] = static_cast<Pixel>(t.blend.mix(row[c2], pixel, f2));
+        if (c2 != c1 && c2 < w) row[c2] = static_cast<Pixel>(t.blend.mix(row[c2], pixel, f2));
     }
     if (c2 > c1 + 1) std::fill(row + c1 + 1, row + c2, p);
 }
@@ -392,7 +395,7 @@ void GraphicSurface::scanRows(Segment **buckets, int32_t hit, uint8_t slot) {
 }
 
 int32_t GraphicSurface::clipSpan(int32_t y, int32_t &x1, int32_t &x2) const {
-    return clipTo(height, kTwips * width - kTwips, y, x1, x2) ? 1 : 0;
+    return clipTo(height, kTwips * width, y, x1, x2) ? 1 : 0;
 }
 
 void GraphicSurface::fillSolidSpan(uint32_t pixel, int32_t y, int32_t x1, int32_t x2,

@@ -61,6 +61,9 @@ int32_t ScriptParser::parseMovie(unsigned char *data, uint32_t length) {
     frameRect = readRect();
     frameRate = static_cast<int32_t>(readU16() >> 8);
     frameCount = static_cast<int32_t>(readU16());
+    // A file cut inside its header leaves no bytes for the first tag header: the tag loop then
+    // says the file is shorter than expected, as for any tag that does not fit.
+    overrun = false;
     mainProgram = std::make_unique<Program>(frameCount);
     program = mainProgram.get();
     parseTags();

@@ -1,6 +1,7 @@
 // Readers of DefineFont, DefineFontInfo, DefineFont2, DefineText and DefineText2.
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "font.h"
@@ -67,36 +68,66 @@ std::vector<int32_t> readCodeTable(ScriptParser &parser, int32_t count, bool wid
 }
 
 // Each glyph is read from its own offset (relative to tableStart) up to its end record or the
-// tag's end. An offset outside the tag leaves its glyph without records. Offsets may point at
-// the same outline, so the reads of all glyphs together are held to a budget proportional to the
-// tag's size; glyphs past it stay empty.
-std::vector<std::unique_ptr<Shape>> readGlyphOutlines(ScriptParser &parser, uint32_t tableStart,
+// tag's end; an offset outside the tag leaves its glyph without records. Glyphs that name the
+// same offset share one outline, read once, and every glyph left without records shares one empty
+// outline. Offsets may still point into the middle of another outline, so the reads of all
+// outlines together are held to a budget proportional to the tag's size that fonts whose
+// outlines do not overlap never reach; outlines past it stay empty.
+std::vector<std::shared_ptr<Shape>> readGlyphOutlines(ScriptParser &parser, uint32_t tableStart,
                                                       const std::vector<uint32_t> &offsets) {
     int64_t budget =
         limits::kGlyphReadUnitsPerTagByte * (static_cast<int64_t>(parser.tagLength) + 1);
-    std::vector<std::unique_ptr<Shape>> glyphs;
+    std::shared_ptr<Shape> empty;
+    auto emptyOutline = [&empty] {
+        if (!empty) {
+            empty = std::make_shared<Shape>(0, 1);
+            empty->buildPaths();
+        }
+        return empty;
+    };
+    // Where the read of an offset ended: the code table of DefineFont2 follows the last glyph's
+    // outline, whether or not that outline was read for an earlier glyph.
+    struct Outline {
+        std::shared_ptr<Shape> shape;
+        uint32_t end = 0;
+    };
+    std::unordered_map<uint32_t, Outline> byOffset;
+    std::vector<std::shared_ptr<Shape>> glyphs;
     glyphs.reserve(offsets.size());
     for (uint32_t offset : offsets) {
-        auto glyph = std::make_unique<Shape>(0, 1);
         uint64_t start = static_cast<uint64_t>(tableStart) + offset;
-        if (start < parser.tagEnd && budget > 0) {
+        if (start >= parser.tagEnd) {
+            glyphs.push_back(emptyOutline());
+            continue;
+        }
+        auto [at, isNew] = byOffset.try_emplace(offset);
+        Outline &outline = at->second;
+        if (isNew) {
+            auto glyph = std::make_shared<Shape>(0, 1);
             parser.position = static_cast<uint32_t>(start);
             parser.alignBits();
             parser.fillBits = static_cast<int32_t>(parser.readBits(4));
             parser.lineBits = static_cast<int32_t>(parser.readBits(4));
             int32_t penX = 0;
             int32_t penY = 0;
-            for (int32_t n = 0; n < limits::kMaxShapeRecords && !parser.atTagEnd() && budget > 0;
-                 n++) {
+            while (!parser.atTagEnd() && budget > 0) {
                 uint32_t before = parser.position;
                 std::unique_ptr<ShapeRecord> record = parser.readShapeRecord(1, penX, penY);
                 budget -= 1 + static_cast<int64_t>(parser.position - before);
                 if (!record) break;
                 glyph->addRecord(std::move(record));
             }
+            outline.end = parser.position;
+            if (glyph->getRecords().empty()) {
+                outline.shape = emptyOutline();
+            } else {
+                glyph->buildPaths();
+                outline.shape = std::move(glyph);
+            }
+        } else {
+            parser.position = outline.end;
         }
-        glyph->buildPaths();
-        glyphs.push_back(std::move(glyph));
+        glyphs.push_back(outline.shape);
     }
     return glyphs;
 }
@@ -166,12 +197,9 @@ void ScriptParser::readDefineText(int32_t level) {
     text->setTextMatrix(readMatrix());
     glyphBits = static_cast<int32_t>(readU8());
     advanceBits = static_cast<int32_t>(readU8());
-    int64_t glyphs = 0;
     while (!atTagEnd()) {
         std::unique_ptr<TextRecord> record = readTextRecord(withAlpha);
         if (!record) break;
-        glyphs += record->glyphCount;
-        if (glyphs > limits::kMaxTextGlyphs) break;
         text->addTextRecord(std::move(record));
     }
 }
@@ -196,12 +224,29 @@ std::unique_ptr<TextRecord> ScriptParser::readTextRecord(bool withAlpha) {
         if (b & TextHasFont) record->fontHeight = static_cast<int32_t>(readU16());
         count = readU8();
     }
-    record->glyphs.resize(count);
     record->glyphCount = static_cast<int32_t>(count);
     alignBits();
-    for (Glyph &glyph : record->glyphs) {
+    // A glyph that repeats the one before it when that one did not move the pen lands on the
+    // same place and draws the same pixels: it is kept once, with its own advance. So every glyph
+    // kept beyond a record's first took at least a bit of the file, while a record of glyphs of
+    // no bits (or read past the tag's end as zeros) holds one glyph, however many it counts.
+    std::vector<Glyph> &glyphs = record->glyphs;
+    if (glyphBits == 0 && advanceBits == 0) {
+        // Fields of no bits read nothing: every glyph is glyph 0 with no advance.
+        if (count > 0) glyphs.emplace_back();
+        return record;
+    }
+    glyphs.reserve(count);
+    for (uint32_t i = 0; i < count; i++) {
+        Glyph glyph;
         glyph.index = static_cast<int32_t>(readBits(glyphBits));
         glyph.advance = readSignedBits(advanceBits);
+        if (!glyphs.empty() && glyphs.back().advance == 0 && glyphs.back().index == glyph.index)
+            glyphs.back().advance = glyph.advance;
+        else
+            glyphs.push_back(glyph);
     }
+    // shrink_to_fit may do nothing in a build without exceptions; a copy of the exact size does.
+    if (glyphs.size() < count) std::vector<Glyph>(glyphs.begin(), glyphs.end()).swap(glyphs);
     return record;
 }

@@ -128,9 +128,9 @@ std::unique_ptr<ShapeRecord> ScriptParser::readShapeRecord(int32_t level, int32_
             penX = record->moveX;
             penY = record->moveY;
         }
-        if (flags & StateFillStyle0) record->fillStyle0 = readBits(fillBits);
-        if (flags & StateFillStyle1) record->fillStyle1 = readBits(fillBits);
-        if (flags & StateLineStyle) record->lineStyle = readBits(lineBits);
+        if (flags & StateFillStyle0) record->fillStyle0 = static_cast<uint16_t>(readBits(fillBits));
+        if (flags & StateFillStyle1) record->fillStyle1 = static_cast<uint16_t>(readBits(fillBits));
+        if (flags & StateLineStyle) record->lineStyle = static_cast<uint16_t>(readBits(lineBits));
         if (flags & StateNewStyles) {
             int32_t count = 0;
             record->newFillStyles = readFillStyles(level, count);
@@ -175,10 +175,9 @@ std::unique_ptr<ShapeRecord> ScriptParser::readShapeRecord(int32_t level, int32_
 void ScriptParser::readShapeRecords(Shape *shape, int32_t level) {
     int32_t penX = 0;
     int32_t penY = 0;
-    // Every record takes at least six bits, so the tag bounds the loop; the record limit bounds
-    // the memory a long tag can make a shape hold.
-    for (int32_t n = 0; n < limits::kMaxShapeRecords; n++) {
-        if (atTagEnd() || isOverrun()) break;
+    // Every record takes at least six bits of the tag, so the tag bounds the loop and the memory
+    // the records take; a long shape is as valid as a short one.
+    while (!atTagEnd() && !isOverrun()) {
         std::unique_ptr<ShapeRecord> record = readShapeRecord(level, penX, penY);
         if (!record) break;
         shape->addRecord(std::move(record));

@@ -7,6 +7,16 @@
 
 namespace {
 
+// shrink_to_fit may do nothing in a build without exceptions; a copy of the exact size does it.
+template <typename T>
+void trimCapacity(std::vector<T> &v) {
+    if (v.capacity() == v.size()) return;
+    std::vector<T> exact;
+    exact.reserve(v.size());
+    for (T &item : v) exact.push_back(std::move(item));
+    v.swap(exact);
+}
+
 // Quadratic curve flattening by recursive halving in 24.8 fixed point (de Casteljau at t = 1/2),
 // three levels deep: the points at t = 1/8, 3/8, 5/8 and 7/8. Halving truncates toward zero.
 struct Fixed {
@@ -59,7 +69,7 @@ void Shape::setLineStyles(std::unique_ptr<LineStyle[]> styles, int32_t count) {
 }
 
 void Shape::addRecord(std::unique_ptr<ShapeRecord> record) {
-    records.push_back(std::move(record));
+    if (record) records.push_back(std::move(*record));
 }
 
 void Shape::buildPaths() {
@@ -125,8 +135,7 @@ void Shape::buildPaths() {
         paths.back().points.push_back({x, y, 0, 0, fill0, fill1, line});
     };
 
-    for (const std::unique_ptr<ShapeRecord> &rec : records) {
-        const ShapeRecord &r = *rec;
+    for (const ShapeRecord &r : records) {
         if (r.type == StyleChange) {
             if (r.flags & StateNewStyles) {
                 haveFills = true;
@@ -180,6 +189,12 @@ void Shape::buildPaths() {
             appendPoint(penX, penY);
         }
     }
+    // The records and paths of a shape stay as long as the movie: what growing them left spare
+    // is given back, so that they take memory in proportion to the file.
+    trimCapacity(records);
+    for (Path &path : paths) trimCapacity(path.points);
+    trimCapacity(paths);
+    trimCapacity(fillTables);
 }
 
 int32_t Shape::execute(GraphicSurface *device, Matrix *matrix, Cxform *cxform) {

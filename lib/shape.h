@@ -22,18 +22,21 @@ enum StyleChangeFlags : uint8_t {
     StateNewStyles = 0x10,
 };
 
+// A record takes as little as six bits of the file, so a shape holds its records by value and
+// the fields are laid out without padding: 64 bytes.
 struct ShapeRecord {
     uint8_t type = StyleChange;
     uint8_t flags = 0;
+    // Style indices are at most 15 bits wide in the file.
+    uint16_t fillStyle0 = 0;
+    uint16_t fillStyle1 = 0;
+    uint16_t lineStyle = 0;
     int32_t moveX = 0;
     int32_t moveY = 0;
-    uint32_t fillStyle0 = 0;
-    uint32_t fillStyle1 = 0;
-    uint32_t lineStyle = 0;
-    std::unique_ptr<FillStyle[]> newFillStyles;
     int32_t newFillStyleCount = 0;
-    std::unique_ptr<LineStyle[]> newLineStyles;
     int32_t newLineStyleCount = 0;
+    std::unique_ptr<FillStyle[]> newFillStyles;
+    std::unique_ptr<LineStyle[]> newLineStyles;
     int32_t controlX = 0;
     int32_t controlY = 0;
     int32_t anchorX = 0;
@@ -95,7 +98,7 @@ class Shape : public Character {
     int32_t getFillStyleCount() const { return fillStyleCount; }
     const LineStyle *getLineStyles() const { return lineStyles.get(); }
     int32_t getLineStyleCount() const { return lineStyleCount; }
-    const std::vector<std::unique_ptr<ShapeRecord>> &getRecords() const { return records; }
+    const std::vector<ShapeRecord> &getRecords() const { return records; }
     const std::vector<Path> &getPaths() const { return paths; }
     // How often the points were transformed to device twips (the cache is keyed on the matrix).
     int32_t getTransformCount() const { return transformCount; }
@@ -111,7 +114,7 @@ class Shape : public Character {
     bool hasFillTable = false;
     bool hasLineTable = false;
     // Each shape keeps its own records; nothing is shared between shapes.
-    std::vector<std::unique_ptr<ShapeRecord>> records;
+    std::vector<ShapeRecord> records;
     Rect bounds;
     std::vector<Path> paths;
     std::vector<FillTable> fillTables;

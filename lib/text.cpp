@@ -18,7 +18,8 @@ void Text::addTextRecord(std::unique_ptr<TextRecord> record) {
         record->font = inheritedFont;
         record->fontHeight = inheritedHeight;
     }
-    record->glyphCount = static_cast<int32_t>(record->glyphs.size());
+    const auto drawn = static_cast<int32_t>(record->glyphs.size());
+    if (record->glyphCount < drawn) record->glyphCount = drawn;
     for (Glyph &glyph : record->glyphs)
         glyph.code = record->font ? record->font->getCodeOf(glyph.index) : 0;
     records.push_back(std::move(record));

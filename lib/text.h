@@ -28,8 +28,9 @@ enum TextRecordFlags : uint8_t {
 };
 
 struct TextRecord {
+    // The glyphs as drawn: the reader keeps a run of one glyph that does not move the pen once.
     std::vector<Glyph> glyphs;
-    int32_t glyphCount = 0;  // glyphs.size()
+    int32_t glyphCount = 0;  // glyphs the record holds in the file; at least glyphs.size()
     uint8_t flags = 0;       // TextRecordFlags of a style record; 0 for a glyph-only record
     Font *font = nullptr;    // borrowed from the dictionary; may stay null
     int32_t fontHeight = 0;  // twips

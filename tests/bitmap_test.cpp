@@ -383,7 +383,9 @@ TEST(BitmapLossless, ColoursThatDifferOnlyInLowBitsShareTheFirstOnesEntry) {
 
 TEST(BitmapLossless, FifteenBitPixelsFollowThePublishedLayout) {
     // Format 4, 3 x 2: big-endian 16-bit pixels, one unused bit then 5 bits each of red, green
-    // and blue; rows padded to a multiple of four bytes (6 + 2).
+    // and blue; rows padded to a multiple of four bytes (6 + 2). The format pads the rows of
+    // every lossless format so, 16-bit ones too: read packed, every row after the first would
+    // start two bytes early and take the padding for a pixel.
     Bytes raw = {
         0x7C, 0x00, 0x03, 0xE0, 0x00, 0x1F, 0xEE, 0xEE,  // red, green, blue, padding
         0xFF, 0xFF, 0x80, 0x00, 0x7C, 0x00, 0xEE, 0xEE,  // white (top bit set), black, red
@@ -696,6 +698,9 @@ TEST(BitmapTags, FailedDecodesStillDefineTheBitmap) {
     EXPECT_NE(r.out.find("Zlib cmap error : "), std::string::npos) << r.out;
 }
 
+// A DefineBits image is an abbreviated JPEG stream: its tables are the ones the movie's latest
+// JPEGTables tag brought, and only those. Without them (none yet, or damaged ones) the image
+// cannot be decoded, and tables of an earlier tag would decode it with the wrong quantization.
 TEST(BitmapTags, EachDefineBitsUsesTheLastTablesBeforeIt) {
     const JpegPicture picture = quadrantPicture(16, 16);
     const JpegPair coarse = encodeJpegPair(picture, 5);
@@ -723,6 +728,9 @@ TEST(BitmapTags, EachDefineBitsUsesTheLastTablesBeforeIt) {
     EXPECT_EQ(r.movie.parser->jpegTables, nullptr);
 }
 
+// JPEGTables belong to the movie whose file carries them: another movie's DefineBits images were
+// encoded against tables of their own, so tables left over from a movie read earlier must not
+// serve them.
 TEST(BitmapTags, TwoMoviesKeepTheirOwnTables) {
     const JpegPicture picture = quadrantPicture(16, 16);
     const JpegPair fine = encodeJpegPair(picture, 95);

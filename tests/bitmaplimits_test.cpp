@@ -135,17 +135,15 @@ TEST(FillBitmap, AnEnlargedBitmapFarLeftOfTheCanvasStillDraws) {
     ASSERT_NE(style.bitmapImage, nullptr);
     clearCanvas(s, kUntouched);
     s.fillBitmapSpan(style.bitmapImage.get(), style.bitmapX, style.bitmapY, 0, 0, 64 * 20);
-    // Source column (20000 + x) * 8 >> 16 = 2 for every canvas column; the span ends, as every
-    // span does, before the canvas's last column.
+    // Source column (20000 + x) * 8 >> 16 = 2 for every canvas column, the last one included.
     const uint32_t third = s.colorToPixel(Color{20, 0, 0, 1.0f, 0});
-    for (int x = 0; x < 63; ++x) EXPECT_EQ(canvasAt(s, x, 0), third) << x;
-    EXPECT_EQ(canvasAt(s, 63, 0), kUntouched);
+    for (int x = 0; x < 64; ++x) EXPECT_EQ(canvasAt(s, x, 0), third) << x;
     s.releaseFillStyle(&style);
 }
 
 // Preparation makes only the part of the image that can be seen. Whatever it leaves out, every
-// span must draw what it would draw from the whole scaled image: the same span length rule (a
-// span is at most width - 1 pixels long), the same image columns.
+// span must draw what it would draw from the whole scaled image: the same image columns, up to
+// the image's last one.
 TEST(FillBitmap, SpansDrawAsFromTheWholeImageWhereverItLies) {
     Screen screen(16, 4);
     ASSERT_TRUE(screen.surface->isValid());
@@ -178,8 +176,7 @@ TEST(FillBitmap, SpansDrawAsFromTheWholeImageWhereverItLies) {
                         const int row = y - bitmapY;
                         if (row >= 0 && row < whole->height && s.clipSpan(y, x1, x2)) {
                             const int px1 = x1 / 20;
-                            int px2 = x2 / 20;
-                            if (whole->width <= px2 - px1) px2 = px1 + whole->width - 1;
+                            const int px2 = x2 / 20;
                             const int column = px1 - bitmapX;
                             for (int x = px1; column >= 0 && x < px2; ++x)
                                 if (column + x - px1 < whole->width)

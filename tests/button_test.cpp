@@ -219,7 +219,10 @@ TEST_F(ButtonTest, LastAddedMatchingConditionWins) {
     EXPECT_EQ(framesAfterRedraw(send(move(kInX, kInY))), std::vector<int32_t>{});
 }
 
-// Each transition with a sound slot puts a start-sound record in front of the redraw record.
+// Each transition with a sound slot puts a start-sound record in front of the redraw record. The
+// slots are numbered in the order the button sound tag stores its four sounds: 0 over-up to
+// idle, 1 idle to over-up, 2 over-up to over-down, 3 over-down to over-up; any other numbering
+// plays a file's sounds at the wrong transitions.
 TEST_F(ButtonTest, EachTransitionStartsTheSoundOfItsSlot) {
     Sound overUpToIdle(21), idleToOverUp(22), overUpToOverDown(23), overDownToOverUp(24);
     button.setButtonSound(&overUpToIdle, SoundOverUpToIdle);

@@ -263,13 +263,14 @@ TEST(FillLinear, BeyondTheGradientSquareClampsToTheEndEntries) {
     s.prepareFillStyle(&style, Matrix{}, nullptr);
     indexRamp(style);
     s.fillLinearSpan(&style, 0, 0, 400);       // columns 0..19, all left of the square
-    s.fillLinearSpan(&style, 1, 800, 1260);    // columns 40..62, all right of it
+    s.fillLinearSpan(&style, 1, 800, 1280);    // columns 40..63, all right of it
     s.fillLinearSpan(&style, 2, -5000, 5000);  // clipped to the canvas: r1 = 0, r2 = 255
     for (int x = 0; x < 20; ++x) EXPECT_EQ(c.at(x, 0), 0u) << x;
-    for (int x = 40; x < 63; ++x) EXPECT_EQ(c.at(x, 1), 255u) << x;
+    for (int x = 40; x < 64; ++x) EXPECT_EQ(c.at(x, 1), 255u) << x;
     EXPECT_EQ(c.at(0, 2), 0u);
     EXPECT_EQ(c.at(62, 2), 247u);  // 62 steps of 255 / 64
-    EXPECT_EQ(c.at(63, 2), Canvas::kUntouched);
+    // The canvas's last column is filled too, one more step on, still short of 255.
+    EXPECT_EQ(c.at(63, 2), 251u);
 }
 
 TEST(FillLinear, ExtremeMatricesStayInsideTheRamp) {
@@ -394,13 +395,13 @@ TEST(FillBitmap, SpansCopyImageRowsAndNeverLeaveTheImage) {
         std::vector<uint32_t> columns;  // canvas columns 3..12 of that row afterwards
     } cases[] = {
         {"inside", 3, 120, 160, {U, U, U, 101, 102, U, U, U, U, U}},
-        {"second image row", 4, 100, 180, {U, U, 110, 111, 112, U, U, U, U, U}},
+        {"second image row", 4, 100, 180, {U, U, 110, 111, 112, 113, U, U, U, U}},
         {"row above the image", 2, 100, 180, {U, U, U, U, U, U, U, U, U, U}},
         {"row below the image", 5, 100, 180, {U, U, U, U, U, U, U, U, U, U}},
         {"begins one pixel left of the image", 3, 80, 180, {U, U, U, U, U, U, U, U, U, U}},
-        // As long as the image: cut to width - 1 pixels from its start.
-        {"as long as the image", 3, 100, 180, {U, U, 100, 101, 102, U, U, U, U, U}},
-        {"longer than the image", 3, 100, 240, {U, U, 100, 101, 102, U, U, U, U, U}},
+        // As long as the image or longer: every column of the image, its last one too.
+        {"as long as the image", 3, 100, 180, {U, U, 100, 101, 102, 103, U, U, U, U}},
+        {"longer than the image", 3, 100, 240, {U, U, 100, 101, 102, 103, U, U, U, U}},
         // Starting inside and running past the right edge: the copy stops at the edge.
         {"past the right edge", 3, 140, 200, {U, U, U, U, 102, 103, U, U, U, U}},
         {"starts right of the image", 3, 200, 240, {U, U, U, U, U, U, U, U, U, U}},
@@ -459,15 +460,14 @@ TEST(FillBitmap, PreparationPlacesAndScalesTheImageAndReleaseFreesIt) {
     s.prepareFillStyle(&style, Matrix{}, nullptr);
     EXPECT_EQ(style.bitmapImage, nullptr);
 
-    // Above and left of the canvas: scaled by 3 at pixel (-2, -4). Rows above the canvas are not
-    // made (the image begins at canvas row 0); of the columns left of it only the one next to
-    // the canvas is (the image begins at canvas column -1), as the span length rule needs it.
+    // Above and left of the canvas: scaled by 3 at pixel (-2, -4). Rows above the canvas and
+    // columns left of it are not made: the image begins at canvas column 0, row 0.
     style.matrix = scaled(60, 60, -40, -80);
     s.prepareFillStyle(&style, Matrix{}, nullptr);
     ASSERT_NE(style.bitmapImage, nullptr);
-    EXPECT_EQ(style.bitmapX, -1);
+    EXPECT_EQ(style.bitmapX, 0);
     EXPECT_EQ(style.bitmapY, 0);
-    EXPECT_EQ(style.bitmapImage->width, 11);
+    EXPECT_EQ(style.bitmapImage->width, 10);
     EXPECT_EQ(style.bitmapImage->height, 2);
     c.clear(Canvas::kUntouched);
     for (int y = 0; y < 3; ++y)
@@ -641,8 +641,8 @@ TEST(FillGolden, RadialGradientSquashedOverTheWholeFrame) {
 TEST(FillGolden, BitmapFillsScaledIntoRectangles) {
     // The bitmap 5 times as large at pixel (10, 10) in a clipped fill, and a second shape with a
     // tiled fill of the same bitmap 3 x 2 times as large at (90, 70). Nothing repeats: outside
-    // the image the canvas stays white, and each row's span stops one pixel short of the image's
-    // right edge when it covers the whole width.
+    // the image the canvas stays white, and a row's span that covers the image's whole width
+    // draws its last column too.
     const Bytes clipped = filledRect(2, 200, 200, 1600, 1200, [](Writer &w) {
         w.u8(0x41).u16(1).matrix(100, 0, 0, 100, 200, 200);
     });

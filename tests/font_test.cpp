@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "font_fixture.h"
@@ -82,11 +83,11 @@ TEST(DefineFont, FirstOffsetGivesTheGlyphCount) {
     EXPECT_EQ(glyph->getDefineLevel(), 1);
     // The outline's move and its first edge, as stored.
     const auto &records = glyph->getRecords();
-    EXPECT_EQ(records[0]->type, StyleChange);
-    EXPECT_EQ(records[0]->moveY, -1000);
-    EXPECT_EQ(records[0]->fillStyle1, 1u);
-    EXPECT_EQ(records[1]->type, StraightEdge);
-    EXPECT_EQ(records[1]->deltaX, 500);
+    EXPECT_EQ(records[0].type, StyleChange);
+    EXPECT_EQ(records[0].moveY, -1000);
+    EXPECT_EQ(records[0].fillStyle1, 1u);
+    EXPECT_EQ(records[1].type, StraightEdge);
+    EXPECT_EQ(records[1].deltaX, 500);
     // Glyphs are not in the dictionary.
     EXPECT_EQ(parser->characterCount(), 1u);
 }
@@ -125,8 +126,8 @@ TEST(DefineFont, GlyphOffsetsMayShareAnOutlineAndIgnoreTheNextOffset) {
     ASSERT_NE(font, nullptr);
     ASSERT_EQ(font->getGlyphCount(), 3);
     for (int i = 0; i < 3; i++) EXPECT_EQ(recordsOf(*font, i), kRectRecords);
-    EXPECT_EQ(font->getGlyph(1)->getRecords()[1]->deltaX, 100);
-    EXPECT_EQ(font->getGlyph(2)->getRecords()[1]->deltaX, 1);
+    EXPECT_EQ(font->getGlyph(1)->getRecords()[1].deltaX, 100);
+    EXPECT_EQ(font->getGlyph(2)->getRecords()[1].deltaX, 1);
 }
 
 TEST(DefineFont, OffsetsOutsideTheTagLeaveTheGlyphEmpty) {
@@ -167,9 +168,9 @@ TEST(DefineFont, OutlineWithoutEndRecordStopsAtTheTagEnd) {
     EXPECT_NE(parser->getCharacter(5), nullptr);
 }
 
-TEST(DefineFont, ManyOffsetsToOneLongOutlineAreHeldToABudget) {
-    // 20000 glyphs all pointing at one outline of 4000 edges: reading each in full would make
-    // 80 million records. The reads are bounded by the tag's size instead.
+TEST(DefineFont, GlyphsNamingOneOutlineShareItReadOnce) {
+    // 20000 glyphs all pointing at one outline of 4000 edges: reading it for each glyph would make
+    // 80 million records. The outline is read once and every glyph draws it.
     const uint32_t glyphs = 20000;
     Writer outline;
     outline.bits(1, 4).bits(0, 4);
@@ -185,8 +186,33 @@ TEST(DefineFont, ManyOffsetsToOneLongOutlineAreHeldToABudget) {
     ASSERT_NE(font, nullptr);
     ASSERT_EQ(font->getGlyphCount(), static_cast<int32_t>(glyphs));
     EXPECT_EQ(recordsOf(*font, 0), 4000u);
+    for (uint32_t i = 1; i < glyphs; i++) ASSERT_EQ(font->getGlyph(i), font->getGlyph(0)) << i;
+}
+
+TEST(DefineFont, OffsetsIntoTheMiddleOfAnOutlineAreHeldToABudget) {
+    // 5000 glyphs, each starting one byte further into one outline of 4000 edges: every one is a
+    // different offset, and reading each to the outline's end would make some 8 million records.
+    // Together the reads stay proportional to the tag's size.
+    const uint32_t glyphs = 5000;
+    Writer outline;
+    outline.bits(1, 4).bits(0, 4);
+    for (int i = 0; i < 4000; i++)
+        outline.bits(1, 1).bits(1, 1).bits(0, 4).bits(0, 1).bits(0, 1).sbits(1, 2);
+    outline.bits(0, 6);
+    Writer w;
+    w.u16(4);
+    for (uint32_t i = 0; i < glyphs; i++) w.u16(glyphs * 2 + i);
+    w.bytes(outline.data());
+    auto parser = parseTags({tag(10, w)});
+    Font *font = fontOf(*parser, 4);
+    ASSERT_NE(font, nullptr);
+    ASSERT_EQ(font->getGlyphCount(), static_cast<int32_t>(glyphs));
+    EXPECT_EQ(recordsOf(*font, 0), 4000u);
+    std::set<const Shape *> outlines;
     size_t total = 0;
-    for (uint32_t i = 0; i < glyphs; i++) total += recordsOf(*font, static_cast<int32_t>(i));
+    for (uint32_t i = 0; i < glyphs; i++)
+        if (outlines.insert(font->getGlyph(static_cast<int32_t>(i))).second)
+            total += recordsOf(*font, static_cast<int32_t>(i));
     EXPECT_LT(total, 4 * w.size());
 }
 
@@ -270,7 +296,7 @@ TEST(DefineFont2, OffsetAndCodeWidthsFollowTheFlags) {
         ASSERT_EQ(font->getGlyphCount(), 2);
         EXPECT_EQ(recordsOf(*font, 0), kRectRecords);
         EXPECT_EQ(recordsOf(*font, 1), kRectRecords);
-        EXPECT_EQ(font->getGlyph(1)->getRecords()[2]->deltaY, 40);
+        EXPECT_EQ(font->getGlyph(1)->getRecords()[2].deltaY, 40);
         EXPECT_EQ(font->getCodeOf(0), static_cast<int32_t>(c.codes[0]));
         EXPECT_EQ(font->getCodeOf(1), static_cast<int32_t>(c.codes[1]));
         EXPECT_NE(parser->getCharacter(5), nullptr);

@@ -70,7 +70,8 @@ TEST_F(Surface, PixelFormatFollowsTheScreen) {
         {16, FOURCC_R565, 5, 2, FOURCC_R565, 12, 0xF800, 0x07E0, 0x001F},
         {16, FOURCC_R565, 6, 2, FOURCC_R565, 12, 0xF800, 0x07E0, 0x001F},
         {16, FOURCC_R565, 1, 2, FOURCC_R565, 4, 0xF800, 0x07E0, 0x001F},
-        // 15 bits also gives 2 bytes of 5-6-5; the blitter converts for the screen.
+        // 15 bits also gives 2 bytes of 5-6-5, named as such: the blitter converts for the
+        // 5-5-5 screen, where 5-6-5 words shown as they are would show every colour wrong.
         {15, FOURCC_R555, 3, 2, FOURCC_R565, 8, 0xF800, 0x07E0, 0x001F},
         {24, FOURCC_RGB3, 5, 4, FOURCC_RGB4, 20, 0x0000FF, 0x00FF00, 0xFF0000},
         {24, FOURCC_BGR3, 5, 4, FOURCC_BGR4, 20, 0xFF0000, 0x00FF00, 0x0000FF},
@@ -121,6 +122,8 @@ TEST_F(Surface, ColorToPixelPerFormat) {
         {16, FOURCC_R565, rgb(255, 0, 0), 0xF800},
         {32, FOURCC_RGB4, rgb(255, 255, 255), 0xFFFFFF},
         {32, FOURCC_RGB4, rgb(0x12, 0x34, 0x56), 0x563412},  // bytes R, G, B, x
+        // A BGR screen reads blue from the first byte and red from the third; a BGR canvas
+        // with red in the first byte would show red as blue.
         {32, FOURCC_BGR4, rgb(0x12, 0x34, 0x56), 0x123456},  // bytes B, G, R, x
         {24, FOURCC_RGB3, rgb(0x12, 0x34, 0x56), 0x563412},
         {24, FOURCC_BGR3, rgb(0x12, 0x34, 0x56), 0x123456},

@@ -180,12 +180,13 @@ TEST(Rasterizer, ClipSpanKeepsSpansOnTheCanvas) {
         int32_t y, x1, x2;
         int32_t accepted, cx1, cx2;
     };
-    // Canvas 16 pixels wide: the last accepted twip is 20 * 16 - 20 = 300.
+    // Canvas 16 pixels wide: spans end at the right edge, 20 * 16 = 320, at the latest (ends are
+    // exclusive, so that fills the last column); one starting there has nothing to fill.
     const Case cases[] = {
-        {0, 25, 85, 1, 25, 85},      {-1, 25, 85, 0, 0, 0},      {12, 25, 85, 0, 0, 0},
-        {11, 85, 25, 1, 25, 85},     {0, -40, -1, 0, 0, 0},      {0, -40, 30, 1, 0, 30},
-        {0, 301, 400, 0, 0, 0},      {0, 300, 400, 1, 300, 300}, {0, 100, 5000, 1, 100, 300},
-        {0, -5000, 5000, 1, 0, 300},
+        {0, 25, 85, 1, 25, 85},      {-1, 25, 85, 0, 0, 0},       {12, 25, 85, 0, 0, 0},
+        {11, 85, 25, 1, 25, 85},     {0, -40, -1, 0, 0, 0},       {0, -40, 30, 1, 0, 30},
+        {0, 320, 400, 0, 0, 0},      {0, 319, 400, 1, 319, 320},  {0, 300, 400, 1, 300, 320},
+        {0, 100, 5000, 1, 100, 320}, {0, -5000, 5000, 1, 0, 320}, {0, 400, 330, 0, 0, 0},
     };
     auto s = makeSurface(16, 12);
     for (const Case &c : cases) {
@@ -197,10 +198,15 @@ TEST(Rasterizer, ClipSpanKeepsSpansOnTheCanvas) {
             EXPECT_EQ(x2, c.cx2) << c.x2;
         }
     }
-    // A span reaching past the right border stops before the last column.
-    s->fillSolidSpan(0xFFFFFF, 0, 200, 5000, 0);
-    EXPECT_EQ(pixelAt(*s, 14, 0), 0xFFFFFFu);
-    EXPECT_EQ(pixelAt(*s, 15, 0), 0u);
+    // A span reaching past the right border fills the last column. Blended, its end column lies
+    // outside the canvas and is not blended: the first pixel of the next row stays as it was.
+    for (int32_t antiAlias : {0, 1}) {
+        auto t = makeSurface(16, 12);
+        t->fillSolidSpan(0xFFFFFF, 0, 210, 5000, antiAlias);
+        EXPECT_EQ(pixelAt(*t, 14, 0), 0xFFFFFFu) << antiAlias;
+        EXPECT_EQ(pixelAt(*t, 15, 0), 0xFFFFFFu) << antiAlias;
+        EXPECT_EQ(pixelAt(*t, 0, 1), 0u) << antiAlias;
+    }
 }
 
 TEST(Rasterizer, SideRuleFollowsTheFirstEdgeOfTheRow) {

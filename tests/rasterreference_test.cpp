@@ -62,17 +62,18 @@ struct RefCanvas {
                    m;
         return out;
     }
-    // Accepts the span of row y, its ends ordered and cut to the canvas, or rejects it.
+    // Accepts the span of row y, its ends ordered and cut to the canvas (its right edge, ends
+    // exclusive), or rejects it.
     bool clip(int32_t y, int32_t &x1, int32_t &x2) const {
         if (y < 0 || y > height - 1) return false;
         if (x2 < x1) std::swap(x1, x2);
         if (x2 < 0) return false;
-        const int32_t last = 20 * width - 20;
+        const int32_t right = 20 * width;
         if (x1 < 0)
             x1 = 0;
-        else if (x1 > last)
+        else if (x1 >= right)
             return false;
-        if (x2 > last) x2 = last;
+        if (x2 > right) x2 = right;
         return true;
     }
     void solidSpan(uint32_t pixel, int32_t y, int32_t x1, int32_t x2, int32_t antiAlias) {
@@ -84,7 +85,8 @@ struct RefCanvas {
         }
         if (pixelBytes != 1) {
             set(c1, y, mix(pixel, get(c1, y), x1 % 20));
-            if (c2 != c1) set(c2, y, mix(get(c2, y), pixel, x2 % 20));
+            // An end pixel past the canvas (a span cut at its right edge) is not blended.
+            if (c2 != c1 && c2 < width) set(c2, y, mix(get(c2, y), pixel, x2 % 20));
         }
         for (int x = c1 + 1; x < c2; x++) set(x, y, pixel);
     }

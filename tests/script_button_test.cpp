@@ -243,6 +243,8 @@ TEST(DefineButtonCxform, ManyTagsForABigButtonLeaveTheLastTransform) {
     EXPECT_NE(records[0]->cxform.get(), records[1]->cxform.get());
 }
 
+// A slot names its sound by character id, and an id may name anything; only a sound can be
+// started, so a slot naming another kind of character (here the button itself) stays empty.
 TEST(DefineButtonSound, FillsTheSlotsOfSoundsOnly) {
     auto *parser = new ScriptParser();
     // Sounds already in the dictionary, as DefineSound tags would leave them.
@@ -329,8 +331,8 @@ TEST(DefineSprite, ZeroFramesDefinesNothing) {
     EXPECT_EQ(controlCount(parser->getMainProgram(), 1), 0u);
 }
 
-// Without its End the sprite's loop stops at the end of the DefineSprite tag: what follows
-// belongs to the main timeline.
+// Without its End the sprite's loop stops at the end of the DefineSprite tag: the sprite's tags are
+// that tag's body, so what follows it belongs to the main timeline.
 TEST(DefineSprite, MissingEndStopsAtTheSpriteTag) {
     Writer sprite;
     sprite.u16(2).u16(1);

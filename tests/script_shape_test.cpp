@@ -103,25 +103,25 @@ TEST(ShapeReader, DefineShapeReadsStylesAndEveryRecordKind) {
 
     const auto &r = s->getRecords();
     ASSERT_EQ(r.size(), 5u);
-    EXPECT_EQ(r[0]->type, StyleChange);
-    EXPECT_EQ(r[0]->flags, StateMoveTo | StateFillStyle1 | StateLineStyle);
-    EXPECT_EQ(r[0]->moveX, 10);
-    EXPECT_EQ(r[0]->moveY, -20);
-    EXPECT_EQ(r[0]->fillStyle1, 1u);
-    EXPECT_EQ(r[0]->lineStyle, 1u);
-    EXPECT_EQ(r[1]->type, StraightEdge);
-    EXPECT_EQ(r[1]->deltaX, 7);
-    EXPECT_EQ(r[1]->deltaY, -9);
-    EXPECT_EQ(r[2]->type, StraightEdge);
-    EXPECT_EQ(r[2]->deltaX, 0);
-    EXPECT_EQ(r[2]->deltaY, -2);
-    EXPECT_EQ(r[3]->deltaX, 1);
-    EXPECT_EQ(r[3]->deltaY, 0);
-    EXPECT_EQ(r[4]->type, CurvedEdge);
-    EXPECT_EQ(r[4]->controlX, 65535);
-    EXPECT_EQ(r[4]->controlY, -65536);
-    EXPECT_EQ(r[4]->anchorX, 1);
-    EXPECT_EQ(r[4]->anchorY, -1);
+    EXPECT_EQ(r[0].type, StyleChange);
+    EXPECT_EQ(r[0].flags, StateMoveTo | StateFillStyle1 | StateLineStyle);
+    EXPECT_EQ(r[0].moveX, 10);
+    EXPECT_EQ(r[0].moveY, -20);
+    EXPECT_EQ(r[0].fillStyle1, 1u);
+    EXPECT_EQ(r[0].lineStyle, 1u);
+    EXPECT_EQ(r[1].type, StraightEdge);
+    EXPECT_EQ(r[1].deltaX, 7);
+    EXPECT_EQ(r[1].deltaY, -9);
+    EXPECT_EQ(r[2].type, StraightEdge);
+    EXPECT_EQ(r[2].deltaX, 0);
+    EXPECT_EQ(r[2].deltaY, -2);
+    EXPECT_EQ(r[3].deltaX, 1);
+    EXPECT_EQ(r[3].deltaY, 0);
+    EXPECT_EQ(r[4].type, CurvedEdge);
+    EXPECT_EQ(r[4].controlX, 65535);
+    EXPECT_EQ(r[4].controlY, -65536);
+    EXPECT_EQ(r[4].anchorX, 1);
+    EXPECT_EQ(r[4].anchorY, -1);
     // Paths were built: one path of the move and four edges, the curve as five pieces.
     ASSERT_EQ(s->getPaths().size(), 1u);
     EXPECT_EQ(s->getPaths()[0].points.size(), 1u + 3u + 5u);
@@ -264,7 +264,7 @@ TEST(ShapeReader, TightTableOfSmallestFillsIsReadWhole) {
     EXPECT_EQ(s->getFillStyles()[15].type, SolidFill);
     EXPECT_EQ(s->getFillStyles()[15].color.red, 255);
     ASSERT_EQ(s->getRecords().size(), 5u);
-    EXPECT_EQ(s->getRecords()[0]->fillStyle1, 16u);
+    EXPECT_EQ(s->getRecords()[0].fillStyle1, 16u);
 
     // Drawn five times its size: twips 20..300, pixels 1..14 red, the border left white.
     auto surface = makeSurface(16, 16);
@@ -356,17 +356,17 @@ TEST(ShapeReader, NewStylesSwitchIndexWidthsForThisShapeOnly) {
     ASSERT_NE(s, nullptr);
     const auto &r = s->getRecords();
     ASSERT_EQ(r.size(), 2u);
-    EXPECT_EQ(r[0]->fillStyle0, 1u);
-    ASSERT_EQ(r[0]->newFillStyleCount, 3);
-    EXPECT_EQ(r[0]->newFillStyles[2].color.red, 102);
-    ASSERT_EQ(r[0]->newLineStyleCount, 1);
-    EXPECT_EQ(r[0]->newLineStyles[0].width, 60);
-    EXPECT_EQ(r[1]->fillStyle1, 3u);
-    EXPECT_EQ(r[1]->lineStyle, 1u);
+    EXPECT_EQ(r[0].fillStyle0, 1u);
+    ASSERT_EQ(r[0].newFillStyleCount, 3);
+    EXPECT_EQ(r[0].newFillStyles[2].color.red, 102);
+    ASSERT_EQ(r[0].newLineStyleCount, 1);
+    EXPECT_EQ(r[0].newLineStyles[0].width, 60);
+    EXPECT_EQ(r[1].fillStyle1, 3u);
+    EXPECT_EQ(r[1].lineStyle, 1u);
     Shape *t = shapeOf(m, 21);
     ASSERT_NE(t, nullptr);
     ASSERT_EQ(t->getRecords().size(), 1u);
-    EXPECT_EQ(t->getRecords()[0]->fillStyle0, 1u);
+    EXPECT_EQ(t->getRecords()[0].fillStyle0, 1u);
 }
 
 TEST(ShapeReader, EmptyShapeHasNoRecords) {
@@ -394,8 +394,8 @@ TEST(ShapeReader, DamagedTagsStopAtTheTagEnd) {
     Shape *s = shapeOf(m, 40);
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(s->getRecords().size(), 2u);
-    EXPECT_EQ(s->getRecords()[0]->moveX, 3);
-    EXPECT_EQ(s->getRecords()[1]->deltaY, 1);
+    EXPECT_EQ(s->getRecords()[0].moveX, 3);
+    EXPECT_EQ(s->getRecords()[1].deltaY, 1);
     Shape *t = shapeOf(m, 41);
     ASSERT_NE(t, nullptr);
     EXPECT_LE(t->getFillStyleCount(), 2);

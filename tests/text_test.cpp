@@ -543,11 +543,11 @@ TEST(DefineText, GlyphFieldsWiderThanAWordAndCutOffRecordsStayInTheTag) {
     EXPECT_EQ(records[0]->glyphs[0].index, 3);
     EXPECT_EQ(records[0]->glyphs[0].advance, -2);
     EXPECT_EQ(records[1]->glyphCount, 100);
-    // Nothing past the tag was taken: the next tag's bytes would not read as zeros.
-    for (int i = 1; i < 100; i++) {
-        EXPECT_EQ(records[1]->glyphs[i].index, 0) << i;
-        EXPECT_EQ(records[1]->glyphs[i].advance, 0) << i;
-    }
+    // Nothing past the tag was taken: the next tag's bytes would not read as zeros. The 99
+    // glyph 0s with no advance read there draw at one place and are held as one.
+    ASSERT_EQ(records[1]->glyphs.size(), 2u);
+    EXPECT_EQ(records[1]->glyphs[1].index, 0);
+    EXPECT_EQ(records[1]->glyphs[1].advance, 0);
     EXPECT_NE(parser->getCharacter(5), nullptr);
 }
 
@@ -816,11 +816,11 @@ TEST(TextCorpus, MoviesWithFontsAndTextsReadAndPlay) {
     EXPECT_GT(glyphs, 0);
 }
 
-TEST(DefineText, GlyphsBeyondTheTextLimitAreNotRead) {
-    // Glyph-only records of 127 one-bit glyphs with no advance: 17 bytes each, so a small tag
-    // could otherwise make a text of more glyphs than any movie draws. The records that would
-    // pass the limit are dropped; the movie goes on.
-    const int records = static_cast<int>(limits::kMaxTextGlyphs / 127) + 10;
+TEST(DefineText, RepeatsOfAGlyphThatKeepsThePenAreHeldOnce) {
+    // Glyph-only records of 127 one-bit glyphs, all glyph 1 with no advance: 17 bytes each, and
+    // more glyphs in all than a text of a real movie holds. Every record is read; each keeps one
+    // glyph, since 127 glyphs drawn at one place draw what one does, while it counts all 127.
+    const int records = 600;
     Writer w;
     w.u16(7).rect(0, 10, 0, 10).matrixIdentity();
     w.u8(1).u8(0);  // glyphBits 1, advanceBits 0
@@ -834,9 +834,13 @@ TEST(DefineText, GlyphsBeyondTheTextLimitAreNotRead) {
         parseTags({fourGlyphFont(), tag(11, w), defineRectShape(5, 0, 0, 20, 20, 1, 2, 3)});
     Text *text = textOf(*parser, 7);
     ASSERT_NE(text, nullptr);
+    ASSERT_EQ(text->getTextRecords().size(), static_cast<size_t>(records));
     int64_t glyphs = 0;
-    for (const auto &r : text->getTextRecords()) glyphs += r->glyphCount;
-    EXPECT_LE(glyphs, limits::kMaxTextGlyphs);
-    EXPECT_GT(glyphs, limits::kMaxTextGlyphs - 127);
+    for (const auto &r : text->getTextRecords()) {
+        glyphs += r->glyphCount;
+        ASSERT_EQ(r->glyphs.size(), 1u);
+        EXPECT_EQ(r->glyphs[0].index, 1);
+    }
+    EXPECT_EQ(glyphs, int64_t{records} * 127);
     EXPECT_NE(parser->getCharacter(5), nullptr);
 }

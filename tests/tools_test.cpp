@@ -462,6 +462,38 @@ TEST(ToolsRender, UnwritableOutputIsNamedOnce) {
     EXPECT_EQ(r.err.find(out, at + 1), std::string::npos) << r.err;
 }
 
+// A stage too large for a window is refused by name: the size the file declares, not the bounded
+// size the tool tried.
+TEST(ToolsRender, StageTooLargeForAWindowIsNamedAsDeclared) {
+    REQUIRE_ENGINE();
+    MovieHeader header;
+    header.xmax = 40000 * 20;
+    header.ymax = 30000 * 20;
+    std::string file = writeFile("huge-stage.swf", movie(header, {showFrame(), end()}));
+    std::string out = workDir() + "/huge-stage.png";
+    fs::remove(out);
+    struct Case {
+        const char *tool;
+        std::vector<std::string> args;
+        const char *named;
+    } cases[] = {
+        {"swfrender", {file, "-o", out}, "40000x30000 pixels"},
+        {"swfrender", {file, "-o", out, "--scale", "0.5"}, "40000x30000 pixels, scaled by 0.5"},
+        {"swfinfo", {"--timeline", file}, "40000x30000 pixels"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tool);
+        ToolResult r = runTool(c.tool, c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(std::string(c.tool) + ": " + file +
+                             ": cannot make a window for the stage the movie declares, " + c.named),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("16384"), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(out));
+}
+
 TEST(ToolsRender, UnreadableAndNonMovieFilesFail) {
     std::string notMovie = writeText("not-a-movie.swf", "hello, this is text");
     std::string out = workDir() + "/never.png";

@@ -76,7 +76,12 @@ int HeadlessPlayer::movieHeightPixels() const {
     return pixelsOf(info.height);
 }
 
-bool HeadlessPlayer::attach(int w, int h, int depth, std::string *error) {
+std::string HeadlessPlayer::declaredStage() const {
+    return std::to_string(info.width / 20) + "x" + std::to_string(info.height / 20);
+}
+
+bool HeadlessPlayer::attach(int w, int h, int depth, std::string *error,
+                            const std::string &windowName) {
     if (!MemScreenConfigure(depth, 0)) {
         if (error) *error = "the memory screen cannot have depth " + std::to_string(depth);
         return false;
@@ -84,7 +89,9 @@ bool HeadlessPlayer::attach(int w, int h, int depth, std::string *error) {
     window = MemScreenCreateWindow(w, h);
     if (!window) {
         if (error)
-            *error = "cannot make a window of " + std::to_string(w) + "x" + std::to_string(h);
+            *error = "cannot make " + (windowName.empty() ? "a window of " + std::to_string(w) +
+                                                                "x" + std::to_string(h)
+                                                          : windowName);
         return false;
     }
     width = w;

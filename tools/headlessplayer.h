@@ -32,13 +32,18 @@ class HeadlessPlayer {
     const MovieInfo &getInfo() const { return info; }
     // For the inspection functions (inspect.h).
     FlashHandle getHandle() const { return handle; }
-    // The movie's own size in whole pixels (at least 1 by 1).
+    // The movie's own size in whole pixels (at least 1 by 1, at most the largest canvas).
     int movieWidthPixels() const;
     int movieHeightPixels() const;
+    // The stage size the file declares, in pixels, as "WxH", before any bound.
+    std::string declaredStage() const;
 
     // Makes a memory-screen window of the given size and depth and attaches it and a sound
-    // output; installs the URL recorder. False with a reason when the screen cannot be had.
-    bool attach(int width, int height, int depth, std::string *error);
+    // output; installs the URL recorder. False with a reason when the screen cannot be had; a
+    // window that cannot be made is named by windowName when one is given ("a window for ..."),
+    // else by its size.
+    bool attach(int width, int height, int depth, std::string *error,
+                const std::string &windowName = "");
     void enableBlit() { FlashEnableBlit(handle); }
 
     // One timer tick; returns FlashRun's answer.

@@ -186,7 +186,9 @@ int runTimeline(const Options &options) {
         std::fprintf(stderr, "swfinfo: %s\n", error.c_str());
         return 1;
     }
-    if (!player.attach(player.movieWidthPixels(), player.movieHeightPixels(), 32, &error)) {
+    if (!player.attach(
+            player.movieWidthPixels(), player.movieHeightPixels(), 32, &error,
+            "a window for the stage the movie declares, " + player.declaredStage() + " pixels")) {
         std::fprintf(stderr, "swfinfo: %s: %s\n", file.c_str(), error.c_str());
         return 1;
     }

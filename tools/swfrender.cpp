@@ -220,16 +220,28 @@ int main(int argc, char **argv) {
         o.last = count - 1;
     }
     int width = o.width, height = o.height;
+    // Without --size the window is the movie's stage, and a stage too large for one is named
+    // as the file declares it, not as the bounded size that was tried.
+    std::string windowName;
     if (width == 0) {
+        windowName =
+            "a window for the stage the movie declares, " + player.declaredStage() + " pixels";
+        if (o.scale > 0 && o.scale != 1.0) {
+            char factor[32];
+            std::snprintf(factor, sizeof factor, "%g", o.scale);
+            windowName += std::string(", scaled by ") + factor;
+        }
+        // The declared size is scaled before it is bounded, so that half of a stage too large
+        // is not taken for half of the largest canvas.
         double s = o.scale > 0 ? o.scale : 1.0;
-        auto scaled = [s](int side) {
-            double v = std::floor(side * s);
+        auto scaled = [s](int32_t twips) {
+            double v = std::floor(std::max(twips / 20, 1) * s);
             return static_cast<int>(std::clamp(v, 1.0, double(limits::kMaxCanvasSide)));
         };
-        width = scaled(player.movieWidthPixels());
-        height = scaled(player.movieHeightPixels());
+        width = scaled(player.getInfo().width);
+        height = scaled(player.getInfo().height);
     }
-    if (!player.attach(width, height, o.depth, &error)) {
+    if (!player.attach(width, height, o.depth, &error, windowName)) {
         std::fprintf(stderr, "swfrender: %s: %s\n", o.file.c_str(), error.c_str());
         return 1;
     }
