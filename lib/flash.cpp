@@ -154,12 +154,19 @@ int32_t FlashRun(FlashHandle handle, uint8_t flags, HostInput *input, uint32_t *
     return result;
 }
 
+// A taken zoom or pan empties the hit map; the stage is marked for drawing so that the next tick
+// shows the new view and buttons react where they are then drawn, also on a paused movie.
 void FlashSetZoom(FlashHandle handle, int32_t factor) {
-    if (handle && handle->device) handle->device->setZoomFactor(factor);
+    if (!handle || !handle->device) return;
+    handle->device->setZoomFactor(factor);
+    Program *program = mainProgram(handle);
+    if (program && factor >= 1 && factor <= 5) program->markDirty();
 }
 
 void FlashSetPan(FlashHandle handle, int32_t x, int32_t y) {
-    if (handle && handle->device) handle->device->setViewOffset(x, y);
+    if (!handle || !handle->device) return;
+    handle->device->setViewOffset(x, y);
+    if (Program *program = mainProgram(handle)) program->markDirty();
 }
 
 FOURCC FlashPixelFormat(FlashHandle handle) {

@@ -116,6 +116,8 @@ class Program {
     // Controls read while the frame being filled lay outside the timeline.
     int32_t getDroppedControls() const { return droppedControls; }
     int32_t isDirty() const { return dirty; }
+    // The view changed (zoom, pan): the next tick draws the stage, and with it the hit map, again.
+    void markDirty() { dirty = 1; }
 
   private:
     // The playing half of a tick, the main timeline's (nested false) or a sprite's: one frame on,

@@ -12,7 +12,7 @@
 #   platform    the platform interface headers the engine draws and waits through (platform/)
 #   base        what every layer may use (movielimits)
 # The engine reaches the platform only through its interface headers: the back-end headers
-# (memscreen, sdlscreen, virtualscreen) are for hosts and tests.
+# (memscreen, sdlscreen, virtualscreen, region) are for hosts and tests.
 #
 #   scripts/layers.sh          the graph, then "layers: no upward include" or the faults
 #   scripts/layers.sh --quiet  the faults only
@@ -32,7 +32,7 @@ declare -A layerOf=(
     [graphic]=drawing [rasterizer]=drawing [fills]=drawing [fillstyle]=drawing [matrix]=drawing
     [movielimits]=base
 )
-backends=" memscreen.h sdlscreen.h virtualscreen.h "
+backends=" memscreen.h sdlscreen.h virtualscreen.h region.h "
 
 # The layer of a file of lib/ or platform/, or nothing when it has none.
 layer() {

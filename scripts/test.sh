@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: once in a normal build (build/), once built by clang
-# (build-clang/, benchmarks off), once under ASan+UBSan (build-asan/, benchmarks off). Prints
-# ctest's summary line for each; fails when any test fails.
+# (build-clang/, benchmarks off), once under ASan+UBSan (build-asan/, benchmarks off), and the
+# plug-in shell's tests (label "shell") under TSan (build-tsan/). Prints ctest's summary line for
+# each; fails when any test fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh || exit 1
@@ -20,7 +21,7 @@ run_suite() {
         return
     fi
     local log="$dir/ctest.log"
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs" 2>&1 | tee "$log"
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" ${CTEST_ARGS:-} 2>&1 | tee "$log"
     local rc=${PIPESTATUS[0]}
     local line
     line=$(grep -E 'tests passed|tests failed' "$log" | tail -n 1)
@@ -36,6 +37,8 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 run_suite "asan+ubsan" build-asan -DSWF_SANITIZE=address,undefined -DSWF_BUILD_BENCH=OFF \
     -DCMAKE_BUILD_TYPE=Debug
+CTEST_ARGS="-L shell" run_suite "tsan (shell)" build-tsan -DSWF_SANITIZE=thread \
+    -DSWF_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 
 echo
 for s in "${summaries[@]}"; do echo "$s"; done
