@@ -55,10 +55,18 @@ struct PlayerInstance {
     PlayerRequest request;
 
     // Beyond the record proper: what keeps its two threads apart.
-    // Guards request and requestPending. The event is posted with a request waiting and reset
-    // when the player thread takes it, both under this lock, so a request is read whole.
+    // Guards request, the queue and requestPending. The event is posted with a request waiting
+    // and reset when the player thread takes the last one, both under this lock, so a request is
+    // read whole. `request` is the slot the window thread writes; behind it, a short queue keeps
+    // the requests the player thread has not taken yet, so a button release that follows its press
+    // within a tick is not lost. Consecutive pointer moves share one entry (only the latest
+    // position matters); a full queue replaces its newest entry.
     std::mutex requestLock;
     bool requestPending = false;
+    static constexpr int kRequestQueue = 16;
+    PlayerRequest queued[kRequestQueue]{};
+    int queuedFirst = 0;
+    int queuedCount = 0;
     // Held by the player thread around every engine call and by the window thread around every
     // change of the blitter setup or the blit switch: a frame is never copied with rectangles
     // half rewritten, and the blit-enable flag is never written under a running tick. Recursive,

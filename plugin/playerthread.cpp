@@ -13,16 +13,27 @@ int32_t run(PlayerInstance *inst, uint8_t flags, HostInput *input, uint32_t *wak
     return FlashRun(inst->movie, flags, input, wakeUp);
 }
 
-// Takes the waiting request, if any, and resets the event, both under the slot's lock: a request
-// posted later stays posted for the next pass.
+// Takes the oldest waiting request, if any, under the slot's lock; the event is reset only when
+// none is left, so the next wait returns at once for the rest, and a request posted later stays
+// posted for the next pass.
 bool takeRequest(PlayerInstance *inst, PlayerRequest *request) {
     std::lock_guard lock(inst->requestLock);
-    bool pending = inst->requestPending;
-    if (pending) *request = inst->request;
-    inst->requestPending = false;
-    ULONG posts;
-    DosResetEventSem(inst->event, &posts);
+    bool pending = inst->queuedCount > 0;
+    if (pending) {
+        *request = inst->queued[inst->queuedFirst];
+        inst->queuedFirst = (inst->queuedFirst + 1) % PlayerInstance::kRequestQueue;
+        --inst->queuedCount;
+    }
+    inst->requestPending = inst->queuedCount > 0;
+    if (!inst->requestPending) {
+        ULONG posts;
+        DosResetEventSem(inst->event, &posts);
+    }
     return pending;
+}
+
+bool isPointerMove(const PlayerRequest &r) {
+    return r.kind == REQ_WINDOW_MESSAGE && r.message == HOST_MOUSEMOVE;
 }
 
 constexpr int32_t kMinWait = 20;
@@ -139,6 +150,15 @@ void playerPost(PlayerInstance *inst, const PlayerRequest &request) {
     if (!inst) return;
     std::lock_guard lock(inst->requestLock);
     inst->request = request;
+    constexpr int kQueue = PlayerInstance::kRequestQueue;
+    int last = (inst->queuedFirst + inst->queuedCount - 1 + kQueue) % kQueue;
+    if (inst->queuedCount > 0 && (inst->queuedCount == kQueue ||
+                                  (isPointerMove(request) && isPointerMove(inst->queued[last])))) {
+        inst->queued[last] = request;
+    } else {
+        inst->queued[(inst->queuedFirst + inst->queuedCount) % kQueue] = request;
+        ++inst->queuedCount;
+    }
     inst->requestPending = true;
     if (inst->event != 0) DosPostEventSem(inst->event);
 }

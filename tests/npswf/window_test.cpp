@@ -23,9 +23,11 @@ bool hasText(const std::string &trace, const std::string &text) {
 }
 
 // The trace without the player thread's frame requests, which may fall between any two messages
-// of the window thread.
+// of the window thread. A request is two writes, so each half is taken out on its own: the window
+// thread may write between them.
 std::string windowLines(const std::string &trace) {
-    return std::regex_replace(trace, std::regex("GetURL : frame:[0-9]+ , \n"), "");
+    std::string t = std::regex_replace(trace, std::regex("GetURL : frame:[0-9]+"), "");
+    return std::regex_replace(t, std::regex(" , \n"), "");
 }
 
 // Waits until the player thread has taken the request waiting for it.

@@ -222,24 +222,27 @@ TEST(PlayerThread, PauseHoldsTheFrameUntilPlay) {
     EXPECT_EQ(rig.frames(), (std::vector<int>{0, 1, 2, 3, 3, 4, 5}));
 }
 
-// Two requests written before the thread takes either: the second replaces the first. A request
+// Two requests written before the thread takes either are both carried out, in order, as if they
+// had come one pass apart (a button release right after its press must not be lost). A request
 // posted while the thread is inside a tick is kept for the next pass.
-TEST(PlayerThread, OneSlotReplacesAndKeepsLateRequests) {
-    PlayerRig rig(framedMovie(30), 100, 100);
-    std::vector<std::pair<int, int>> seen;
-    rig.onWait = [&](int i) {
-        if (i == 2) {
-            rig.post(REQ_PAN_HORIZONTAL, 10);
-            rig.post(REQ_PAN_VERTICAL, -10);
-        }
-        if (i == 4) {
-            seen.push_back(rig.find(kRed));
-            rig.post(REQ_QUIT);
-        }
+TEST(PlayerThread, RequestsWaitingTogetherAreAllCarriedOutAndLateOnesKept) {
+    auto panned = [](bool together) {
+        PlayerRig rig(framedMovie(30), 100, 100);
+        std::pair<int, int> seen;
+        rig.onWait = [&](int i) {
+            if (i == 2) rig.post(REQ_PAN_HORIZONTAL, 10);
+            if (i == (together ? 2 : 3)) rig.post(REQ_PAN_VERTICAL, -10);
+            if (i == 6) {
+                seen = rig.find(kRed);
+                rig.post(REQ_QUIT);
+            }
+        };
+        rig.run();
+        return seen;
     };
-    rig.run();
-    using P = std::pair<int, int>;
-    EXPECT_EQ(seen, (std::vector<P>{P(40, 50)}));
+    std::pair<int, int> apart = panned(false);
+    EXPECT_EQ(panned(true), apart);
+    EXPECT_NE(apart, std::make_pair(40, 50));  // not the vertical pan alone
 
     PlayerRig late(framedMovie(30), 100, 100);
     late.onFrame = [&](int frame) {
