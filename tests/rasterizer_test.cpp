@@ -1,12 +1,14 @@
 // The polygon rasterizer: which rows an edge is sampled on, span ends and edge blend, clipping,
 // the side rule, merge order, hit spans, one-pixel lines, wide canvases, and the pooled scan
-// against the bucket scan on random edges (polygons, and groups large enough to spill).
+// against the bucket scan on random edges (polygons, groups large enough to spill, and wide
+// canvases of every format with gradients).
 #include "rasterizer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -418,12 +420,28 @@ TEST(Rasterizer, ExtremeCoordinatesStayInsideCanvasAndHitMap) {
 // them (styleA, styleB, the two ends, the anti-alias flag).
 struct ScanRound {
     int width = 0, height = 0, pixelBytes = 4, hit = 0;
-    std::vector<FillStyle> styles;  // the edges point into it; sized before they are made
+    FOURCC encoding = 0;             // 0: the fixture's format for the pixel size
+    std::vector<uint8_t> oldCanvas;  // what both canvases hold before the scan (else zero)
+    std::vector<FillStyle> styles;   // the edges point into it; sized before they are made
+    std::unique_ptr<GraphicSurface> preparedOn;  // the surface gradient styles were prepared on
     struct Added {
         FillStyle *styleA, *styleB;
         int32_t xa, ya, xb, yb, antiAlias;
     };
     std::vector<Added> edges;
+
+    ~ScanRound() {
+        if (!preparedOn) return;
+        for (FillStyle &style : styles)
+            if (style.type != SolidFill) preparedOn->releaseFillStyle(&style);
+    }
+    std::unique_ptr<GraphicSurface> makeCanvas() const {
+        auto s = encoding ? std::make_unique<GraphicSurface>(width, height, pixelBytes, encoding)
+                          : makeSurface(width, height, pixelBytes);
+        std::memset(s->hitMap.get(), 0, static_cast<size_t>(width) * static_cast<size_t>(height));
+        if (!oldCanvas.empty()) std::memcpy(s->canvas.get(), oldCanvas.data(), oldCanvas.size());
+        return s;
+    }
 };
 
 // Small closed polygons with random styles on both sides on a 16 x 12 canvas; shared x values
@@ -496,6 +514,68 @@ void spillRound(std::mt19937 &rng, int round, ScanRound &r) {
     }
 }
 
+// Canvases wide enough for long spans in every format (both 32-bit channel orders) over a random
+// old picture, so that blended ends read the same old pixels; solid and gradient styles side by
+// side, edges with and without the end blend. The spans of the specialised paths are what is
+// compared.
+void wideRound(std::mt19937 &rng, int round, ScanRound &r) {
+    auto any = [&](int32_t lo, int32_t hi) {
+        return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
+    };
+    const struct {
+        int depthBytes;
+        FOURCC encoding;
+    } formats[] = {{1, FOURCC_LUT8}, {2, FOURCC_R565}, {4, FOURCC_RGB4}, {4, FOURCC_BGR4}};
+    const auto &f = formats[round % 4];
+    r.pixelBytes = f.depthBytes, r.encoding = f.encoding;
+    r.width = any(1, 160), r.height = any(1, 60);
+    r.preparedOn = std::make_unique<GraphicSurface>(r.width, r.height, r.pixelBytes, r.encoding);
+    GraphicSurface &a = *r.preparedOn;
+    r.oldCanvas.resize(static_cast<size_t>(a.rowBytes) * static_cast<size_t>(r.height));
+    for (uint8_t &byte : r.oldCanvas) byte = static_cast<uint8_t>(rng());
+    if (f.depthBytes == 4)
+        for (size_t i = 3; i < r.oldCanvas.size(); i += 4) r.oldCanvas[i] = 0;
+
+    r.styles.resize(5);
+    for (size_t i = 0; i < r.styles.size(); i++) {
+        FillStyle &s = r.styles[i];
+        Color c;
+        c.red = any(0, 255), c.green = any(0, 255), c.blue = any(0, 255);
+        if (i < 3) {
+            s.type = SolidFill;
+            s.color = c;
+            s.color.pixel = a.colorToPixel(c);
+            continue;
+        }
+        s.type = i == 3 ? LinearGradientFill : RadialGradientFill;
+        s.gradient.gradientCount = 2;
+        s.gradient.ratio[0] = 0, s.gradient.ratio[1] = 255;
+        s.gradient.color[0] = c;
+        s.gradient.color[1].red = 255 - c.red;
+        s.matrix.a = s.matrix.d = static_cast<float>(any(1, 40)) / 400.0f;
+        s.matrix.tx = any(0, 20 * r.width), s.matrix.ty = any(0, 20 * r.height);
+        a.prepareFillStyle(&s, Matrix{}, nullptr);
+    }
+    auto pick = [&]() -> FillStyle * {
+        const int k = any(0, 5);
+        return k == 5 ? nullptr : &r.styles[static_cast<size_t>(k)];
+    };
+    const int polygons = any(1, 4);
+    for (int p = 0; p < polygons; p++) {
+        const int n = any(3, 12);
+        std::vector<std::pair<int32_t, int32_t>> pts;
+        for (int i = 0; i < n; i++)
+            pts.push_back({any(-300, 20 * r.width + 300), any(-300, 20 * r.height + 300)});
+        FillStyle *inside = pick(), *outside = pick();
+        for (int i = 0; i < n; i++) {
+            auto [x0, y0] = pts[static_cast<size_t>(i)];
+            auto [x1, y1] = pts[static_cast<size_t>((i + 1) % n)];
+            if (y0 == y1) continue;
+            r.edges.push_back({outside, inside, x0, y0, x1, y1, any(0, 1)});
+        }
+    }
+}
+
 TEST(Rasterizer, PooledScanMatchesBucketScanOnRandomEdges) {
     // The pooled scan of shape rendering against the surface's bucket scan, in both modes and
     // every pixel size: canvas and hit map must agree byte for byte. A round that differs is
@@ -510,14 +590,16 @@ TEST(Rasterizer, PooledScanMatchesBucketScanOnRandomEdges) {
     } cases[] = {
         {"polygons", "scan-polygons", 12345, 200, 3, polygonRound},
         {"spilled edges", "scan-spill", 2718, 120, 6, spillRound},
+        // A new seed each run, so that over many runs the wide spans see ever new pictures.
+        {"wide spans", "scan-wide", std::random_device{}(), 240, 0, wideRound},
     };
     for (const Case &c : cases) {
         std::mt19937 rng(c.seed);
         for (int round = 0; round < c.rounds; round++) {
             ScanRound r;
             c.make(rng, round, r);
-            auto pooled = makeSurface(r.width, r.height, r.pixelBytes);
-            auto buckets = makeSurface(r.width, r.height, r.pixelBytes);
+            auto pooled = r.makeCanvas();
+            auto buckets = r.makeCanvas();
             Rasterizer raster(pooled.get());
             std::vector<Segment *> heads(static_cast<size_t>(r.height) + 1, nullptr);
             for (const ScanRound::Added &e : r.edges) {
