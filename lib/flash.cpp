@@ -4,6 +4,7 @@
 // RUN_ADVANCE without an attached, usable device still moves the timeline on but draws nothing;
 // RUN_EVENT without one is ignored, since input can only reach characters through the screen.
 #include <cstdlib>
+#include <cstring>
 #include <type_traits>
 
 #include "displaylist.h"
@@ -68,9 +69,11 @@ void FlashSetOptions(FlashHandle handle, uint32_t options) {
 }
 
 // The movie goes first (its timeline, then its characters, then its buffer), so nothing it
-// points at is gone before it; then the screen and the sound output.
+// points at is gone before it; then the screen and the sound output. The sound output is closed
+// before all of them, so that no mix reads the samples of a sound that is gone.
 void FlashDestroy(FlashHandle handle) {
     if (!handle) return;
+    if (handle->mixer) handle->mixer->close();
     handle->movie.reset();
     handle->device.reset();
     handle->mixer.reset();
@@ -88,8 +91,9 @@ int32_t FlashAttachWindow(FlashHandle handle, HWND window) {
     return 1;
 }
 
+// A second call keeps the output there is: an audio thread may be mixing it already.
 void FlashAttachSound(FlashHandle handle, const char *name) {
-    if (!handle) return;
+    if (!handle || handle->mixer) return;
     handle->mixer = std::make_unique<SoundOutput>(name);
 }
 
@@ -184,5 +188,14 @@ void FlashEnableBlit(FlashHandle handle) {
 
 void FlashDisableBlit(FlashHandle handle) {
     if (handle && handle->device) handle->device->setBlitEnabled(0);
+}
+
+int32_t FlashMixAudio(FlashHandle handle, int16_t *out, uint32_t frames, uint32_t rate) {
+    if (!out) return 0;
+    if (!handle || !handle->mixer) {
+        std::memset(out, 0, static_cast<size_t>(frames) * 2 * sizeof(int16_t));
+        return 0;
+    }
+    return handle->mixer->mix(out, frames, rate);
 }
 }

@@ -166,6 +166,7 @@ NPError NPP_DestroyStream(NPP instance, NPStream *stream, NPReason) {
         FlashAttachWindow(inst->movie, inst->hwnd);
         FlashAttachSound(inst->movie, "sound.txt");
         FlashSetUrlHandler(inst->movie, getUrlCallback, instance);
+        inst->audio = AudioOpenStream(pullMovieSound, inst->movie);
         SetupBlitter(instance);
         WinSetVisibleRegionNotify(inst->hwnd, TRUE);
         debugLog(kPlayerLog, "SET TINFO %08X\n",
@@ -226,6 +227,9 @@ NPError NPP_Destroy(NPP instance, NPSavedData **save) {
         debugLog(kPlayerLog, "destroy in %d\n", 4);
         playerStop(inst);
         debugLog(kPlayerLog, "destroy in %d\n", 5);
+        // No pull of the movie's sound runs once the stream is closed.
+        AudioCloseStream(inst->audio);
+        inst->audio = nullptr;
         FlashDestroy(inst->movie);
         inst->movie = nullptr;
         debugLog(kPlayerLog, "destroy in %d\n", 6);
@@ -248,6 +252,10 @@ NPError NPP_Destroy(NPP instance, NPSavedData **save) {
     }
     debugLog(kPlayerLog, "destroy out\n");
     return NPERR_NO_ERROR;
+}
+
+void pullMovieSound(int16_t *out, uint32_t frames, uint32_t rate, void *userData) {
+    FlashMixAudio(static_cast<FlashHandle>(userData), out, frames, rate);
 }
 
 int32_t getUrlCallback(const char *url, const char *target, void *userData) {

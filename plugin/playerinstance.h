@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "audio.h"
 #include "bsedos.h"
 #include "dive.h"
 #include "flash.h"
@@ -84,6 +85,10 @@ struct PlayerInstance {
     bool visibleRegionKnown = false;
     // The blitter's copy of visibleRects, moved to the window's origin once per setup.
     RECTL blitRects[kMaxVisibleRects]{};
+    // The movie's stream on the process's audio output while it plays: the output's thread pulls
+    // the movie's sound through it, without the engine lock (the engine's mixing call needs
+    // none). Closed before the movie is destroyed.
+    HAUDIO audio = nullptr;
 };
 
 #endif

@@ -98,6 +98,13 @@ MRESULT handleKey(PlayerInstance *inst, HWND hwnd, MPARAM p1, MPARAM p2) {
         case 'w':
         case 'W':
             return MRFROMLONG(1);
+        case 'm':
+        case 'M':
+            // Mutes and unmutes the movie's sound (it plays on, unheard, meanwhile), on the press
+            // alone: a toggle on the release too would undo it.
+            if (!inst->audio || (flags & KC_KEYUP)) return callOld(inst, hwnd, WM_CHAR, p1, p2);
+            AudioMuteStream(inst->audio, !AudioStreamMuted(inst->audio));
+            return MRFROMLONG(1);
         default:
             return callOld(inst, hwnd, WM_CHAR, p1, p2);
     }

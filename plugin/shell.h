@@ -44,6 +44,8 @@ NPError NPP_DestroyStream(NPP instance, NPStream *stream, NPReason reason);
 void NPP_StreamAsFile(NPP instance, NPStream *stream, const char *file);
 void NPP_Print(NPP instance, NPPrint *print);
 int32_t getUrlCallback(const char *url, const char *target, void *userData);
+// The pull function of a movie's audio stream: the movie's sound (userData is its FlashHandle).
+void pullMovieSound(int16_t *out, uint32_t frames, uint32_t rate, void *userData);
 
 // Window side (pluginwindow.cpp).
 MRESULT pluginWindowProc(HWND hwnd, ULONG message, MPARAM param1, MPARAM param2);

@@ -6,7 +6,7 @@
 #   interface   the engine interface and the movie handle (flash, flashmovie, inspect)
 #   reader      the movie reader, its tag readers and the tag codes (script, script_*, tagcode)
 #   timeline    the timeline and the characters (program, action, character, displaylist, button,
-#               sprite, font, text, bitmap, jpegtables, sound, adpcm, shape, nesting)
+#               sprite, font, text, bitmap, jpegtables, sound, adpcm, mp3decoder, shape, nesting)
 #   drawing     the graphic surface, rasterizer, fills and the geometry they draw with (graphic,
 #               rasterizer, fills, fillstyle, matrix)
 #   platform    the platform interface headers the engine draws and waits through (platform/)
@@ -28,7 +28,8 @@ declare -A layerOf=(
     [script]=reader [tagcode]=reader
     [program]=timeline [action]=timeline [character]=timeline [displaylist]=timeline
     [button]=timeline [sprite]=timeline [font]=timeline [text]=timeline [bitmap]=timeline
-    [jpegtables]=timeline [sound]=timeline [adpcm]=timeline [shape]=timeline [nesting]=timeline
+    [jpegtables]=timeline [sound]=timeline [adpcm]=timeline [mp3decoder]=timeline
+    [shape]=timeline [nesting]=timeline
     [graphic]=drawing [rasterizer]=drawing [fills]=drawing [fillstyle]=drawing [matrix]=drawing
     [movielimits]=base
 )

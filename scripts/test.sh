@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: once in a normal build (build/), once built by clang
 # (build-clang/, benchmarks off), once under ASan+UBSan (build-asan/, benchmarks off), and the
-# plug-in shell's tests (label "shell") under TSan (build-tsan/). Prints ctest's summary line for
-# each; fails when any test fails.
+# plug-in shell's tests (label "shell") and the sound mixer's under TSan (build-tsan/). Prints
+# ctest's summary line for each; fails when any test fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh || exit 1
@@ -39,6 +39,10 @@ run_suite "asan+ubsan" build-asan -DSWF_SANITIZE=address,undefined -DSWF_BUILD_B
     -DCMAKE_BUILD_TYPE=Debug
 CTEST_ARGS="-L shell" run_suite "tsan (shell)" build-tsan -DSWF_SANITIZE=thread \
     -DSWF_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+# The mixer and the audio output: a player thread starting sounds, an audio thread mixing them.
+CTEST_ARGS='-R ^(Mixer|SoundOutput|Audio|AudioUnderruns|SdlAudio|Mp3Sound)\.' \
+    run_suite "tsan (sound)" build-tsan -DSWF_SANITIZE=thread -DSWF_BUILD_BENCH=OFF \
+    -DCMAKE_BUILD_TYPE=Debug
 
 echo
 for s in "${summaries[@]}"; do echo "$s"; done

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "inspect.h"
 #include "memscreen.h"
 #include "movielimits.h"
 
@@ -68,6 +69,11 @@ int pixelsOf(int32_t twips) {
     return static_cast<int>(p);
 }
 }  // namespace
+
+int32_t HeadlessPlayer::framePeriod() const {
+    TimelineInfo timeline{};
+    return FlashInspectTimeline(handle, &timeline) ? timeline.framePeriod : 0;
+}
 
 int HeadlessPlayer::movieWidthPixels() const {
     return pixelsOf(info.width);

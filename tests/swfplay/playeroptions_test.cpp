@@ -16,7 +16,7 @@ TEST(PlayerOptions, OptionsSetWhatTheySay) {
     PlayerOptions o;
     std::string error;
     ASSERT_EQ(parse({"--plugin", "/x/libnpswf.so", "--size", "640x480", "--trace=off",
-                     "--trace-dir", "/tmp/t", "--open-urls", "a.swf", "--", "-b.html"},
+                     "--trace-dir", "/tmp/t", "--open-urls", "--mute", "a.swf", "--", "-b.html"},
                     o, error),
               0)
         << error;
@@ -26,6 +26,7 @@ TEST(PlayerOptions, OptionsSetWhatTheySay) {
     EXPECT_FALSE(o.trace);
     EXPECT_EQ(o.traceDir, "/tmp/t");
     EXPECT_TRUE(o.openUrls);
+    EXPECT_TRUE(o.mute);
     EXPECT_EQ(o.files, (std::vector<std::string>{"a.swf", "-b.html"}));
 }
 
@@ -35,6 +36,7 @@ TEST(PlayerOptions, DefaultsPlayWithTraceAndWithoutOpening) {
     ASSERT_EQ(parse({"page.html"}, o, error), 0);
     EXPECT_TRUE(o.trace);
     EXPECT_FALSE(o.openUrls);
+    EXPECT_FALSE(o.mute);
     EXPECT_TRUE(o.plugin.empty());
     EXPECT_EQ(o.width, 0);
 }
@@ -62,6 +64,7 @@ TEST(PlayerOptions, MistakesAreNamed) {
         {{"--trace-dir=", "a.swf"}, "--trace-dir"},
         {{"--plugin", "", "a.swf"}, "--plugin"},
         {{"--open-urls=yes", "a.swf"}, "--open-urls"},
+        {{"--mute=1", "a.swf"}, "--mute"},
     };
     for (const Case &c : cases) {
         PlayerOptions o;

@@ -208,9 +208,17 @@ class SwfplayOnX : public ::testing::Test {
         // In a sanitizer build the X libraries SDL loads for the display keep memory to the end
         // and are unloaded before the leak check, which then cannot tell whose it is. The same
         // browser code is leak-checked with the same plug-in in swfplay_browser_tests.
-        return {"DISPLAY=" + gServer->display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                "LSAN_OPTIONS=detect_leaks=0"};
+        std::vector<std::string> e{"DISPLAY=" + gServer->display, "SDL_VIDEODRIVER=x11",
+                                   "SDL_AUDIODRIVER=dummy", "LSAN_OPTIONS=detect_leaks=0"};
+        for (const std::string &extra : extraEnv) {
+            std::string name = extra.substr(0, extra.find('=') + 1);
+            std::erase_if(e, [&](const std::string &v) { return v.rfind(name, 0) == 0; });
+            e.push_back(extra);
+        }
+        return e;
     }
+    // More of swfplay's environment for one test.
+    std::vector<std::string> extraEnv;
 
     // Runs a tool to its end; its exit status.
     int runTool(const std::vector<std::string> &args, std::string *out = nullptr) {
@@ -475,6 +483,135 @@ TEST_F(SwfplayOnX, PageMoviesGetAnInstanceEach) {
     ASSERT_TRUE(closeWindow(window));
     EXPECT_EQ(player->wait(15s), std::optional<int>(0)) << readText(dir / "swfplay.err");
     expectCompleteTrace(2);
+}
+
+// 100 x 100 pixels, 10 frames a second, 20 frames, each asking for "frame:N"; frame 0 starts eight
+// seconds of a constant level (44 kHz 16-bit mono), which goes on after the movie's end.
+Bytes soundMovie() {
+    MovieHeader header;
+    header.xmax = header.ymax = 100 * 20;
+    header.frames = 20;
+    header.rate = 10 << 8;
+    Writer sound;
+    sound.u16(1).u8(0x0E).u32(8 * 44100);
+    for (int i = 0; i < 8 * 44100; ++i) sound.u16(2000);
+    Writer start;
+    start.u16(1).u8(0);
+    std::vector<Bytes> tags{setBackgroundColor(255, 255, 255), tag(14, sound, true),
+                            tag(15, start)};
+    for (int f = 0; f < 20; ++f) {
+        tags.push_back(doAction(actionGetURL("frame:" + std::to_string(f), "")));
+        tags.push_back(showFrame());
+    }
+    tags.push_back(end());
+    return movie(header, tags);
+}
+
+// The movie's sound reaches the process's audio device (SDL's disk driver, which writes what it
+// plays to a file in real time), the movie plays to its end with no underrun reported, and "m"
+// in its window mutes the sound and unmutes it again.
+TEST_F(SwfplayOnX, SoundIsHeardAndTheMKeyMutesIt) {
+    std::string movie = write("sound.swf", soundMovie());
+    fs::path audio = dir / "audio.raw";
+    extraEnv = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audio.string()};
+    auto player = startSwfplay({movie});
+    std::string window = findWindow("swfplay: sound.swf");
+    ASSERT_FALSE(window.empty()) << readText(dir / "swfplay.err");
+    // 16-bit stereo frames the device has played, and the left channel of frame k.
+    auto played = [&](std::vector<int16_t> &s) {
+        std::string b = readText(audio);
+        s.assign(b.size() / 2, 0);
+        if (!s.empty()) std::memcpy(s.data(), b.data(), s.size() * 2);
+        return s.size() / 2;
+    };
+    // Waits until the device has played `more` frames past `from`; the frames then.
+    auto waitPlayed = [&](size_t from, size_t more, std::vector<int16_t> &s) {
+        auto end = std::chrono::steady_clock::now() + 10s;
+        while (played(s) < from + more && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(20ms);
+        }
+        return s.size() / 2 >= from + more;
+    };
+    // The level of frames [from, to): the one value they all have, or -1.
+    auto level = [](const std::vector<int16_t> &s, size_t from, size_t to) {
+        int v = s[from * 2];
+        for (size_t k = from; k < to; ++k)
+            if (s[k * 2] != v || s[k * 2 + 1] != v) return -1;
+        return v;
+    };
+    std::vector<int16_t> s;
+    auto heard = std::chrono::steady_clock::now() + 10s;
+    size_t first = 0;
+    while (std::chrono::steady_clock::now() < heard) {
+        played(s);
+        for (first = 0; first < s.size() / 2 && s[first * 2] != 2000; ++first) {
+        }
+        if (first < s.size() / 2) break;
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_LT(first, s.size() / 2) << "the sound is not heard; " << readText(dir / "swfplay.err");
+
+    // Muted: after what the device had taken already, a quarter of a second of silence.
+    ASSERT_EQ(runTool({"xdotool", "mousemove", "--window", window, "50", "50"}), 0);
+    ASSERT_EQ(runTool({"xdotool", "key", "m"}), 0);
+    size_t pressed = played(s);
+    ASSERT_TRUE(waitPlayed(pressed, 44100 / 2, s));
+    EXPECT_EQ(level(s, pressed + 44100 / 4, pressed + 44100 / 2), 0);
+    ASSERT_EQ(runTool({"xdotool", "key", "m"}), 0);
+    pressed = played(s);
+    ASSERT_TRUE(waitPlayed(pressed, 44100 / 2, s));
+    EXPECT_EQ(level(s, pressed + 44100 / 4, pressed + 44100 / 2), 2000);
+
+    // To the movie's end, then closed: no underrun reported.
+    auto end = std::chrono::steady_clock::now() + 10s;
+    while (readText(dir / "swfplay.out").find("url frame:19 ") == std::string::npos &&
+           std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_NE(readText(dir / "swfplay.out").find("url frame:19 "), std::string::npos);
+    ASSERT_TRUE(closeWindow(window));
+    EXPECT_EQ(player->wait(15s), std::optional<int>(0)) << readText(dir / "swfplay.err");
+    EXPECT_EQ(readText(dir / "swfplay.err").find("underrun"), std::string::npos)
+        << readText(dir / "swfplay.err");
+    expectCompleteTrace(1);
+}
+
+// With --mute nothing is heard, and a machine without an audio device plays silently with one
+// line saying so.
+TEST_F(SwfplayOnX, MuteAndNoAudioDevice) {
+    std::string movie = write("quiet.swf", soundMovie());
+    fs::path audio = dir / "audio.raw";
+    extraEnv = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audio.string()};
+    std::vector<std::string> args{kSwfplay, "--trace-dir", traceDir.string(), "--mute", movie};
+    auto player = std::make_unique<Process>(args, env(), dir / "swfplay.out", dir / "swfplay.err");
+    std::string window = findWindow("swfplay: quiet.swf");
+    ASSERT_FALSE(window.empty()) << readText(dir / "swfplay.err");
+    auto end = std::chrono::steady_clock::now() + 10s;
+    while (readText(dir / "swfplay.out").find("url frame:19 ") == std::string::npos &&
+           std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(closeWindow(window));
+    EXPECT_EQ(player->wait(15s), std::optional<int>(0)) << readText(dir / "swfplay.err");
+    std::string b = readText(audio);
+    EXPECT_GT(b.size(), 44100u * 4 / 2);  // the device played, two seconds of it
+    EXPECT_EQ(b.find_first_not_of('\0'), std::string::npos) << "sound heard despite --mute";
+
+    extraEnv = {"SDL_AUDIODRIVER=no-such-driver"};
+    player = startSwfplay({movie});
+    window = findWindow("swfplay: quiet.swf");
+    ASSERT_FALSE(window.empty()) << readText(dir / "swfplay.err");
+    end = std::chrono::steady_clock::now() + 10s;
+    while (readText(dir / "swfplay.out").find("url frame:5 ") == std::string::npos &&
+           std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_NE(readText(dir / "swfplay.out").find("url frame:5 "), std::string::npos);
+    ASSERT_TRUE(closeWindow(window));
+    EXPECT_EQ(player->wait(15s), std::optional<int>(0)) << readText(dir / "swfplay.err");
+    std::string err = readText(dir / "swfplay.err");
+    EXPECT_EQ(count(err, "no audio device"), 1u) << err;
+    EXPECT_EQ(count(err, "\n"), 1u) << err;
 }
 
 // What a user can get wrong, each answered by one line and an exit status; no X server needed.

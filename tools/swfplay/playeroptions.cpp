@@ -9,7 +9,8 @@ const char kPlayerUsage[] =
     "\n"
     "Plays movies (.swf, also compressed ones) and the movies a page embeds (.html) in a\n"
     "desktop window, through the browser plug-in libnpswf.so. Click the movie's buttons;\n"
-    "keys: c play, p pause, r rewind, + and - zoom, arrows scroll, q quit the movie.\n"
+    "keys: c play, p pause, r rewind, + and - zoom, arrows scroll, m mute and unmute\n"
+    "the movie's sound, q quit the movie.\n"
     "Drop a .swf file on the window to open it too. Closing the window ends swfplay.\n"
     "\n"
     "  --plugin PATH     the plug-in library (default: libnpswf.so beside swfplay).\n"
@@ -20,6 +21,7 @@ const char kPlayerUsage[] =
     "  --open-urls       hand the http and https URLs a movie asks for to xdg-open;\n"
     "                    without it, and for every other kind of URL, they are only\n"
     "                    printed (\"url URL target TARGET\" on standard output).\n"
+    "  --mute            no sound at all (the movies' sounds play on, unheard).\n"
     "  --help            this text.\n"
     "  --                ends the options: what follows are file names, even '-name'.\n"
     "\n"
@@ -77,6 +79,8 @@ int parsePlayerOptions(int argc, const char *const *argv, PlayerOptions &o, std:
             return 0;
         } else if (arg == "--open-urls" && !inlineValue) {
             o.openUrls = true;
+        } else if (arg == "--mute" && !inlineValue) {
+            o.mute = true;
         } else if (arg == "--plugin") {
             if (!needValue()) return 2;
             if (value.empty()) {

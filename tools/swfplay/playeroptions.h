@@ -15,6 +15,7 @@ struct PlayerOptions {
     bool trace = true;
     std::string traceDir;  // empty: the current folder
     bool openUrls = false;
+    bool mute = false;  // the whole audio output muted
     bool help = false;
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "audio.h"
 #include "browser.h"
 #include "playeroptions.h"
 #include "playlist.h"
@@ -87,6 +88,8 @@ int main(int argc, char **argv) {
     if (!display || !SdlScreenInit()) {
         return fail("no display to show the movie on (is DISPLAY set?)");
     }
+    // The movies' sounds go to one audio device for the process, opened with the first stream.
+    if (options.mute) AudioMuteOutput(1);
     int status = 0;
     {
         UrlOpener urls(options.openUrls, stdout);
@@ -104,6 +107,12 @@ int main(int argc, char **argv) {
         browser.closeAll();
     }
     plugin.unload();
+    uint32_t underruns = AudioUnderruns();
+    AudioShutdown();
+    if (underruns) {
+        std::fprintf(stderr, "swfplay: %u audio underruns: the sound ran dry and was interrupted\n",
+                     static_cast<unsigned>(underruns));
+    }
     SdlScreenQuit();
     return status;
 }
