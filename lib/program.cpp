@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "displaylist.h"
 #include "graphic.h"
@@ -27,82 +26,6 @@ namespace {
 const Frame kEmptyFrame;
 
 }  // namespace
-
-ActionList::~ActionList() {
-    clear();
-}
-
-void ActionList::clear() {
-    blocks.clear();
-    texts.clear();
-    blockSize = 0;
-    count = 0;
-    first = last = nullptr;
-}
-
-ActionList &ActionList::operator=(ActionList &&other) noexcept {
-    if (this == &other) return *this;
-    clear();
-    blocks = std::move(other.blocks);
-    texts = std::move(other.texts);
-    blockSize = other.blockSize;
-    count = other.count;
-    first = other.first;
-    last = other.last;
-    other.blocks.clear();
-    other.texts.clear();
-    other.blockSize = other.count = 0;
-    other.first = other.last = nullptr;
-    return *this;
-}
-
-ActionRecord *ActionList::append() {
-    if (blocks.empty() || blocks.back().used == blockSize) {
-        constexpr size_t kFirstBlock = 4, kLargestBlock = 1024;
-        blockSize = blockSize == 0 ? kFirstBlock : std::min(2 * blockSize, kLargestBlock);
-        Block block;
-        // operator new[] storage is aligned for any ordinary type.
-        block.bytes.reset(new unsigned char[blockSize * sizeof(ActionRecord)]);
-        blocks.push_back(std::move(block));
-    }
-    Block &block = blocks.back();
-    ActionRecord *r = new (block.bytes.get() + block.used * sizeof(ActionRecord)) ActionRecord;
-    block.used++;
-    if (last) last->next = r;
-    if (!first) first = r;
-    last = r;
-    count++;
-    return r;
-}
-
-ActionRecord *ActionList::append(std::unique_ptr<ActionRecord> record) {
-    if (!record) return nullptr;
-    ActionRecord *r = append();
-    ActionRecord *next = r->next;
-    *r = *record;
-    r->next = next;
-    if (r->code == ActionGetURL) {
-        if (r->url) r->url = copyText(r->url);
-        if (r->target) r->target = copyText(r->target);
-    }
-    return r;
-}
-
-const char *ActionList::copyText(const char *text) {
-    const size_t n = std::strlen(text) + 1;
-    if (texts.empty() || texts.back().size - texts.back().used < n) {
-        constexpr size_t kChunk = 256;
-        TextChunk chunk;
-        chunk.size = std::max(n, kChunk);
-        chunk.bytes.reset(new char[chunk.size]);
-        texts.push_back(std::move(chunk));
-    }
-    TextChunk &chunk = texts.back();
-    char *copy = chunk.bytes.get() + chunk.used;
-    std::memcpy(copy, text, n);
-    chunk.used += n;
-    return copy;
-}
 
 Program::Program(int32_t count)
     : displayList(std::make_unique<DisplayList>()), frameCount(count > 0 ? count : 0) {}
@@ -210,18 +133,25 @@ void Program::advance() {
     }
 }
 
+int32_t Program::playNextFrame(GraphicSurface *device, SoundOutput *mixer, bool nested) {
+    advance();
+    if (currentFrame == 0) {
+        // A sprite's characters share the hit map of the movie; only the main timeline's return
+        // to the first frame starts it afresh.
+        if (!nested && device) device->resetHitMap();
+        displayList->clearEntries();
+    }
+    const int32_t changed = applyFrame(device, mixer, currentFrame, ApplyWithActions);
+    // The main timeline stops at its last frame unless it loops; a sprite always loops, and only
+    // a sprite of one frame stops.
+    if (nested ? frameCount <= 1 : nextFrame >= frameCount && !(options & ProgramLoop)) pause();
+    return changed;
+}
+
 int32_t Program::tick(GraphicSurface *device, SoundOutput *mixer) {
     FrameBudget budget;
     int32_t soundBusy = mixer ? mixer->updateSounds() : 0;
-    if (playing) {
-        advance();
-        if (currentFrame == 0) {
-            if (device) device->resetHitMap();
-            displayList->clearEntries();
-        }
-        dirty |= applyFrame(device, mixer, currentFrame, 1);
-        if (nextFrame >= frameCount && !(options & OPT_LOOP)) pause();
-    }
+    if (playing) dirty |= playNextFrame(device, mixer, false);
     // Without a device nothing is drawn; the stage stays dirty for the first tick that has one.
     if (device && (nestedActive || dirty)) {
         device->fillBackground();
@@ -233,12 +163,7 @@ int32_t Program::tick(GraphicSurface *device, SoundOutput *mixer) {
 }
 
 int32_t Program::tickNested(GraphicSurface *device, SoundOutput *mixer, Matrix *parent) {
-    if (playing) {
-        advance();
-        if (currentFrame == 0) displayList->clearEntries();
-        applyFrame(device, mixer, currentFrame, 1);
-        if (frameCount <= 1) pause();
-    }
+    if (playing) playNextFrame(device, mixer, true);
     nestedActive = device ? displayList->render(device, parent) : 0;
     return nestedActive || playing ? 1 : 0;
 }
@@ -260,7 +185,7 @@ int32_t Program::processEvent(GraphicSurface *device, SoundOutput *mixer, MovieE
     if (status & STATUS_REBUILD) {
         if (device) device->resetHitMap();
         replayTo(nextFrame);
-        if (!playing) applyFrame(device, mixer, nextFrame, 1);
+        if (!playing) applyFrame(device, mixer, nextFrame, ApplyWithActions);
         dirty = 1;
     }
     return status ? tick(device, mixer) : 0;
@@ -318,7 +243,7 @@ uint32_t Program::runActions(ActionRecord *first, SoundOutput *mixer) {
 }
 
 int32_t Program::applyFrame(GraphicSurface *device, SoundOutput *mixer, int32_t index,
-                            int32_t withActions) {
+                            FrameApply withActions) {
     const Frame *frame = validFrame(index) ? filledFrame(index) : nullptr;
     if (!frame) return 0;
     int32_t changed = 0;
@@ -373,7 +298,7 @@ int32_t Program::applyFrame(GraphicSurface *device, SoundOutput *mixer, int32_t 
         // plays the frame.
         if (!playing && jumpDepth < limits::kMaxJumpChain) {
             ++jumpDepth;
-            applyFrame(device, mixer, nextFrame, 1);
+            applyFrame(device, mixer, nextFrame, ApplyWithActions);
             --jumpDepth;
         }
         changed = 1;
@@ -393,7 +318,7 @@ void Program::replayTo(int32_t n) {
     // stored frames either.
     for (const FilledFrame &f : filled) {
         if (f.index > last || f.index >= frameCount) break;
-        applyFrame(nullptr, nullptr, f.index, 0);
+        applyFrame(nullptr, nullptr, f.index, ApplyPlacements);
     }
 }
 

@@ -18,12 +18,11 @@
 #include "sound.h"
 #include "sprite.h"
 #include "swfwriter.h"
+#include "tagcode.h"
 
 using namespace swftest;
 
 namespace {
-
-constexpr int kDefineSprite = 39;
 
 // A probe that takes part in event delivery and counts the events it sees.
 class EventProbe : public ProbeCharacter {
@@ -37,16 +36,16 @@ class EventProbe : public ProbeCharacter {
     int events = 0;
 };
 
-class NestingFanOut : public ::testing::Test {
+class RenderBudgetFanOut : public ::testing::Test {
   protected:
-    NestingFanOut()
+    RenderBudgetFanOut()
         : window(MemScreenCreateWindow(64, 64)),
           device(std::make_unique<GraphicSurface>(window)),
           mixer(""),
           parser(std::make_unique<ScriptParser>()) {
         device->setMovieSize(1280, 1280);
     }
-    ~NestingFanOut() override {
+    ~RenderBudgetFanOut() override {
         parser.reset();
         device.reset();
         MemScreenDestroyWindow(window);
@@ -65,7 +64,7 @@ class NestingFanOut : public ::testing::Test {
             body.bytes(placeObject2(2, inner));               // and again at depth 2
             body.bytes(showFrame());
             body.bytes(end());
-            tags.push_back(tag(kDefineSprite, body, true));
+            tags.push_back(tag(TagDefineSprite, body, true));
         }
         tags.push_back(placeObject2(1, 100 + levels - 1));
         tags.push_back(showFrame());
@@ -94,7 +93,7 @@ class NestingFanOut : public ::testing::Test {
 
 // A few levels draw every copy; twenty levels (a million copies) are cut at the frame budget,
 // for drawing and for events alike.
-TEST_F(NestingFanOut, SpritesShowingTheirInnerSpriteTwiceAreHeldToABudget) {
+TEST_F(RenderBudgetFanOut, SpritesShowingTheirInnerSpriteTwiceAreHeldToABudget) {
     auto *probe = static_cast<EventProbe *>(parser->addCharacter(std::make_unique<EventProbe>(10)));
     Program *main = loadFanOut(4);
     ASSERT_NE(main, nullptr);
@@ -119,7 +118,7 @@ TEST_F(NestingFanOut, SpritesShowingTheirInnerSpriteTwiceAreHeldToABudget) {
 // Buttons whose two records both show the button before them: drawing and hit areas reach the
 // leaf 2^levels times at few levels and are cut at the budget for many (each pass under a budget
 // of its own, as a tick has).
-TEST_F(NestingFanOut, ButtonsShowingTheirInnerButtonTwiceAreHeldToABudget) {
+TEST_F(RenderBudgetFanOut, ButtonsShowingTheirInnerButtonTwiceAreHeldToABudget) {
     ProbeCharacter leaf(2);
     auto chain = [&](int levels) {
         std::vector<std::unique_ptr<Button>> buttons;
