@@ -1,6 +1,6 @@
 // Parsing, loading and unloading, each figure beside its baseline in the same run:
 //  - parse of the 20 largest uncompressed corpus files (FlashCreate of every one) against memcpy
-//    of the same bytes, with the parse rate in MB/s;
+//    of the same bytes, with the parse rate in MB/s, overall and for each kind of file;
 //  - FlashCreate of a photo movie (one 3400 x 1036 JPEG of about 230 KB) per KB of file;
 //  - FlashDestroy of the corpus's largest font movie per KB of file;
 //  - peak heap while loading, per byte of file (the file buffer itself not counted), through a
@@ -105,10 +105,24 @@ double seconds(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
 
+// What a corpus file mostly holds, for the parse rate of each kind: bitmaps (their decoding is
+// the JPEG and zlib libraries' time), else fonts, else actions, else shapes and placements.
+enum FileKind { BitmapFile, FontFile, ActionFile, ShapeFile, FileKinds };
+const char *const kKindNames[FileKinds] = {"bitmaps", "fonts", "actions", "shapes"};
+
 struct File {
     std::string name;
     Bytes bytes;
+    FileKind kind = ShapeFile;
 };
+
+FileKind kindOf(const swftest::CorpusEntry &e) {
+    for (int code : {6, 20, 21, 35, 36})
+        if (e.hasTag(code)) return BitmapFile;
+    if (e.hasTag(10) || e.hasTag(48)) return FontFile;
+    if (e.hasTag(12)) return ActionFile;
+    return ShapeFile;
+}
 
 // The n largest uncompressed files of the corpus, largest first.
 const std::vector<File> &largestFiles(size_t n) {
@@ -121,6 +135,7 @@ const std::vector<File> &largestFiles(size_t n) {
             if (e.signature() != "FWS") continue;
             File f;
             f.name = e.name;
+            f.kind = kindOf(e);
             if (e.readBytes(&f.bytes) && f.bytes.size() > 8) all.push_back(std::move(f));
         }
         std::stable_sort(all.begin(), all.end(), [](const File &a, const File &b) {
@@ -227,6 +242,9 @@ void BM_ParseLargestCorpusFiles(benchmark::State &state) {
     std::vector<unsigned char *> copies(files.size());
     std::vector<FlashHandle> handles(files.size());
     double parse = 0, copied = 0;
+    double kindTime[FileKinds] = {};
+    size_t kindBytes[FileKinds] = {};
+    for (const File &f : files) kindBytes[f.kind] += f.bytes.size();
     Quiet quiet;
     for (auto _ : state) {
         // The baseline: a memcpy of the same bytes into the buffers the engine will own.
@@ -237,8 +255,11 @@ void BM_ParseLargestCorpusFiles(benchmark::State &state) {
         }
         benchmark::ClobberMemory();
         auto t1 = Clock::now();
-        for (size_t i = 0; i < files.size(); i++)
+        for (size_t i = 0; i < files.size(); i++) {
+            auto from = Clock::now();
             handles[i] = FlashCreate(copies[i], static_cast<uint32_t>(files[i].bytes.size()));
+            kindTime[files[i].kind] += seconds(from, Clock::now());
+        }
         benchmark::ClobberMemory();
         auto t2 = Clock::now();
         for (size_t i = 0; i < files.size(); i++) {
@@ -256,6 +277,11 @@ void BM_ParseLargestCorpusFiles(benchmark::State &state) {
     state.counters["memcpy_MBps"] = copied > 0 ? total * n / copied / 1e6 : 0;
     state.counters["vs_memcpy"] = copied > 0 ? parse / copied : 0;
     state.counters["KB"] = total / 1024.0;
+    // The rate of each kind of file among them (the clock read around each file included).
+    for (int k = 0; k < FileKinds; k++)
+        if (kindBytes[k] && kindTime[k] > 0)
+            state.counters[std::string(kKindNames[k]) + "_MBps"] =
+                kindBytes[k] * n / kindTime[k] / 1e6;
 }
 
 void BM_CreatePhotoMovie(benchmark::State &state) {
