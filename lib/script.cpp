@@ -224,25 +224,6 @@ void ScriptParser::markOverrun() {
     position = bufferLength;
 }
 
-uint32_t ScriptParser::readU8() {
-    if (!haveBytes(1)) {
-        markOverrun();
-        return 0;
-    }
-    return buffer[position++];
-}
-
-uint32_t ScriptParser::readU16() {
-    if (!haveBytes(2)) {
-        markOverrun();
-        return 0;
-    }
-    uint32_t v =
-        static_cast<uint32_t>(buffer[position]) | static_cast<uint32_t>(buffer[position + 1]) << 8;
-    position += 2;
-    return v;
-}
-
 uint32_t ScriptParser::readU32() {
     if (!haveBytes(4)) {
         markOverrun();

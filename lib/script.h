@@ -61,8 +61,23 @@ class ScriptParser : public Dictionary {
 
     // Primitive readers. A read past bufferLength yields 0 (strings: "") and marks the parser
     // as overrun; the tag loop stops at the next tag.
-    uint32_t readU8();
-    uint32_t readU16();
+    uint32_t readU8() {
+        if (!haveBytes(1)) {
+            markOverrun();
+            return 0;
+        }
+        return buffer[position++];
+    }
+    uint32_t readU16() {
+        if (!haveBytes(2)) {
+            markOverrun();
+            return 0;
+        }
+        const uint32_t v = static_cast<uint32_t>(buffer[position]) |
+                           static_cast<uint32_t>(buffer[position + 1]) << 8;
+        position += 2;
+        return v;
+    }
     uint32_t readU32();
     const char *readString();
     void alignBits() { bitCount = 0, bitBuffer = 0; }
