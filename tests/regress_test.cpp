@@ -230,6 +230,26 @@ TEST(Regress, HostileMoviesNeitherCrashNorHang) {
         cases.push_back({"lossless bitmap of width 0", movie(MovieHeader{}, tags), true});
     }
 
+    // A few hundred bytes asking the renderer to fill the stage a quarter of a million times a
+    // tick: sprite 100 places a stage-sized rectangle (id 1) at depths 1 to 8, and sprite 100 + i
+    // places sprite 99 + i at depths 1 to 8, six levels deep, so one placement of the top sprite
+    // reaches the rectangle 8^6 times. The tick is cut at its drawing work, not only at its draws.
+    {
+        std::vector<Bytes> tags = {defineRectShape(1, 0, 0, 11000, 8000, 200, 30, 30)};
+        for (int level = 0; level < 6; ++level) {
+            Writer sprite;
+            sprite.u16(static_cast<uint16_t>(100 + level)).u16(1);  // id, one frame
+            for (uint16_t depth = 1; depth <= 8; ++depth)
+                sprite.bytes(placeObject2(depth, level == 0 ? 1 : 99 + level));
+            sprite.bytes(showFrame()).bytes(end());
+            tags.push_back(tag(39, sprite));
+        }
+        tags.push_back(placeObject2(1, 105));
+        tags.push_back(showFrame());
+        tags.push_back(end());
+        cases.push_back({"stage filled 8^6 times a tick", movie(MovieHeader{}, tags), true});
+    }
+
     // A header only: signature, version 4, declared length 21, and nothing after the 8 bytes.
     cases.push_back({"header cut after 8 bytes", Bytes{'F', 'W', 'S', 4, 21, 0, 0, 0}, true});
     // Declared length 20 (below the smallest movie): refused.
