@@ -250,6 +250,36 @@ TEST(Regress, HostileMoviesNeitherCrashNorHang) {
         cases.push_back({"stage filled 8^6 times a tick", movie(MovieHeader{}, tags), true});
     }
 
+    // The same through a text: a DefineFont (id 1) whose one glyph is the 1000-unit square, and
+    // a DefineText (id 2, glyphBits 0, advanceBits 1) of 800 records, each of font 1, white, y
+    // offset 30000, height 60000 (the glyph then covers the stage) and 127 glyphs of one bit:
+    // glyph 0, advance -1, so that no glyph repeats the one before it in place. 17 KB ask for
+    // a hundred thousand stage fills.
+    {
+        ShapeBuilder square;
+        square.moveTo(0, -1000, 1)
+            .lineTo(1000, -1000)
+            .lineTo(1000, 0)
+            .lineTo(0, 0)
+            .lineTo(0, -1000);
+        Writer font;
+        font.u16(1).u16(2).bytes(square.records(1, 0));  // id, one offset, the glyph
+        Writer text;
+        text.u16(2).rect(0, 11000, 0, 8000).matrixIdentity();
+        text.u8(0).u8(1);  // glyphBits, advanceBits
+        for (int r = 0; r < 800; ++r) {
+            text.u8(0x8E).u16(1).rgb(255, 255, 255).u16(30000).u16(60000);  // font, colour, y,
+                                                                            // height
+            text.u8(127);
+            for (int b = 0; b < 16; ++b) text.u8(0xFF);  // 127 advances of -1, then padding
+        }
+        text.u8(0);  // end of records
+        cases.push_back({"text of stage-sized glyphs",
+                         movie(MovieHeader{}, {tag(10, font), tag(11, text, true),
+                                               placeObject2(1, 2), showFrame(), end()}),
+                         true});
+    }
+
     // A header only: signature, version 4, declared length 21, and nothing after the 8 bytes.
     cases.push_back({"header cut after 8 bytes", Bytes{'F', 'W', 'S', 4, 21, 0, 0, 0}, true});
     // Declared length 20 (below the smallest movie): refused.
