@@ -280,6 +280,22 @@ TEST(Regress, HostileMoviesNeitherCrashNorHang) {
                          true});
     }
 
+    // Every depth placed in descending order, then removed in ascending order, 460 KB in all: a
+    // display list kept as a sorted array shifted the whole list for each of them, 2^31 entry
+    // moves for each pass over the frame.
+    {
+        std::vector<Bytes> tags = {defineRectShape(1, 0, 0, 100, 100, 1, 2, 3)};
+        for (int32_t depth = 65535; depth >= 1; --depth)
+            tags.push_back(placeObject2(static_cast<uint16_t>(depth), 1));
+        tags.push_back(showFrame());
+        for (int32_t depth = 1; depth <= 65535; ++depth)
+            tags.push_back(removeObject2(static_cast<uint16_t>(depth)));
+        tags.push_back(showFrame());
+        tags.push_back(end());
+        cases.push_back(
+            {"every depth placed backwards", movie(MovieHeader{.frames = 2}, tags), true});
+    }
+
     // A header only: signature, version 4, declared length 21, and nothing after the 8 bytes.
     cases.push_back({"header cut after 8 bytes", Bytes{'F', 'W', 'S', 4, 21, 0, 0, 0}, true});
     // Declared length 20 (below the smallest movie): refused.
