@@ -12,7 +12,6 @@
 #include "program.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "displaylist.h"
 #include "graphic.h"
@@ -83,6 +82,7 @@ void Program::setFrameLabel(const char *label) {
     // An empty label on a frame that holds nothing is what the frame reads as already.
     if (*text == '\0' && !filledFrame(currentFrame)) return;
     frameToFill().label = text;
+    labelIndexStale = true;
 }
 
 void Program::setFrame(int32_t n) {
@@ -108,10 +108,13 @@ int32_t Program::findLabel(const char *label) const {
         }
         return expected < frameCount ? expected : 0;
     }
-    for (const FilledFrame &f : filled) {
-        if (std::strcmp(f.frame.label, label) == 0) return f.index;
+    if (labelIndexStale) {
+        labelIndex.clear();
+        for (const FilledFrame &f : filled) labelIndex.try_emplace(f.frame.label, f.index);
+        labelIndexStale = false;
     }
-    return 0;
+    auto it = labelIndex.find(label);
+    return it == labelIndex.end() ? 0 : it->second;
 }
 
 void Program::setUrlHandler(UrlHandler h, void *d) {

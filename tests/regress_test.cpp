@@ -296,6 +296,23 @@ TEST(Regress, HostileMoviesNeitherCrashNorHang) {
             {"every depth placed backwards", movie(MovieHeader{.frames = 2}, tags), true});
     }
 
+    // 5000 labelled frames and, in the first, a Stop and 5000 jumps to a label no frame has:
+    // each jump searched every label, 2.5 * 10^7 comparisons for one run of the action list, which
+    // a paused jump chain runs 64 times.
+    {
+        Bytes actions = actionSimple(0x07);
+        const Bytes jump = actionGoToLabel("none");
+        for (int i = 0; i < 5000; ++i) actions.insert(actions.end(), jump.begin(), jump.end());
+        std::vector<Bytes> tags = {doAction(actions)};
+        for (int i = 0; i < 5000; ++i) {
+            tags.push_back(frameLabel("frame" + std::to_string(i)));
+            tags.push_back(showFrame());
+        }
+        tags.push_back(end());
+        cases.push_back(
+            {"jumps to labels among many", movie(MovieHeader{.frames = 5000}, tags), true});
+    }
+
     // A header only: signature, version 4, declared length 21, and nothing after the 8 bytes.
     cases.push_back({"header cut after 8 bytes", Bytes{'F', 'W', 'S', 4, 21, 0, 0, 0}, true});
     // Declared length 20 (below the smallest movie): refused.
