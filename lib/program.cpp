@@ -168,7 +168,8 @@ int32_t Program::tick(GraphicSurface *device, SoundOutput *mixer) {
 }
 
 int32_t Program::tickNested(GraphicSurface *device, SoundOutput *mixer, Matrix *parent) {
-    if (playing) {
+    // Past the tick's budget of controls the sprite stays on its frame, as if paused for a tick.
+    if (playing && FrameBudget::controlsLeft()) {
         advance();
         if (currentFrame == 0) displayList->clearEntries();
         applyFrame(device, mixer, currentFrame, 1);
@@ -203,7 +204,9 @@ int32_t Program::processEvent(GraphicSurface *device, SoundOutput *mixer, MovieE
 
 uint32_t Program::runActions(ActionRecord *first, SoundOutput *mixer) {
     uint32_t status = 0;
+    int64_t run = 0;
     for (ActionRecord *a = first; a; a = a->next) {
+        ++run;
         switch (a->code) {
             case ActionRedraw:
                 status |= STATUS_REDRAW;
@@ -249,6 +252,7 @@ uint32_t Program::runActions(ActionRecord *first, SoundOutput *mixer) {
                 break;  // ToggleQuality, WaitForFrame, SetTarget and later codes
         }
     }
+    FrameBudget::spendControls(run);
     return status;
 }
 
@@ -256,6 +260,7 @@ int32_t Program::applyFrame(GraphicSurface *device, SoundOutput *mixer, int32_t 
                             int32_t withActions) {
     const Frame *frame = validFrame(index) ? filledFrame(index) : nullptr;
     if (!frame) return 0;
+    FrameBudget::spendControls(static_cast<int64_t>(frame->controls.size()));
     int32_t changed = 0;
     uint32_t status = 0;
     for (const std::unique_ptr<Control> &cp : frame->controls) {

@@ -139,6 +139,28 @@ TEST_F(NestingFanOut, ShapesCoveringTheCanvasAreHeldToAWorkBudget) {
     EXPECT_LE(shape->getTransformCount(), drawsInBudget + 1);
 }
 
+// A sprite of two frames of 100 removals each, reached 2^20 times: every showing advances it and
+// applies a frame, and each removal resets the probe it names. Past the tick's budget of
+// controls the sprite stays where it is, so the resets stop near the budget.
+TEST_F(NestingFanOut, SpritesShownManyTimesAreHeldToAControlBudget) {
+    constexpr int kRemovals = 100;
+    auto *probe =
+        static_cast<ProbeCharacter *>(parser->addCharacter(std::make_unique<ProbeCharacter>(11)));
+    Writer leaf;
+    leaf.u16(10).u16(2);  // sprite id 10, two frames
+    for (int frame = 0; frame < 2; ++frame) {
+        for (int i = 0; i < kRemovals; ++i)
+            leaf.bytes(tag(5, Writer().u16(11).u16(1).data()));  // RemoveObject: id 11, depth 1
+        leaf.bytes(showFrame());
+    }
+    leaf.bytes(end());
+    Program *main = loadFanOut(20, tag(kDefineSprite, leaf, true));
+    ASSERT_NE(main, nullptr);
+    main->tick(device.get(), &mixer);
+    EXPECT_GT(probe->resets, 0);
+    EXPECT_LE(probe->resets, limits::kMaxControlsPerFrame + kRemovals);
+}
+
 // Buttons whose two records both show the button before them: drawing and hit areas reach the
 // leaf 2^levels times at few levels and are cut at the budget for many (each pass under a budget
 // of its own, as a tick has).
