@@ -93,6 +93,34 @@ void flush(benchmark::State &state, Screen screen, Size size) {
     runBeside(state, screen, size, [](GraphicSurface &s) { s.flush(); });
 }
 
+// Unregistering a hit id whose character covered a 40 x 40 pixel square of a 1920 x 1080 hit
+// map, against a memset of the whole hit map: the work should follow the square, not the map.
+void unregisterHitId(benchmark::State &state) {
+    GraphicSurface surface(1920, 1080, 4, FOURCC_RGB4);
+    if (!surface.isValid()) {
+        state.SkipWithError("no surface");
+        return;
+    }
+    const size_t bytes = static_cast<size_t>(surface.width) * surface.height;
+    double own = 0, set = 0;
+    for (auto _ : state) {
+        int32_t slot = surface.registerHitId(7);
+        for (int32_t y = 500; y < 540; y++)
+            surface.fillHitSpan(static_cast<uint8_t>(slot), y, 900 * 20, 940 * 20);
+        Clock::time_point t0 = Clock::now();
+        surface.unregisterHitId(7);
+        benchmark::ClobberMemory();
+        Clock::time_point t1 = Clock::now();
+        std::memset(surface.hitMap.get(), 0, bytes);
+        benchmark::ClobberMemory();
+        Clock::time_point t2 = Clock::now();
+        own += seconds(t0, t1);
+        set += seconds(t1, t2);
+        state.SetIterationTime(seconds(t0, t1));
+    }
+    state.counters["vs_memset_map"] = set > 0 ? own / set : 0;
+}
+
 const bool registered = [] {
     for (Size size : kSizes) {
         for (const Screen &screen : kScreens) {
@@ -109,6 +137,9 @@ const bool registered = [] {
                 ->Unit(benchmark::kMicrosecond);
         }
     }
+    benchmark::RegisterBenchmark("unregisterHitId/40x40of1920x1080", unregisterHitId)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
     return true;
 }();
 

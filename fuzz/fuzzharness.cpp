@@ -63,6 +63,7 @@ void playMovie(const uint8_t *data, size_t size, const PlayConfig &config) {
     static const int32_t kMessages[] = {HOST_MOUSEMOVE, HOST_BUTTON1DOWN, HOST_BUTTON1UP};
     uint32_t wakeUp = 0;
     size_t nextEvent = 0;
+    std::vector<int16_t> sound(size_t{config.mixFrames} * 2);
     for (int t = 1; t <= config.ticks; ++t) {
         uint8_t flags = RUN_ADVANCE;
         if (config.commands) {
@@ -102,6 +103,7 @@ void playMovie(const uint8_t *data, size_t size, const PlayConfig &config) {
             HostInput paint{HOST_PAINT, 0, 0};
             FlashRun(movie, RUN_EVENT, &paint, &wakeUp);
         }
+        if (config.mixFrames) FlashMixAudio(movie, sound.data(), config.mixFrames, config.mixRate);
     }
     FlashDestroy(movie);
     if (window) MemScreenDestroyWindow(window);

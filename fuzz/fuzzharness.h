@@ -23,6 +23,9 @@ struct PlayConfig {
         int32_t y;
     };
     std::vector<Event> events;
+    // Sound pulled after each tick, as an audio thread would: frames of stereo at mixRate.
+    uint32_t mixFrames = 0;
+    uint32_t mixRate = 44100;
 };
 
 // Creates the movie from a copy of the bytes, plays it and destroys it.

@@ -1,5 +1,6 @@
 // Writes the fuzz targets' seed corpus, made with the tests' SWF writer:
-//   make_seeds OUT  ->  OUT/fuzz_movie/, OUT/fuzz_shape/, OUT/fuzz_bitmap/, OUT/fuzz_font/
+//   make_seeds OUT  ->  OUT/fuzz_movie/, OUT/fuzz_shape/, OUT/fuzz_bitmap/, OUT/fuzz_font/,
+//   OUT/fuzz_sound/
 #include <zlib.h>
 
 #include <cstdio>
@@ -316,6 +317,33 @@ int main(int argc, char **argv) {
         Bytes b = {static_cast<uint8_t>(level == 1 ? 3 : 4)};
         b.insert(b.end(), t.begin(), t.end());
         save("fuzz_font", level == 1 ? "text" : "text2", b);
+    }
+    // MP3 sound data for fuzz_sound: frames whose side information is all zero decode as silence,
+    // which leaves the mutator a well-formed stream to start from. Each seed: the low half of the
+    // format byte, the count in 64-frame units, the 2-byte seek count, the frames.
+    struct Mp3Seed {
+        const char *name;
+        uint8_t format;     // rate, size and channel bits of DefineSound
+        uint8_t header[4];  // frame header
+        size_t frameBytes;
+        int frames;
+    } mp3Seeds[] = {
+        // MPEG-1 layer III, 128 kbit/s, 44100 Hz, mono: 144 * 128000 / 44100 = 417 bytes.
+        {"mp3-44k-mono", 0x0E, {0xFF, 0xFB, 0x90, 0xC0}, 417, 8},
+        // The same frames declared stereo: decoded onto both channels.
+        {"mp3-44k-as-stereo", 0x0F, {0xFF, 0xFB, 0x90, 0xC0}, 417, 8},
+        // MPEG-2 layer III, 64 kbit/s, 22050 Hz, joint stereo: 72 * 64000 / 22050 = 208 bytes.
+        {"mp3-22k-stereo", 0x0B, {0xFF, 0xF3, 0x80, 0x40}, 208, 12},
+        // MPEG-2.5 layer III, 32 kbit/s, 11025 Hz, mono: 72 * 32000 / 11025 = 208 bytes.
+        {"mp3-11k-mono", 0x06, {0xFF, 0xE3, 0x40, 0xC0}, 208, 12},
+    };
+    for (const Mp3Seed &m : mp3Seeds) {
+        Bytes b = {m.format, static_cast<uint8_t>(m.frames * 1152 / 64), 0, 0, 0};
+        for (int f = 0; f < m.frames; ++f) {
+            b.insert(b.end(), m.header, m.header + 4);
+            b.insert(b.end(), m.frameBytes - 4, 0);
+        }
+        save("fuzz_sound", m.name, b);
     }
     std::printf("make_seeds: %d seeds written to %s\n", written, outDir.c_str());
     return 0;

@@ -48,6 +48,8 @@ struct JpegProgress {
     jpeg_progress_mgr pub;
 };
 
+}  // namespace
+
 struct JpegJob {
     jpeg_decompress_struct cinfo;
     JpegErrorManager error;
@@ -63,6 +65,13 @@ struct JpegJob {
 
 // Nothing in a job may need a destructor: a longjmp leaves the steps that use it.
 static_assert(std::is_trivially_destructible_v<JpegJob>);
+
+void JpegJobDeleter::operator()(JpegJob *job) const {
+    if (job->created) jpeg_destroy_decompress(&job->cinfo);
+    delete job;
+}
+
+namespace {
 
 // Huffman-coded data spends at least a bit on each 8 x 8 block of its largest component in its
 // first scan, so real data carries at most 512 pixels a byte. A frame header that claims far more
@@ -137,14 +146,39 @@ void setSource(JpegJob *job, const unsigned char *data, size_t length) {
     job->source.eoiGiven = false;
 }
 
+void silentOutput(j_common_ptr) {}
+
+// Whether the started job quantizes in two passes: its first pass, already run by
+// jpeg_start_decompress, read and decoded the whole image; the second only maps pixels.
+bool twoPassQuantized(const JpegJob *job) {
+    return job->cinfo.quantize_colors && job->cinfo.enable_2pass_quant &&
+           job->cinfo.out_color_components == 3;
+}
+
+// Reads the rest of the stream to its end, as jpeg_finish_decompress would after the scanlines,
+// so that what it has to say is said now. 0, or -1 after a fatal error (the decompressor is
+// then destroyed).
+int jpegDrain(JpegJob *job) {
+    if (setjmp(job->error.returnPoint)) {
+        jpeg_destroy_decompress(&job->cinfo);
+        job->created = false;
+        return -1;
+    }
+    for (;;) {
+        const int r = jpeg_consume_input(&job->cinfo);
+        if (r == JPEG_REACHED_EOI || r == JPEG_SUSPENDED) return 0;
+    }
+}
+
 // Creates the decompressor on job and reads the tables stream (when given) and the image's
 // header, then starts decompression with colour quantization. -1 after a fatal error, with the
 // decompressor destroyed.
 int jpegStart(JpegJob *job, const unsigned char *tables, size_t tablesLength,
-              const unsigned char *data, size_t length) {
+              const unsigned char *data, size_t length, bool silent = false) {
     job->created = false;
     job->cinfo.err = jpeg_std_error(&job->error.pub);
     job->error.pub.error_exit = errorExit;
+    if (silent) job->error.pub.output_message = silentOutput;
     if (setjmp(job->error.returnPoint)) {
         if (job->created) jpeg_destroy_decompress(&job->cinfo);
         job->created = false;
@@ -244,25 +278,50 @@ int32_t Bitmap::loadJpegTables(const unsigned char *data, uint32_t length,
 }
 
 int32_t Bitmap::decodeJpegWithTables(const JpegTables *tables, const unsigned char *data,
-                                     uint32_t length) {
-    if (!tables) return decodeJpegStreams(nullptr, 0, data, length);
+                                     uint32_t length, bool mayDefer) {
+    if (!tables) return decodeJpegStreams(nullptr, 0, data, length, mayDefer);
     const unsigned char *t = tables->stream.empty() ? kNoBytes : tables->stream.data();
-    return decodeJpegStreams(t, static_cast<uint32_t>(tables->stream.size()), data, length);
+    return decodeJpegStreams(t, static_cast<uint32_t>(tables->stream.size()), data, length,
+                             mayDefer);
 }
 
-int32_t Bitmap::decodeJpeg(const unsigned char *data, uint32_t length) {
-    return decodeJpegStreams(nullptr, 0, data, length);
+int32_t Bitmap::decodeJpeg(const unsigned char *data, uint32_t length, bool mayDefer) {
+    return decodeJpegStreams(nullptr, 0, data, length, mayDefer);
 }
 
 int32_t Bitmap::decodeJpegStreams(const unsigned char *tables, uint32_t tablesLength,
-                                  const unsigned char *data, uint32_t length) {
+                                  const unsigned char *data, uint32_t length, bool mayDefer) {
+    finishDecode();
     if (!data) data = kNoBytes, length = 0;
-    auto job = std::make_unique<JpegJob>();
+    std::unique_ptr<JpegJob, JpegJobDeleter> job(new JpegJob);
     if (jpegStart(job.get(), tables, tablesLength, data, length) < 0) return -1;
     width = job->width;
     height = job->height;
+    if (mayDefer && twoPassQuantized(job.get())) {
+        if (jpegDrain(job.get()) == 0) {
+            pending = std::move(job);
+            return 0;
+        }
+        // The end of the stream is damaged: the decode done at once fails there too, after
+        // mapping every pixel. Its messages are written; it runs again without them, for the
+        // same pixels.
+        std::unique_ptr<JpegJob, JpegJobDeleter> again(new JpegJob);
+        if (jpegStart(again.get(), tables, tablesLength, data, length, true) < 0) return -1;
+        job = std::move(again);
+    }
+    return finishJpeg(job.get());
+}
+
+void Bitmap::finishDecode() const {
+    if (!pending) return;
+    std::unique_ptr<JpegJob, JpegJobDeleter> job = std::move(pending);
+    // Its data was read to the end before it was deferred, so the mapping cannot fail on it.
+    finishJpeg(job.get());
+}
+
+int32_t Bitmap::finishJpeg(JpegJob *job) const {
     pixels = std::make_unique<uint8_t[]>(static_cast<size_t>(width) * height);
-    if (jpegFinish(job.get(), pixels.get()) < 0) return -1;
+    if (jpegFinish(job, pixels.get()) < 0) return -1;
     colorCount = job->colorCount;
     colormap = std::make_unique<Color[]>(std::max(colorCount, 1));
     for (int32_t i = 0; i < colorCount; ++i) {
@@ -451,6 +510,7 @@ std::unique_ptr<DeviceImage> Bitmap::getScaledImage(GraphicSurface *device, cons
                                                     const Cxform *cxform, int32_t maxColumns,
                                                     int32_t maxRows, int32_t firstRow,
                                                     int32_t firstColumn) const {
+    finishDecode();
     if (!pixels || !device || !matrix) return nullptr;
     const double xs = static_cast<double>(matrix->a) / 20.0;
     const double ys = static_cast<double>(matrix->d) / 20.0;

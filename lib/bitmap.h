@@ -12,6 +12,11 @@
 #include "matrix.h"
 #include "script.h"
 
+struct JpegJob;
+struct JpegJobDeleter {
+    void operator()(JpegJob *job) const;  // bitmap.cpp
+};
+
 // A tables-only JPEG stream, copied out of the movie. Each DefineBits decodes with a fresh
 // decompressor that reads these bytes first, so one damaged image cannot spoil the next.
 struct JpegTables {
@@ -33,11 +38,19 @@ class Bitmap : public Character {
     // DefineBits image data that relies on the movie's tables. Without tables (none read yet, or
     // the last JPEGTables was damaged) the data is decoded on its own, which fails unless it
     // carries its own tables. 0 or -1.
+    //
+    // With mayDefer, a colour image is read whole (every byte of its data, so every message the
+    // library has about the data is written now, in order) and its colours are chosen, but the
+    // mapping of its pixels to them, most of the decode's time, waits until the pixels are first
+    // asked for. The pixels, palette and result are those of the decode done at once.
     int32_t decodeJpegWithTables(const JpegTables *tables, const unsigned char *data,
-                                 uint32_t length);
+                                 uint32_t length, bool mayDefer = false);
     // DefineBitsJPEG2/3: a stream with its own tables, optionally preceded by a tables-only
     // stream. 0 or -1.
-    int32_t decodeJpeg(const unsigned char *data, uint32_t length);
+    int32_t decodeJpeg(const unsigned char *data, uint32_t length, bool mayDefer = false);
+    // Whether a deferred decode still waits, and finishing it now.
+    bool decodePending() const { return pending != nullptr; }
+    void finishDecode() const;
     // DefineBitsLossless; colorTableSize is one less than the palette size (format 3 only).
     // 0, or 1 after a zlib error, a size beyond the limits or a format other than 3, 4 and 5.
     int32_t decodeLossless(const unsigned char *data, uint32_t length, int32_t width,
@@ -57,20 +70,36 @@ class Bitmap : public Character {
     int32_t getWidth() const { return width; }
     int32_t getHeight() const { return height; }
     int32_t getBytesPerPixel() const { return bytesPerPixel; }
-    const uint8_t *getPixels() const { return pixels.get(); }
-    const Color *getColormap() const { return colormap.get(); }
-    int32_t getColorCount() const { return colorCount; }
+    // These finish a deferred decode first.
+    const uint8_t *getPixels() const {
+        finishDecode();
+        return pixels.get();
+    }
+    const Color *getColormap() const {
+        finishDecode();
+        return colormap.get();
+    }
+    int32_t getColorCount() const {
+        finishDecode();
+        return colorCount;
+    }
+    // Pixels decoded or on their way (a deferred decode), without finishing it.
+    bool hasPixels() const { return pixels || pending; }
 
   private:
     int32_t decodeJpegStreams(const unsigned char *tables, uint32_t tablesLength,
-                              const unsigned char *data, uint32_t length);
+                              const unsigned char *data, uint32_t length, bool mayDefer);
+    // Takes the decoded pixels and palette of a started job; 0 or -1.
+    int32_t finishJpeg(JpegJob *job) const;
 
     int32_t width = 0;
     int32_t height = 0;
     int32_t bytesPerPixel = 0;
-    std::unique_ptr<uint8_t[]> pixels;  // width * height palette indices, rows top to bottom
-    std::unique_ptr<Color[]> colormap;  // colorCount entries
-    int32_t colorCount = 0;
+    // Mutable: a deferred decode fills them in on first use, through the const accessors.
+    mutable std::unique_ptr<uint8_t[]> pixels;  // width * height palette indices, top row first
+    mutable std::unique_ptr<Color[]> colormap;  // colorCount entries
+    mutable int32_t colorCount = 0;
+    mutable std::unique_ptr<JpegJob, JpegJobDeleter> pending;  // a deferred decode
 };
 
 #endif

@@ -94,6 +94,8 @@ class Button : public Character {
     uint8_t getPreviousState() const { return previousState; }
     ButtonCondition *getConditions() const { return conditionHead; }
     ActionRecord *getActionRecords() const { return actionRecords.head(); }
+    // The list addActionRecord appends to, for the reader to read actions into in place.
+    ActionList &unboundActions() { return actionRecords; }
     Sound *getButtonSound(int32_t index) const;
     size_t recordCount() const { return records.size(); }
     size_t conditionCount() const { return conditions.size(); }

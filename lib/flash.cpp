@@ -4,6 +4,7 @@
 // RUN_ADVANCE without an attached, usable device still moves the timeline on but draws nothing;
 // RUN_EVENT without one is ignored, since input can only reach characters through the screen.
 #include <cstdlib>
+#include <cstring>
 
 #include "displaylist.h"
 #include "flashmovie.h"
@@ -63,9 +64,11 @@ void FlashSetOptions(FlashHandle handle, uint32_t options) {
 }
 
 // The movie goes first (its timeline, then its characters, then its buffer), so nothing it
-// points at is gone before it; then the screen and the sound output.
+// points at is gone before it; then the screen and the sound output. The sound output is closed
+// before all of them, so that no mix reads the samples of a sound that is gone.
 void FlashDestroy(FlashHandle handle) {
     if (!handle) return;
+    if (handle->mixer) handle->mixer->close();
     handle->movie.reset();
     handle->device.reset();
     handle->mixer.reset();
@@ -83,8 +86,9 @@ int32_t FlashAttachWindow(FlashHandle handle, HWND window) {
     return 1;
 }
 
+// A second call keeps the output there is: an audio thread may be mixing it already.
 void FlashAttachSound(FlashHandle handle, const char *name) {
-    if (!handle) return;
+    if (!handle || handle->mixer) return;
     handle->mixer = std::make_unique<SoundOutput>(name);
 }
 
@@ -149,12 +153,19 @@ int32_t FlashRun(FlashHandle handle, uint8_t flags, HostInput *input, uint32_t *
     return result;
 }
 
+// A taken zoom or pan empties the hit map; the stage is marked for drawing so that the next tick
+// shows the new view and buttons react where they are then drawn, also on a paused movie.
 void FlashSetZoom(FlashHandle handle, int32_t factor) {
-    if (handle && handle->device) handle->device->setZoomFactor(factor);
+    if (!handle || !handle->device) return;
+    handle->device->setZoomFactor(factor);
+    Program *program = mainProgram(handle);
+    if (program && factor >= 1 && factor <= 5) program->markDirty();
 }
 
 void FlashSetPan(FlashHandle handle, int32_t x, int32_t y) {
-    if (handle && handle->device) handle->device->setViewOffset(x, y);
+    if (!handle || !handle->device) return;
+    handle->device->setViewOffset(x, y);
+    if (Program *program = mainProgram(handle)) program->markDirty();
 }
 
 FOURCC FlashPixelFormat(FlashHandle handle) {
@@ -172,5 +183,14 @@ void FlashEnableBlit(FlashHandle handle) {
 
 void FlashDisableBlit(FlashHandle handle) {
     if (handle && handle->device) handle->device->setBlitEnabled(0);
+}
+
+int32_t FlashMixAudio(FlashHandle handle, int16_t *out, uint32_t frames, uint32_t rate) {
+    if (!out) return 0;
+    if (!handle || !handle->mixer) {
+        std::memset(out, 0, static_cast<size_t>(frames) * 2 * sizeof(int16_t));
+        return 0;
+    }
+    return handle->mixer->mix(out, frames, rate);
 }
 }

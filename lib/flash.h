@@ -68,6 +68,19 @@ void *FlashBlitterHandle(FlashHandle handle);
 void FlashEnableBlit(FlashHandle handle);
 void FlashDisableBlit(FlashHandle handle);
 
+/* Sound. The sounds the movie starts play on the output FlashAttachSound made; a host hears them
+ * by pulling the mix, usually from an audio thread of its own:
+ *
+ * Writes frames interleaved 16-bit stereo frames (left, right) of the playing sounds at rate
+ * frames per second (8000 to 384000; 44100 or 48000 are usual) into out, and moves the sounds on
+ * by that much. Silence when nothing plays, when no sound output is attached, or for a rate out of
+ * range. Returns the number of sounds still playing. It never blocks and allocates nothing.
+ *
+ * This is the one call that may run on another thread while the calls above run on a handle, as
+ * long as only one thread mixes a handle at a time, FlashAttachSound came first, and it has
+ * returned before FlashDestroy starts (close the audio stream, then destroy the movie). */
+int32_t FlashMixAudio(FlashHandle handle, int16_t *out, uint32_t frames, uint32_t rate);
+
 #ifdef __cplusplus
 }
 #endif

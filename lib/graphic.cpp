@@ -364,6 +364,7 @@ int32_t GraphicSurface::registerHitId(int32_t id) {
     for (int slot = 1; slot < 256; ++slot) {
         if (hitSlots[slot] == 0) {
             hitSlots[slot] = id;
+            hitAreas[slot] = HitArea{};
             return slot;
         }
     }
@@ -375,9 +376,14 @@ void GraphicSurface::unregisterHitId(int32_t id) {
     for (int slot = 1; slot < 256; ++slot) {
         if (hitSlots[slot] != id) continue;
         hitSlots[slot] = 0;
-        if (hitMap && width > 0 && height > 0) {
-            uint8_t *end = hitMap.get() + static_cast<size_t>(width) * height;
-            std::replace(hitMap.get(), end, static_cast<uint8_t>(slot), uint8_t{0});
+        const HitArea area = hitAreas[slot];
+        hitAreas[slot] = HitArea{};
+        if (!hitMap || area.x1 <= area.x0 || area.y1 <= area.y0) return;
+        const int32_t x0 = std::max(area.x0, 0), x1 = std::min(area.x1, width);
+        const int32_t y0 = std::max(area.y0, 0), y1 = std::min(area.y1, height);
+        for (int32_t y = y0; y < y1; ++y) {
+            uint8_t *row = hitMap.get() + static_cast<size_t>(y) * width;
+            std::replace(row + x0, row + x1, static_cast<uint8_t>(slot), uint8_t{0});
         }
         return;
     }
@@ -390,8 +396,22 @@ int32_t GraphicSurface::hitTest(int32_t id, int32_t x, int32_t y) const {
     return slot != 0 && hitSlots[slot] == id ? 1 : 0;
 }
 
+void GraphicSurface::noteHitArea(uint8_t slot, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    if (x1 <= x0 || y1 <= y0) return;
+    HitArea &a = hitAreas[slot];
+    if (a.x1 <= a.x0) {
+        a = HitArea{x0, y0, x1, y1};
+        return;
+    }
+    a.x0 = std::min(a.x0, x0);
+    a.y0 = std::min(a.y0, y0);
+    a.x1 = std::max(a.x1, x1);
+    a.y1 = std::max(a.y1, y1);
+}
+
 void GraphicSurface::resetHitMap() {
     std::fill(std::begin(hitSlots), std::end(hitSlots), 0);
+    std::fill(std::begin(hitAreas), std::end(hitAreas), HitArea{});
     if (hitMap && width > 0 && height > 0)
         std::memset(hitMap.get(), 0, static_cast<size_t>(width) * height);
     setButtonCursor(0);

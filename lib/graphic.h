@@ -80,7 +80,12 @@ class GraphicSurface {
 
     // Hit map.
     int32_t registerHitId(int32_t id);
+    // Clears the slot's bytes inside the area its spans covered, so the work follows that area
+    // rather than the whole map.
     void unregisterHitId(int32_t id);
+    // Widens the slot's covered area by the pixel rectangle [x0, x1) x [y0, y1): fillHitSpan
+    // does this itself; code that writes slot bytes into hitMap directly must say so here.
+    void noteHitArea(uint8_t slot, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
     int32_t hitTest(int32_t id, int32_t x, int32_t y) const;
     void resetHitMap();
     void setButtonCursor(int32_t flag);
@@ -126,6 +131,11 @@ class GraphicSurface {
     int32_t zoom = 20;
     std::unique_ptr<uint8_t[]> hitMap;
     int32_t hitSlots[256] = {};
+    // Per slot, the pixel rectangle [x0, x1) x [y0, y1) its bytes may lie in; empty when x1 <= x0.
+    struct HitArea {
+        int32_t x0, y0, x1, y1;
+    };
+    HitArea hitAreas[256] = {};
     uint32_t redMask = 0;
     uint32_t greenMask = 0;
     uint32_t blueMask = 0;

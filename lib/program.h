@@ -67,16 +67,41 @@ struct ActionRecord {
     std::string targetCopy;
 };
 
-// Owns the records of one action list and keeps them linked in the order appended.
+// Owns the records of one action list and keeps them linked in the order appended. Records live
+// in blocks that double in size, so a list of n records takes about log2(n) allocations and is
+// freed as many; a record never moves once made.
 class ActionList {
   public:
+    ActionList() = default;
+    ~ActionList();
+    // A moved-from list is empty.
+    ActionList(ActionList &&other) noexcept { *this = std::move(other); }
+    ActionList &operator=(ActionList &&other) noexcept;
+    ActionList(const ActionList &) = delete;
+    ActionList &operator=(const ActionList &) = delete;
+
+    // A new, empty record at the end of the list.
+    ActionRecord *append();
+    // The record's contents, moved to a new record at the end of the list.
     ActionRecord *append(std::unique_ptr<ActionRecord> record);
-    ActionRecord *head() const { return records.empty() ? nullptr : records.front().get(); }
-    bool empty() const { return records.empty(); }
-    size_t size() const { return records.size(); }
+    ActionRecord *head() const { return first; }
+    bool empty() const { return count == 0; }
+    size_t size() const { return count; }
 
   private:
-    std::vector<std::unique_ptr<ActionRecord>> records;
+    void clear();
+
+    // Raw storage; records are made in it one by one as they are appended, so the unused end of
+    // the last block costs nothing but its bytes.
+    struct Block {
+        std::unique_ptr<unsigned char[]> bytes;
+        size_t used = 0;  // records made in it
+    };
+    std::vector<Block> blocks;
+    size_t blockSize = 0;  // records the last block holds
+    size_t count = 0;
+    ActionRecord *first = nullptr;
+    ActionRecord *last = nullptr;
 };
 
 struct Control {
@@ -144,6 +169,8 @@ class Program {
     // Controls read while the frame being filled lay outside the timeline.
     int32_t getDroppedControls() const { return droppedControls; }
     int32_t isDirty() const { return dirty; }
+    // The view changed (zoom, pan): the next tick draws the stage, and with it the hit map, again.
+    void markDirty() { dirty = 1; }
     int32_t isNestedActive() const { return nestedActive; }
 
   private:

@@ -6,6 +6,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "graphic.h"
 #include "shape.h"
 
@@ -85,6 +89,36 @@ uint32_t mixBytes(uint32_t c1, uint32_t c2, int32_t w) {
     const uint32_t g = w1 * ((c1 >> 8) & 0xFF) + w2 * ((c2 >> 8) & 0xFF);
     return ((rb & 0xFFFF) * 3277 >> 16) | ((g * 3277 >> 16) << 8) |
            (((rb >> 16) * 3277 >> 16) << 16);
+}
+
+// Both end blends of a span at once: *left becomes mixBytes(pixel, *left, f1) and, unless the
+// span leaves its right end alone (right is then left), *right becomes mixBytes(*right, pixel,
+// f2). The same arithmetic in 16-bit lanes, one lane per channel and end.
+[[gnu::always_inline]] inline void mixEnds(uint32_t *left, uint32_t *right, uint32_t pixel,
+                                           int32_t f1, int32_t f2) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i oldLeft = _mm_cvtsi32_si128(static_cast<int>(*left));
+    const __m128i oldRight = _mm_cvtsi32_si128(static_cast<int>(*right));
+    const __m128i p = _mm_cvtsi32_si128(static_cast<int>(pixel));
+    // Lanes 0..3 the left end's channels, 4..7 the right end's.
+    const __m128i first = _mm_unpacklo_epi8(_mm_unpacklo_epi32(p, oldRight), zero);
+    const __m128i second = _mm_unpacklo_epi8(_mm_unpacklo_epi32(oldLeft, p), zero);
+    // f1 in lanes 0..3, f2 in lanes 4..7.
+    __m128i w2 = _mm_cvtsi32_si128(f1 | f2 << 16);
+    w2 = _mm_unpacklo_epi16(w2, w2);
+    w2 = _mm_unpacklo_epi32(w2, w2);
+    const __m128i w1 = _mm_sub_epi16(_mm_set1_epi16(kTwips), w2);
+    const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(first, w1), _mm_mullo_epi16(second, w2));
+    const __m128i mixed = _mm_mulhi_epu16(sum, _mm_set1_epi16(3277));
+    const __m128i packed = _mm_packus_epi16(mixed, zero);
+    *left = static_cast<uint32_t>(_mm_cvtsi128_si32(packed)) & 0xFFFFFF;
+    if (right != left)
+        *right = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(packed, 4))) & 0xFFFFFF;
+#else
+    *left = mixBytes(pixel, *left, f1);
+    if (right != left) *right = mixBytes(*right, pixel, f2);
+#endif
 }
 
 bool byteChannels(const GraphicSurface &s) {
@@ -196,11 +230,217 @@ void solidSpan(const SpanTarget &t, int32_t y, uint32_t pixel, int32_t x1, int32
 
 }  // namespace
 
+namespace {
+
+// Long spans of 4-byte pixels, out of line: 32-byte stores where the processor has them (the
+// fill is bound by stores, so their width is its speed), 16-byte ones elsewhere.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void fillLongSpan(uint32_t *out, uint32_t n, uint32_t p) {
+    typedef uint32_t Lanes __attribute__((vector_size(32)));
+    const Lanes v = Lanes{} + p;
+    uint8_t *bytes = reinterpret_cast<uint8_t *>(out);
+    const size_t total = static_cast<size_t>(n) * 4;
+    // One store at the start, then stores that do not straddle cache lines (a pixel row starts
+    // on a 4-byte boundary, so the 32-byte ones line up), then one at the end.
+    std::memcpy(bytes, &v, 32);
+    size_t i = 32 - (reinterpret_cast<uintptr_t>(bytes) & 31);
+    for (; i + 32 <= total; i += 32) std::memcpy(bytes + i, &v, 32);
+    std::memcpy(bytes + total - 32, &v, 32);
+}
+
+// Writes n copies of p from out on. Spans are mostly a few dozen pixels, too short for the
+// aligned main loop of a plain fill to pay: 16-byte stores that may overlap the last one cover
+// any n of at least one store's width.
+template <typename Pixel>
+[[gnu::always_inline]] inline void fillPixels(Pixel *out, uint32_t n, Pixel p) {
+    constexpr uint32_t kLane = 16 / sizeof(Pixel);
+    if (n < kLane) {
+        for (uint32_t i = 0; i < n; i++) out[i] = p;
+        return;
+    }
+    if constexpr (sizeof(Pixel) == 4) {
+        if (n >= 64) {
+            fillLongSpan(out, n, p);
+            return;
+        }
+    }
+    typedef Pixel Lanes __attribute__((vector_size(16)));
+    const Lanes v = Lanes{} + p;
+    uint8_t *bytes = reinterpret_cast<uint8_t *>(out);
+    const size_t total = static_cast<size_t>(n) * sizeof(Pixel);
+    // The first and last stores may overlap the others; those between do not straddle lines.
+    std::memcpy(bytes, &v, 16);
+    for (size_t i = 16 - (reinterpret_cast<uintptr_t>(bytes) & 15); i + 16 < total; i += 16)
+        std::memcpy(bytes + i, &v, 16);
+    std::memcpy(bytes + total - 16, &v, 16);
+}
+
+// How the end pixels of a blended span are mixed on a canvas of this pixel size.
+enum class EndMix { None, Bytes, Masks };
+
+// Chains the segments of order[next..] that start on row y and merges them into the active list;
+// returns the index after them.
+[[gnu::always_inline]] inline size_t mergeStarting(Segment *&active, Segment **order, size_t next,
+                                                   size_t count, int32_t y) {
+    if (next >= count || order[next]->firstRow != y) return next;
+    Segment *head = order[next];
+    Segment *tail = head;
+    for (next++; next < count && order[next]->firstRow == y; next++) {
+        tail->nextInRow = order[next];
+        tail = order[next];
+    }
+    tail->nextInRow = nullptr;
+    raster::mergeRow(active, head);
+    return next;
+}
+
+// The row scan in render mode on a canvas whose pixels are Pixel, with the rules of the generic
+// scan (advanceRow, mergeRow, drawRow): solid spans are filled here, the others go to the
+// surface's span routines. One pass over the active list per row draws the row's spans and, behind
+// them, steps each segment down to the next row (or drops it), which is the advance the generic
+// scan makes at the start of the next row. Rows lie inside the canvas, so only span ends are
+// clipped.
+template <typename Pixel, EndMix Mix>
+void renderScan(GraphicSurface &device, const SpanTarget &t, Segment **order, size_t count) {
+    // Locals, since the pixel stores may alias anything.
+    const int64_t limit = static_cast<int64_t>(kTwips) * t.width;
+    const int32_t right = t.right;
+    const uint32_t width = static_cast<uint32_t>(t.width);
+    const int32_t height = t.height;
+    uint8_t *const canvas = t.canvas;
+    const size_t rowBytes = static_cast<size_t>(t.rowBytes);
+    size_t next = 0;
+    Segment *active = nullptr;
+    for (int32_t y = order[0]->firstRow; y < height; y++) {
+        next = mergeStarting(active, order, next, count, y);
+        if (!active) {
+            if (next == count) break;
+            y = order[next]->firstRow - 1;  // nothing crosses the rows in between
+            continue;
+        }
+        uint8_t *rowStart = canvas + static_cast<size_t>(y) * rowBytes;
+        Pixel *row = reinterpret_cast<Pixel *>(rowStart);
+        const Pixel *below =
+            y + 1 < height ? reinterpret_cast<const Pixel *>(rowStart + rowBytes) : nullptr;
+        const int64_t nextSample = static_cast<int64_t>(y + 1) * kTwips;
+        const bool useLeft = active->leftFill && !active->rightFill;
+        bool drawing = true;
+        Segment **link = &active;
+        for (Segment *s = active; s;) {
+            Segment *n = s->nextActive;
+            const int64_t sX = s->X;
+            if (drawing && n) [[likely]] {
+                const int64_t nX = n->X;
+                FillStyle *style = useLeft ? s->leftFill : s->rightFill;
+                if (nX < 0) {
+                    // no span: it ends left of the canvas
+                } else if ((sX >> 16) > limit) {
+                    drawing = false;
+                } else if (!style) {
+                    // no span: nothing fills it
+                } else if (style->type != SolidFill) {
+                    const int32_t x1 = spanEnd(sX, limit), x2 = spanEnd(nX, limit);
+                    switch (style->type) {
+                        case LinearGradientFill:
+                            device.fillLinearSpan(style, y, x1, x2);
+                            break;
+                        case RadialGradientFill:
+                            device.fillRadialSpan(style, y, x1, x2);
+                            break;
+                        case TiledBitmapFill:
+                        case ClippedBitmapFill:
+                            if (style->bitmapImage)
+                                device.fillBitmapSpan(style->bitmapImage.get(), style->bitmapX,
+                                                      style->bitmapY, y, x1, x2);
+                            break;
+                        default:
+                            break;
+                    }
+                } else {
+                    int32_t x1 = spanEnd(sX, limit), x2 = spanEnd(nX, limit);
+                    // clipSpan without the row test.
+                    if (x2 < x1) std::swap(x1, x2);
+                    if (x1 < 0) x1 = 0;
+                    if (x2 >= 0 && x1 < right) {
+                        if (x2 > right) x2 = right;
+                        const uint32_t pixel = style->color.pixel;
+                        const Pixel p = static_cast<Pixel>(pixel);
+                        const uint32_t u1 = static_cast<uint32_t>(x1),
+                                       u2 = static_cast<uint32_t>(x2);
+                        const uint32_t c1 = u1 / kTwips, c2 = u2 / kTwips;
+                        if (Mix == EndMix::None) {
+                            // One-byte canvases are never blended; a blended span leaves its end
+                            // columns as they were.
+                            const uint32_t from = c1 + (s->antiAlias ? 1 : 0);
+                            if (c2 > from)
+                                std::memset(row + from, static_cast<uint8_t>(pixel), c2 - from);
+                        } else if (!s->antiAlias) {
+                            if (c2 > c1) fillPixels(row + c1, c2 - c1, p);
+                        } else {
+                            // Edges are continuous, so the next row's span ends lie near these
+                            // columns: fetching their cache lines now hides most of the latency
+                            // of the read-modify-write of the ends.
+                            if (below) {
+                                __builtin_prefetch(below + c1, 1);
+                                __builtin_prefetch(below + c2, 1);
+                            }
+                            const int32_t f1 = static_cast<int32_t>(u1 - c1 * kTwips);
+                            const int32_t f2 = static_cast<int32_t>(u2 - c2 * kTwips);
+                            // A span ending at the right edge has its end column outside
+                            // the canvas: that end is not blended.
+                            const bool blendRight = c2 != c1 && c2 < width;
+                            if constexpr (Mix == EndMix::Bytes) {
+                                mixEnds(row + c1, blendRight ? row + c2 : row + c1, pixel, f1, f2);
+                            } else {
+                                row[c1] = static_cast<Pixel>(t.blend.mix(pixel, row[c1], f1));
+                                if (blendRight)
+                                    row[c2] = static_cast<Pixel>(t.blend.mix(row[c2], pixel, f2));
+                            }
+                            if (c2 > c1 + 1) fillPixels(row + c1 + 1, c2 - c1 - 1, p);
+                        }
+                    }
+                }
+            }
+            // The advance to the next row.
+            if (s->y1 < nextSample) {
+                *link = n;
+            } else {
+                s->X = sX + kTwips * s->dX;
+                link = &s->nextActive;
+            }
+            s = n;
+        }
+    }
+}
+
+using Scanner = void (*)(GraphicSurface &, const SpanTarget &, Segment **, size_t);
+
+// The render scan for the canvas's pixel size and blend, chosen once per scan; null when the
+// surface has no canvas or an unknown pixel size (the generic scan then runs).
+Scanner renderScanFor(const SpanTarget &t) {
+    if (!t.canvas) return nullptr;
+    switch (t.pixelBytes) {
+        case 4:
+            return t.byteMix ? renderScan<uint32_t, EndMix::Bytes>
+                             : renderScan<uint32_t, EndMix::Masks>;
+        case 2:
+            return renderScan<uint16_t, EndMix::Masks>;
+        case 1:
+            return renderScan<uint8_t, EndMix::None>;
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
 namespace raster {
 
 bool setupSegment(Segment &s, int32_t height, FillStyle *styleA, FillStyle *styleB, int32_t xa,
                   int32_t ya, int32_t xb, int32_t yb, int32_t antiAlias) {
-    s = Segment{};
+    // Every field is written below before a segment is accepted.
     if (ya == yb) return false;
     if (ya < yb) {
         s.y0 = ya, s.x0 = xa, s.y1 = yb, s.x1 = xb;
@@ -213,13 +453,20 @@ bool setupSegment(Segment &s, int32_t height, FillStyle *styleA, FillStyle *styl
     s.nextInRow = s.nextActive = nullptr;
     const int64_t y0 = s.y0;
     const int64_t y1 = s.y1;
-    s.dX = ((static_cast<int64_t>(s.x1) - s.x0) * 65536) / (y1 - y0);
+    // The segments dropped here are never scanned, so they are dropped before the division.
     if (y0 >= static_cast<int64_t>(kTwips) * height) return false;
     // Sample rows start at device y 0; the first at or below the upper end is a multiple of 20.
     const int64_t top = y0 < 0 ? 0 : y0;
     const int64_t firstRow = (top + kTwips - 1) / kTwips * kTwips;
     if (y1 < firstRow) return false;
     if (firstRow / kTwips >= height) return false;  // would only reach the unscanned extra row
+    const int64_t across = (static_cast<int64_t>(s.x1) - s.x0) * 65536;
+    const int64_t down = y1 - y0;
+    // Both truncate toward zero; the 32-bit division is the quicker one where it is enough.
+    if (across >= INT32_MIN && across <= INT32_MAX && down <= INT32_MAX)
+        s.dX = static_cast<int32_t>(across) / static_cast<int32_t>(down);
+    else
+        s.dX = across / down;
     // One product instead of two steps: the sum is the same, and since firstRow <= y1 it is
     // bounded by the edge's own width in 16.16, so it cannot overflow.
     s.X = static_cast<int64_t>(s.x0) * 65536 + (firstRow - y0) * s.dX;
@@ -300,12 +547,15 @@ Rasterizer::Rasterizer(GraphicSurface *device) : device(device) {}
 
 void Rasterizer::addEdge(FillStyle *styleA, FillStyle *styleB, int32_t xa, int32_t ya, int32_t xb,
                          int32_t yb, int32_t antiAlias) {
-    Segment s;
-    if (!raster::setupSegment(s, device->height, styleA, styleB, xa, ya, xb, yb, antiAlias)) return;
     if (count < kInline) {
-        inlineSegments[count++] = s;
+        // Set up in place.
+        if (raster::setupSegment(inlineSegments[count], device->height, styleA, styleB, xa, ya, xb,
+                                 yb, antiAlias))
+            count++;
         return;
     }
+    Segment s;
+    if (!raster::setupSegment(s, device->height, styleA, styleB, xa, ya, xb, yb, antiAlias)) return;
     if (count == kInline) spill.assign(inlineSegments, inlineSegments + kInline);
     spill.push_back(s);
     count++;
@@ -335,28 +585,22 @@ void Rasterizer::scan(int32_t hit, uint8_t slot) {
     } else {
         std::stable_sort(order, order + count, before);
     }
-    size_t next = 0;
-    Segment *active = nullptr;
-    const int32_t height = device->height;
     const SpanTarget target(*device);
-    for (int32_t y = order[0]->firstRow; y < height; y++) {
-        advanceRow(active, y, [](Segment *) {});
-        if (next < count && order[next]->firstRow == y) {
-            Segment *head = order[next];
-            Segment *tail = head;
-            for (next++; next < count && order[next]->firstRow == y; next++) {
-                tail->nextInRow = order[next];
-                tail = order[next];
+    if (const Scanner render = hit ? nullptr : renderScanFor(target)) {
+        render(*device, target, order, count);
+    } else {
+        size_t next = 0;
+        Segment *active = nullptr;
+        for (int32_t y = order[0]->firstRow; y < target.height; y++) {
+            advanceRow(active, y, [](Segment *) {});
+            next = mergeStarting(active, order, next, count, y);
+            if (!active) {
+                if (next == count) break;
+                y = order[next]->firstRow - 1;  // nothing crosses the rows in between
+                continue;
             }
-            tail->nextInRow = nullptr;
-            raster::mergeRow(active, head);
+            raster::drawRow(*device, target, active, y, hit, slot);
         }
-        if (!active) {
-            if (next == count) break;
-            y = order[next]->firstRow - 1;  // nothing crosses the rows in between
-            continue;
-        }
-        raster::drawRow(*device, target, active, y, hit, slot);
     }
     count = 0;
     spill.clear();
@@ -407,9 +651,11 @@ void GraphicSurface::fillHitSpan(uint8_t slot, int32_t y, int32_t x1, int32_t x2
     if (!hitMap || !clipSpan(y, x1, x2)) return;
     const int32_t c1 = x1 / kTwips;
     const int32_t c2 = x2 / kTwips;
-    if (c2 > c1)
+    if (c2 > c1) {
         std::memset(hitMap.get() + static_cast<size_t>(y) * static_cast<size_t>(width) + c1, slot,
                     static_cast<size_t>(c2 - c1));
+        noteHitArea(slot, c1, y, c2, y + 1);
+    }
 }
 
 uint32_t GraphicSurface::mixColors(uint32_t c1, uint32_t c2, int32_t w) const {

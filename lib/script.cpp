@@ -216,10 +216,6 @@ bool ScriptParser::decodeBudgetLeft(int64_t bytes) const {
     return bytes >= 0 && decodedBytes <= limits::kMaxMovieDecodedBytes - bytes;
 }
 
-bool ScriptParser::haveBytes(uint32_t n) const {
-    return position <= bufferLength && bufferLength - position >= n;
-}
-
 void ScriptParser::markOverrun() {
     overrun = true;
     position = bufferLength;
@@ -285,8 +281,26 @@ uint32_t shiftRight(uint32_t v, int32_t s) {
 
 }  // namespace
 
-uint32_t ScriptParser::readBits(int32_t n) {
-    if (n <= 0) return 0;
+// A field of up to 32 bits whose bytes are all present reads from a word zero-filled past the
+// last byte, as readBits does with eight bytes ahead; the others byte by byte.
+uint32_t ScriptParser::readBitsNearEnd(int32_t n) {
+    const int32_t need = n - bitCount;
+    const int32_t bytes = (need + 7) >> 3;
+    if (n > 32 || !haveBytes(static_cast<uint32_t>(bytes))) return readBitsByBytes(n);
+    uint64_t word = 0;
+    for (int32_t i = 0; i < bytes; i++)
+        word |= static_cast<uint64_t>(buffer[position + static_cast<uint32_t>(i)]) << (56 - 8 * i);
+    const uint32_t v =
+        static_cast<uint32_t>(static_cast<uint64_t>(bitBuffer) << need | word >> (64 - need));
+    position += static_cast<uint32_t>(bytes);
+    bitCount = bytes * 8 - need;
+    bitBuffer = static_cast<uint32_t>(word >> (64 - bytes * 8)) & (0xFFu >> (8 - bitCount));
+    return v;
+}
+
+// The byte-at-a-time form, for fields wider than 32 bits and reads past the bytes present: a
+// byte that is not there reads as 0 and marks the overrun.
+uint32_t ScriptParser::readBitsByBytes(int32_t n) {
     uint32_t v = 0;
     for (;;) {
         int32_t s = n - bitCount;
@@ -302,12 +316,6 @@ uint32_t ScriptParser::readBits(int32_t n) {
             return v;
         }
     }
-}
-
-int32_t ScriptParser::readSignedBits(int32_t n) {
-    uint32_t v = readBits(n);
-    if (n > 0 && n <= 32 && (v >> (n - 1)) & 1u) v |= ~0u << (n - 1);
-    return static_cast<int32_t>(v);
 }
 
 Rect ScriptParser::readRect() {

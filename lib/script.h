@@ -5,6 +5,7 @@
 #define SWF_SCRIPT_H
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -14,10 +15,12 @@
 
 class Program;
 struct ActionRecord;
+class ActionList;
 struct FillStyle;
 struct LineStyle;
 struct ShapeRecord;
 class Shape;
+class Bitmap;
 struct JpegTables;
 struct TextRecord;
 
@@ -67,8 +70,37 @@ class ScriptParser : public Dictionary {
     uint32_t readU32();
     const char *readString();
     void alignBits() { bitCount = 0, bitBuffer = 0; }
-    uint32_t readBits(int32_t n);
-    int32_t readSignedBits(int32_t n);
+    uint32_t readBits(int32_t n) {
+        if (n <= 0) return 0;
+        if (n <= bitCount) {
+            const uint32_t v = bitBuffer >> (bitCount - n);
+            bitCount -= n;
+            bitBuffer &= 0xFFu >> (8 - bitCount);
+            return v;
+        }
+        // A field of up to 32 bits with eight bytes ahead: the bits it needs after the held ones
+        // come from one 64-bit big-endian word, and the last byte it reaches is held as the byte
+        // loop would hold it.
+        if (n <= 32 && haveBytes(8)) {
+            uint64_t word;
+            std::memcpy(&word, buffer + position, sizeof word);
+            word = __builtin_bswap64(word);
+            const int32_t need = n - bitCount;
+            const int32_t bytes = (need + 7) >> 3;
+            const uint32_t v = static_cast<uint32_t>(static_cast<uint64_t>(bitBuffer) << need |
+                                                     word >> (64 - need));
+            position += static_cast<uint32_t>(bytes);
+            bitCount = bytes * 8 - need;
+            bitBuffer = static_cast<uint32_t>(word >> (64 - bytes * 8)) & (0xFFu >> (8 - bitCount));
+            return v;
+        }
+        return readBitsNearEnd(n);
+    }
+    int32_t readSignedBits(int32_t n) {
+        uint32_t v = readBits(n);
+        if (n > 0 && n <= 32 && (v >> (n - 1)) & 1u) v |= ~0u << (n - 1);
+        return static_cast<int32_t>(v);
+    }
     Rect readRect();
     Matrix readMatrix();
     Cxform readCxform(bool withAlpha);
@@ -104,8 +136,9 @@ class ScriptParser : public Dictionary {
     // Style arrays; level 3 reads RGBA colours.
     std::unique_ptr<FillStyle[]> readFillStyles(int32_t level, int32_t &count);
     std::unique_ptr<LineStyle[]> readLineStyles(int32_t level, int32_t &count);
-    // One shape record with fillBits/lineBits in force; null at the end-of-shape record.
-    std::unique_ptr<ShapeRecord> readShapeRecord(int32_t level, int32_t &penX, int32_t &penY);
+    // One shape record with fillBits/lineBits in force, into record (which starts as a new
+    // record); false at the end-of-shape record.
+    bool readShapeRecord(int32_t level, int32_t &penX, int32_t &penY, ShapeRecord &record);
     // The records of a shape up to its end record (or tagEnd), added to shape.
     void readShapeRecords(Shape *shape, int32_t level);
 
@@ -146,8 +179,8 @@ class ScriptParser : public Dictionary {
     void readDoAction();
     void readStartSound();
     void readStopSounds();
-    // One action; null at the end of the list (the zero byte is consumed).
-    std::unique_ptr<ActionRecord> readActionRecord();
+    // One action, appended to the list; null at the end of the list (the zero byte is consumed).
+    ActionRecord *readActionRecord(ActionList &list);
 
     // Tag state, shared with the tag readers.
     Program *program = nullptr;  // receives controls: the main Program or a sprite's
@@ -177,10 +210,18 @@ class ScriptParser : public Dictionary {
     // Tables of the last JPEGTables tag, this movie's own; null before one was read or after a
     // failed one.
     std::unique_ptr<JpegTables, JpegTablesDeleter> jpegTables;
+    // The one bitmap whose JPEG decode waits for its first use (see Bitmap::decodeJpeg): the
+    // next JPEG finishes it first, so at most one decoder's work memory outlives its tag.
+    Bitmap *deferredJpeg = nullptr;
 
   private:
     // At least n bytes are left before bufferLength.
-    bool haveBytes(uint32_t n) const;
+    bool haveBytes(uint32_t n) const {
+        return position <= bufferLength && bufferLength - position >= n;
+    }
+    // readBits within the last eight bytes, or for fields wider than 32 bits.
+    uint32_t readBitsNearEnd(int32_t n);
+    uint32_t readBitsByBytes(int32_t n);
     // A read past the end: nothing more can be read, and the tag loop stops at its next tag.
     void markOverrun();
 

@@ -29,9 +29,20 @@ bool mayDecode(const ScriptParser &p) {
     return p.decodeBudgetLeft();
 }
 
-// Decoded images hold one palette index a pixel.
+// Decoded images hold one palette index a pixel (a deferred decode will).
 void chargeDecoded(ScriptParser &p, const Bitmap *bitmap) {
-    if (bitmap->getPixels()) p.decodedBytes += int64_t{bitmap->getWidth()} * bitmap->getHeight();
+    if (bitmap->hasPixels()) p.decodedBytes += int64_t{bitmap->getWidth()} * bitmap->getHeight();
+}
+
+// A JPEG decode may wait for the bitmap's first use while no other does; the one that waited
+// is finished before the next JPEG is decoded.
+void beforeJpeg(ScriptParser &p) {
+    if (p.deferredJpeg) p.deferredJpeg->finishDecode();
+    p.deferredJpeg = nullptr;
+}
+
+void afterJpeg(ScriptParser &p, Bitmap *bitmap) {
+    if (bitmap->decodePending()) p.deferredJpeg = bitmap;
 }
 
 }  // namespace
@@ -42,8 +53,10 @@ void ScriptParser::readDefineBits() {
     uint32_t length;
     const unsigned char *data = tagData(*this, length);
     if (!mayDecode(*this)) return;
-    if (bitmap->decodeJpegWithTables(jpegTables.get(), data, length) < 0)
+    beforeJpeg(*this);
+    if (bitmap->decodeJpegWithTables(jpegTables.get(), data, length, true) < 0)
         std::fputs("Unable to read JPEG data\n", stderr);
+    afterJpeg(*this, bitmap);
     chargeDecoded(*this, bitmap);
 }
 
@@ -59,7 +72,10 @@ void ScriptParser::readDefineBitsJPEG2() {
     uint32_t length;
     const unsigned char *data = tagData(*this, length);
     if (!mayDecode(*this)) return;
-    if (bitmap->decodeJpeg(data, length) < 0) std::fputs("Unable to read JPEG data\n", stderr);
+    beforeJpeg(*this);
+    if (bitmap->decodeJpeg(data, length, true) < 0)
+        std::fputs("Unable to read JPEG data\n", stderr);
+    afterJpeg(*this, bitmap);
     chargeDecoded(*this, bitmap);
 }
 
@@ -71,7 +87,10 @@ void ScriptParser::readDefineBitsJPEG3() {
     uint32_t length;
     const unsigned char *data = tagData(*this, length);
     if (!mayDecode(*this)) return;
-    if (bitmap->decodeJpeg(data, length) < 0) std::fputs("Unable to read JPEG data\n", stderr);
+    beforeJpeg(*this);
+    if (bitmap->decodeJpeg(data, length, true) < 0)
+        std::fputs("Unable to read JPEG data\n", stderr);
+    afterJpeg(*this, bitmap);
     chargeDecoded(*this, bitmap);
 }
 

@@ -61,9 +61,7 @@ void readButtonRecords(ScriptParser &parser, Button *button, bool withCxform) {
 void readButtonActions(ScriptParser &parser, Button *button) {
     while (!parser.atTagEnd() && !parser.isOverrun()) {
         uint32_t before = parser.position;
-        auto action = parser.readActionRecord();
-        if (!action) break;
-        button->addActionRecord(std::move(action));
+        if (!parser.readActionRecord(button->unboundActions())) break;
         if (parser.position <= before) break;
     }
 }

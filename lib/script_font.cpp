@@ -112,9 +112,10 @@ std::vector<std::shared_ptr<Shape>> readGlyphOutlines(ScriptParser &parser, uint
             int32_t penY = 0;
             while (!parser.atTagEnd() && budget > 0) {
                 uint32_t before = parser.position;
-                std::unique_ptr<ShapeRecord> record = parser.readShapeRecord(1, penX, penY);
+                ShapeRecord record;
+                const bool more = parser.readShapeRecord(1, penX, penY, record);
                 budget -= 1 + static_cast<int64_t>(parser.position - before);
-                if (!record) break;
+                if (!more) break;
                 glyph->addRecord(std::move(record));
             }
             outline.end = parser.position;

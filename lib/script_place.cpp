@@ -61,11 +61,8 @@ void ScriptParser::readRemoveObject2() {
 void ScriptParser::readDoAction() {
     auto control = std::make_unique<Control>();
     control->kind = CtlActions;
-    while (position < tagEnd) {
-        std::unique_ptr<ActionRecord> record = readActionRecord();
-        if (!record) break;
-        control->actions.append(std::move(record));
-    }
+    while (position < tagEnd)
+        if (!readActionRecord(control->actions)) break;
     program->appendControl(std::move(control));
 }
 
@@ -82,10 +79,10 @@ void ScriptParser::readStopSounds() {
     program->appendControl(std::move(control));
 }
 
-std::unique_ptr<ActionRecord> ScriptParser::readActionRecord() {
+ActionRecord *ScriptParser::readActionRecord(ActionList &list) {
     uint32_t code = readU8();
     if (code == 0) return nullptr;
-    auto record = std::make_unique<ActionRecord>();
+    ActionRecord *record = list.append();
     record->code = static_cast<uint8_t>(code);
     if (code < 0x80) return record;
     uint32_t length = readU16();

@@ -117,13 +117,12 @@ std::unique_ptr<LineStyle[]> ScriptParser::readLineStyles(int32_t level, int32_t
     return styles;
 }
 
-std::unique_ptr<ShapeRecord> ScriptParser::readShapeRecord(int32_t level, int32_t &penX,
-                                                           int32_t &penY) {
+bool ScriptParser::readShapeRecord(int32_t level, int32_t &penX, int32_t &penY, ShapeRecord &out) {
+    ShapeRecord *record = &out;
     uint32_t isEdge = readBits(1);
     if (!isEdge) {
         uint32_t flags = readBits(5);
-        if (flags == 0) return nullptr;
-        auto record = std::make_unique<ShapeRecord>();
+        if (flags == 0) return false;
         record->type = StyleChange;
         record->flags = static_cast<uint8_t>(flags);
         if (flags & StateMoveTo) {
@@ -146,9 +145,8 @@ std::unique_ptr<ShapeRecord> ScriptParser::readShapeRecord(int32_t level, int32_
             fillBits = static_cast<int32_t>(readBits(4));
             lineBits = static_cast<int32_t>(readBits(4));
         }
-        return record;
+        return true;
     }
-    auto record = std::make_unique<ShapeRecord>();
     uint32_t straight = readBits(1);
     int32_t nbits = static_cast<int32_t>(readBits(4)) + 2;
     if (straight) {
@@ -174,7 +172,7 @@ std::unique_ptr<ShapeRecord> ScriptParser::readShapeRecord(int32_t level, int32_
         penX = wrapAdd(penX, wrapAdd(record->controlX, record->anchorX));
         penY = wrapAdd(penY, wrapAdd(record->controlY, record->anchorY));
     }
-    return record;
+    return true;
 }
 
 void ScriptParser::readShapeRecords(Shape *shape, int32_t level) {
@@ -183,8 +181,8 @@ void ScriptParser::readShapeRecords(Shape *shape, int32_t level) {
     // Every record takes at least six bits of the tag, so the tag bounds the loop and the memory
     // the records take; a long shape is as valid as a short one.
     while (!atTagEnd() && !isOverrun()) {
-        std::unique_ptr<ShapeRecord> record = readShapeRecord(level, penX, penY);
-        if (!record) break;
+        ShapeRecord record;
+        if (!readShapeRecord(level, penX, penY, record)) break;
         shape->addRecord(std::move(record));
     }
 }

@@ -94,7 +94,24 @@ void Shape::addRecord(std::unique_ptr<ShapeRecord> record) {
 
 void Shape::buildPaths() {
     paths.clear();
+    points.clear();
     fillTables.clear();
+    // The points each path will get, counted first, so that the point storage is allocated once
+    // at its final size: a path starts at each move (or at the first edge), and takes a point per
+    // straight edge and five per curve.
+    std::vector<uint32_t> pathPoints;
+    for (const ShapeRecord &r : records) {
+        if (r.type == StyleChange) {
+            if (r.flags & StateMoveTo) pathPoints.push_back(1);
+        } else if (r.type == CurvedEdge || r.type == StraightEdge) {
+            if (pathPoints.empty()) pathPoints.push_back(1);
+            pathPoints.back() += r.type == CurvedEdge ? 5 : 1;
+        }
+    }
+    paths.reserve(pathPoints.size());
+    size_t totalPoints = 0;
+    for (uint32_t n : pathPoints) totalPoints += n;
+    points.reserve(totalPoints);
     // The tables in force. A missing fill table (font glyphs) resolves fill indices to glyphFill;
     // an index beyond its table, or any line index without a line table, resolves to no style.
     int32_t table = -1;
@@ -146,6 +163,7 @@ void Shape::buildPaths() {
         path.firstTable = path.lastTable = table;
         covers(path, fill0Table);
         covers(path, fill1Table);
+        path.points = PathPoints(&points, points.size());
         path.points.push_back({x, y, 0, 0, fill0, fill1, line});
         paths.push_back(std::move(path));
         penX = x;
@@ -211,8 +229,11 @@ void Shape::buildPaths() {
     }
     // The records and paths of a shape stay as long as the movie: what growing them left spare
     // is given back, so that they take memory in proportion to the file.
+    anyLine = false;
+    for (const Path &path : paths)
+        for (const PathPoint &point : path.points) anyLine |= point.line != nullptr;
     trimCapacity(records);
-    for (Path &path : paths) trimCapacity(path.points);
+    trimCapacity(points);
     trimCapacity(paths);
     trimCapacity(fillTables);
 }
@@ -243,11 +264,9 @@ void Shape::render(GraphicSurface *device, Matrix *matrix, Cxform *cxform, int32
     if (!(m == lastMatrix)) {
         lastMatrix = m;
         transformCount++;
+        const matrixmath::AffinePoint transform(m);
         for (Path &path : paths)
-            for (PathPoint &p : path.points) {
-                p.devX = m.getX(p.x, p.y);
-                p.devY = m.getY(p.x, p.y);
-            }
+            for (PathPoint &p : path.points) transform.apply(p.x, p.y, p.devX, p.devY);
     }
     const bool mirrored = static_cast<double>(m.a) * static_cast<double>(m.d) < 0.0;
 
@@ -295,7 +314,7 @@ void Shape::render(GraphicSurface *device, Matrix *matrix, Cxform *cxform, int32
 
         int32_t left = INT32_MAX, right = INT32_MIN, top = INT32_MAX, bottom = INT32_MIN;
         for (size_t i = begin; i < end; i++) {
-            const std::vector<PathPoint> &pts = paths[i].points;
+            const PathPoints &pts = paths[i].points;
             for (size_t k = 0; k + 1 < pts.size(); k++) {
                 const PathPoint &p = pts[k];
                 const PathPoint &q = pts[k + 1];
@@ -315,9 +334,11 @@ void Shape::render(GraphicSurface *device, Matrix *matrix, Cxform *cxform, int32
         work += pixelsOnCanvas(left, top, right, bottom, width, height);
 
         if (!hit) {
+            // Lines are drawn only where a point carries a line style; without any, the walk
+            // finds nothing to draw.
             const LineStyle *currentLine = nullptr;
-            for (size_t i = begin; i < end; i++) {
-                const std::vector<PathPoint> &pts = paths[i].points;
+            for (size_t i = begin; anyLine && i < end; i++) {
+                const PathPoints &pts = paths[i].points;
                 for (size_t k = 0; k + 1 < pts.size(); k++) {
                     const PathPoint &p = pts[k];
                     if (p.line != currentLine && p.line)

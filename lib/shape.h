@@ -90,9 +90,33 @@ struct PathPoint {
     LineStyle *line = nullptr;
 };
 
+// The points of one path: a run of the shape's point storage, which holds every path's points
+// in one block (one allocation per shape rather than one per path). Read like a vector.
+class PathPoints {
+  public:
+    PathPoints() = default;
+    PathPoints(std::vector<PathPoint> *storage, size_t first) : storage(storage), first(first) {}
+    size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    PathPoint &operator[](size_t i) const { return (*storage)[first + i]; }
+    PathPoint &back() const { return (*this)[count - 1]; }
+    PathPoint *begin() const { return count ? storage->data() + first : nullptr; }
+    PathPoint *end() const { return count ? storage->data() + first + count : nullptr; }
+    // Appends a point to the storage, which must end with this run.
+    void push_back(const PathPoint &point) {
+        storage->push_back(point);
+        count++;
+    }
+
+  private:
+    std::vector<PathPoint> *storage = nullptr;
+    size_t first = 0;
+    size_t count = 0;
+};
+
 // A path's points are consecutive; the edge from point i goes to point i + 1.
 struct Path {
-    std::vector<PathPoint> points;
+    PathPoints points;
     FillStyle *fillStyles = nullptr;  // the tables in force when the path began
     int32_t fillStyleCount = 0;
     LineStyle *lineStyles = nullptr;
@@ -114,12 +138,16 @@ class Shape : public Character {
   public:
     Shape(int32_t id, int32_t defineLevel);
     ~Shape() override;
+    // Paths point into the shape's own point storage.
+    Shape(Shape &&) = delete;
+    Shape &operator=(Shape &&) = delete;
 
     void setBounds(const Rect &rect) { bounds = rect; }
     const Rect &getBounds() const { return bounds; }
     void setFillStyles(std::unique_ptr<FillStyle[]> styles, int32_t count);
     void setLineStyles(std::unique_ptr<LineStyle[]> styles, int32_t count);
     void addRecord(std::unique_ptr<ShapeRecord> record);
+    void addRecord(ShapeRecord &&record) { records.push_back(std::move(record)); }
     void buildPaths();
 
     int32_t execute(GraphicSurface *device, Matrix *matrix, Cxform *cxform) override;
@@ -150,10 +178,12 @@ class Shape : public Character {
     std::vector<ShapeRecord> records;
     Rect bounds;
     std::vector<Path> paths;
+    std::vector<PathPoint> points;  // every path's points, path after path
     std::vector<FillTable> fillTables;
     FillStyle glyphFill;
     Matrix lastMatrix;
     int32_t transformCount = 0;
+    bool anyLine = false;  // some point carries a line style (set by buildPaths)
 };
 
 #endif

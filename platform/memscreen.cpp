@@ -2,6 +2,7 @@
 #include "memscreen.h"
 
 #include "pixelcodec.h"
+#include "pmwin.h"
 #include "virtualscreen.h"
 
 using namespace vscreen;
@@ -26,10 +27,31 @@ HWND MemScreenCreateWindow(int width, int height) {
     return createWindow(s, width, height);
 }
 
+HWND MemScreenCreateChildWindow(HWND parent, int x, int y, int width, int height) {
+    return WinCreateWindow(parent, nullptr, nullptr, WS_VISIBLE, x, y, width, height, nullptr,
+                           HWND_TOP, 0, nullptr, nullptr);
+}
+
 void MemScreenDestroyWindow(HWND window) {
+    WinDestroyWindow(window);
+}
+
+int MemScreenReadComposed(HWND topLevel, BYTE *rgb) {
+    if (!rgb) return 0;
     State &s = state();
     std::lock_guard lock(s.mutex);
-    destroyWindow(s, fromHandle(window));
+    auto node = s.layout.find(fromHandle(topLevel));
+    if (node == s.layout.end()) return 0;
+    return compose(s, node->first, FOURCC_RGB3, rgb, static_cast<size_t>(node->second.width) * 3)
+               ? 1
+               : 0;
+}
+
+void MemScreenSimulateFailure(ULONG kinds, int count) {
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    for (int kind = 0; kind < 4; ++kind)
+        if (kinds & (1u << kind)) s.failures[kind] = count < 0 ? -1 : count;
 }
 
 const BYTE *MemScreenPixels(HWND window, int *width, int *height, int *rowBytes, FOURCC *encoding) {

@@ -21,12 +21,20 @@ extern "C" {
  * later use it. Returns 1, or 0 (and changes nothing) for a combination the screen cannot have.
  * The default is 32-bit RGB4. Depth 0 means no screen: DiveQueryCaps and DiveOpen fail. */
 int MemScreenConfigure(int bitsPerPixel, FOURCC encoding);
-/* Destroys every window, presentation space and blitter instance and restores the default
- * screen and the monotonic clock. Handles given out before are unknown afterwards. */
+/* Destroys every window, presentation space, region and blitter instance, empties the message
+ * queue, clears simulated failures, and restores the default screen and the monotonic clock.
+ * Handles given out before are unknown afterwards. */
 void MemScreenReset(void);
 
-/* A window of the given client size in pixels (0 is allowed), black, or NULL when too large. */
+/* A top-level window of the given client size in pixels (0 is allowed), black, shown, at (0, 0)
+ * on the desktop, with the procedure WinDefWindowProc and all of it to paint (a WM_PAINT waits in
+ * the queue); or NULL when too large. Top-level windows never cover one another. */
 HWND MemScreenCreateWindow(int width, int height);
+/* A shown child window of `parent` at (x, y) in the parent's coordinates (lower-left corner, y
+ * up), on top of its siblings: WinCreateWindow with WS_VISIBLE. NULL for an unknown parent or a
+ * bad size. */
+HWND MemScreenCreateChildWindow(HWND parent, int x, int y, int width, int height);
+/* Destroys a window of either kind with its children (WinDestroyWindow). */
 void MemScreenDestroyWindow(HWND window);
 
 /* The window's pixels as last blitted, in the screen's encoding, row 0 at the top; valid until
@@ -35,10 +43,24 @@ const BYTE *MemScreenPixels(HWND window, int *width, int *height, int *rowBytes,
 /* Converts the window's pixels to 8-bit R, G, B triples (width * height * 3 bytes, rows packed).
  * Returns 1, or 0 for an unknown window. */
 int MemScreenReadRGB(HWND window, BYTE *rgb);
+/* What a top-level window shows: its own pixels with every shown descendant drawn over them
+ * within its visible region, as 8-bit R, G, B triples (width * height * 3 bytes, rows packed, row
+ * 0 at the top). Returns 1, or 0 for an unknown or child window. */
+int MemScreenReadComposed(HWND topLevel, BYTE *rgb);
 /* How many blits reached the window since it was made. */
 int MemScreenBlitCount(HWND window);
 /* The pointer last set on the window (NULL before any). */
 HPOINTER MemScreenCurrentPointer(HWND window);
+
+/* Failures a test can make the window services report: the next `count` calls of the named
+ * kinds fail (count -1: until cleared; 0 clears). A WinGetPS failure returns NULL, a region
+ * failure 0 from GpiCreateRegion, a visible-region failure RGN_ERROR, a rectangle failure FALSE
+ * from GpiQueryRegionRects. */
+#define MEMSCREEN_FAIL_GETPS 0x01u
+#define MEMSCREEN_FAIL_CREATEREGION 0x02u
+#define MEMSCREEN_FAIL_VISIBLEREGION 0x04u
+#define MEMSCREEN_FAIL_QUERYREGIONRECTS 0x08u
+void MemScreenSimulateFailure(ULONG kinds, int count);
 
 /* Replaces the clock by a manual one at the given time (milliseconds); MemScreenAdvanceClock moves
  * it on. MemScreenRealClock returns to the monotonic clock. */

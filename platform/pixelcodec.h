@@ -9,6 +9,10 @@
 
 #include "pmtypes.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
+
 namespace pixelcodec {
 
 struct Rgb {
@@ -135,22 +139,120 @@ struct Bgr4 {
 // Converts n pixels of one row.
 using RowConverter = void (*)(const BYTE *src, BYTE *dst, int n);
 
+// The conversion through 8-bit channels, pixel by pixel: every pair of encodings has it, and the
+// fast conversions below must give the same bytes.
 template <class Src, class Dst>
-void convertRow(const BYTE *src, BYTE *dst, int n) {
+void convertRowByChannels(const BYTE *src, BYTE *dst, int n) {
     for (int i = 0; i < n; ++i)
         Dst::encode(dst + i * Dst::kBytes, Src::decode(src + i * Src::kBytes));
 }
 
+template <class Src, class Dst>
+void convertRow(const BYTE *src, BYTE *dst, int n) {
+    convertRowByChannels<Src, Dst>(src, dst, n);
+}
+
+// Unaligned words over byte buffers, allowed to alias them.
+typedef uint16_t __attribute__((may_alias, aligned(1))) Word16;
+typedef uint32_t __attribute__((may_alias, aligned(1))) Word32;
+
+#if defined(__x86_64__) || defined(__i386__)
+// Sixteen pixels at a time with byte shuffles, on processors that have them; returns how many
+// pixels it converted (a multiple of 16, or 0 without the instructions).
+template <bool Swap>
+__attribute__((target("ssse3"))) inline int dropFourthByteShuffled(const BYTE *src, BYTE *dst,
+                                                                   int n) {
+    // Pixel bytes 0..2 of four pixels packed into the low 12 bytes; a mask byte of -1 gives 0.
+    const __m128i keep =
+        Swap ? _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1)
+             : _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i *in = reinterpret_cast<const __m128i *>(src + 4 * i);
+        __m128i q0 = _mm_shuffle_epi8(_mm_loadu_si128(in), keep);
+        __m128i q1 = _mm_shuffle_epi8(_mm_loadu_si128(in + 1), keep);
+        __m128i q2 = _mm_shuffle_epi8(_mm_loadu_si128(in + 2), keep);
+        __m128i q3 = _mm_shuffle_epi8(_mm_loadu_si128(in + 3), keep);
+        // 12 useful bytes each, laid end to end in three 16-byte stores.
+        __m128i *out = reinterpret_cast<__m128i *>(dst + 3 * i);
+        _mm_storeu_si128(out, _mm_or_si128(q0, _mm_slli_si128(q1, 12)));
+        _mm_storeu_si128(out + 1, _mm_or_si128(_mm_srli_si128(q1, 4), _mm_slli_si128(q2, 8)));
+        _mm_storeu_si128(out + 2, _mm_or_si128(_mm_srli_si128(q2, 8), _mm_slli_si128(q3, 4)));
+    }
+    return i;
+}
+
+template <bool Swap>
+inline int dropFourthByteVector(const BYTE *src, BYTE *dst, int n) {
+    static const bool shuffles = __builtin_cpu_supports("ssse3");
+    return shuffles ? dropFourthByteShuffled<Swap>(src, dst, n) : 0;
+}
+#endif
+
 // 5-6-5 to 5-5-5 is a shift of red and green, with no trip through 8-bit channels (the result
-// is the same: widening green and narrowing it again drops its lowest bit).
+// is the same: widening green and narrowing it again drops its lowest bit). Word by word, which
+// the compiler turns into vector code.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// Wider vectors where the processor has them.
+__attribute__((target_clones("avx2", "default")))
+#endif
+inline void
+shiftR565ToR555(const BYTE *src, BYTE *dst, int n) {
+    const Word16 *in = reinterpret_cast<const Word16 *>(src);
+    Word16 *out = reinterpret_cast<Word16 *>(dst);
+    for (int i = 0; i < n; ++i) {
+        unsigned w = in[i];
+        out[i] = static_cast<uint16_t>((w >> 1 & 0x7FE0) | (w & 0x1F));
+    }
+}
+
 template <>
 inline void convertRow<R565, R555>(const BYTE *src, BYTE *dst, int n) {
-    for (int i = 0; i < n; ++i) {
-        unsigned w = src[2 * i] | src[2 * i + 1] << 8;
-        unsigned out = (w >> 1 & 0x7FE0) | (w & 0x1F);
-        dst[2 * i] = static_cast<BYTE>(out);
-        dst[2 * i + 1] = static_cast<BYTE>(out >> 8);
+    shiftR565ToR555(src, dst, n);
+}
+
+// 4-byte pixels to 3-byte ones: the first three bytes of every pixel, kept in order (Swap
+// false) or reversed (Swap true). Four pixels make three words.
+template <bool Swap>
+inline void dropFourthByte(const BYTE *src, BYTE *dst, int n) {
+    auto pixel = [src](int i) {
+        uint32_t v = reinterpret_cast<const Word32 *>(src)[i];
+        return Swap ? __builtin_bswap32(v) >> 8 : v & 0xFFFFFF;
+    };
+    int i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    i = dropFourthByteVector<Swap>(src, dst, n);
+#endif
+    for (; i + 4 <= n; i += 4) {
+        uint32_t a = pixel(i), b = pixel(i + 1), c = pixel(i + 2), d = pixel(i + 3);
+        Word32 *out = reinterpret_cast<Word32 *>(dst + 3 * i);
+        out[0] = a | b << 24;
+        out[1] = b >> 8 | c << 16;
+        out[2] = c >> 16 | d << 8;
     }
+    for (; i < n; ++i) {
+        uint32_t v = pixel(i);
+        dst[3 * i] = static_cast<BYTE>(v);
+        dst[3 * i + 1] = static_cast<BYTE>(v >> 8);
+        dst[3 * i + 2] = static_cast<BYTE>(v >> 16);
+    }
+}
+
+template <>
+inline void convertRow<Rgb4, Rgb3>(const BYTE *src, BYTE *dst, int n) {
+    dropFourthByte<false>(src, dst, n);
+}
+template <>
+inline void convertRow<Bgr4, Bgr3>(const BYTE *src, BYTE *dst, int n) {
+    dropFourthByte<false>(src, dst, n);
+}
+template <>
+inline void convertRow<Rgb4, Bgr3>(const BYTE *src, BYTE *dst, int n) {
+    dropFourthByte<true>(src, dst, n);
+}
+template <>
+inline void convertRow<Bgr4, Rgb3>(const BYTE *src, BYTE *dst, int n) {
+    dropFourthByte<true>(src, dst, n);
 }
 
 template <int Bytes>

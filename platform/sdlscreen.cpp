@@ -1,12 +1,14 @@
-// The desktop back end: the shared screen model, with every window mirrored by a desktop window.
-// Blits only convert into the window's pixel store (any thread, under the model's mutex); the
-// pump, on the desktop thread, uploads stores that changed into a streaming texture of the
-// desktop's own layout and presents them.
+// The desktop back end: the shared screen model, with every top-level window mirrored by a
+// desktop window. Blits and painting only write the windows' pixel stores (any thread, under the
+// model's mutex); the pump, on the desktop thread, composes each top-level window that changed
+// (its own pixels and its children's within their visible regions) into a streaming texture of
+// the desktop's own layout and presents it, and turns desktop events into window messages.
 #include "sdlscreen.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -26,9 +28,10 @@ struct DesktopWindow {
     SDL_Window *window = nullptr;
     SDL_Renderer *renderer = nullptr;
     SDL_Texture *texture = nullptr;
-    int width = 0;
+    int width = 0;  // of the texture
     int height = 0;
     HPOINTER wantedPointer = nullptr;
+    uint64_t underPointer = 0;  // the window the pointer was last over
 };
 
 // Touched only on the desktop thread.
@@ -38,6 +41,8 @@ struct Desktop {
     SDL_Cursor *arrow = nullptr;
     SDL_Cursor *text = nullptr;
     HPOINTER shownPointer = nullptr;
+    // The event a post from another thread pushes; read on that thread.
+    std::atomic<Uint32> wakeEvent{0};
 };
 
 Desktop &desktop() {
@@ -59,15 +64,11 @@ void present(DesktopWindow &w) {
 }
 
 // With the model's mutex held.
-void upload(DesktopWindow &d, const Window &w) {
-    pixelcodec::RowConverter convert = pixelcodec::converter(w.encoding, kTextureEncoding);
+void upload(State &s, DesktopWindow &d, uint64_t id) {
     void *pixels = nullptr;
     int pitch = 0;
-    if (!convert || SDL_LockTexture(d.texture, nullptr, &pixels, &pitch) != 0) return;
-    int rows = std::min(w.height, d.height), columns = std::min(w.width, d.width);
-    for (int y = 0; y < rows; ++y)
-        convert(w.pixels.data() + static_cast<size_t>(y) * w.rowBytes,
-                static_cast<BYTE *>(pixels) + static_cast<size_t>(y) * pitch, columns);
+    if (SDL_LockTexture(d.texture, nullptr, &pixels, &pitch) != 0) return;
+    compose(s, id, kTextureEncoding, static_cast<BYTE *>(pixels), static_cast<size_t>(pitch));
     SDL_UnlockTexture(d.texture);
 }
 
@@ -102,22 +103,125 @@ void applyPointer() {
     }
 }
 
+// The desktop's height, to turn its rows (down from the top) into y counting up.
+int desktopHeight(SDL_Window *window) {
+    SDL_Rect bounds{};
+    int display = SDL_GetWindowDisplayIndex(window);
+    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) return 0;
+    return bounds.h;
+}
+
+// The window's lower-left corner on the desktop, y up.
+POINTL desktopPosition(const DesktopWindow &w) {
+    int x = 0, y = 0, width = 0, height = 0;
+    SDL_GetWindowPosition(w.window, &x, &y);
+    SDL_GetWindowSize(w.window, &width, &height);
+    return POINTL{x, desktopHeight(w.window) - (y + height)};
+}
+
+// Shows what changed since the last call and applies the wanted pointers.
+void showChanges() {
+    Desktop &d = desktop();
+    std::vector<uint64_t> changed;
+    {
+        State &s = state();
+        std::lock_guard lock(s.mutex);
+        for (auto &[id, w] : d.windows) {
+            auto found = s.windows.find(id);
+            auto node = s.layout.find(id);
+            if (found == s.windows.end() || node == s.layout.end()) continue;
+            auto under = s.windows.find(w.underPointer);
+            w.wantedPointer = under != s.windows.end() && topLevelOf(s.layout, w.underPointer) == id
+                                  ? under->second.pointer
+                                  : found->second.pointer;
+            if (node->second.width != w.width || node->second.height != w.height) {
+                // Resized: by the user (the desktop window has the size already) or by a call.
+                SDL_Texture *texture = SDL_CreateTexture(
+                    w.renderer, kTextureFormat, SDL_TEXTUREACCESS_STREAMING,
+                    std::max(node->second.width, 1), std::max(node->second.height, 1));
+                if (!texture) continue;
+                SDL_DestroyTexture(w.texture);
+                w.texture = texture;
+                w.width = node->second.width;
+                w.height = node->second.height;
+                int shownWidth = 0, shownHeight = 0;
+                SDL_GetWindowSize(w.window, &shownWidth, &shownHeight);
+                if (shownWidth != w.width || shownHeight != w.height)
+                    SDL_SetWindowSize(w.window, std::max(w.width, 1), std::max(w.height, 1));
+                found->second.dirty = true;
+            }
+            if (!found->second.dirty) continue;
+            upload(s, w, id);
+            found->second.dirty = false;
+            changed.push_back(id);
+        }
+    }
+    for (uint64_t id : changed) present(d.windows[id]);
+    applyPointer();
+}
+
 ULONG virtualKeyOf(SDL_Keycode key) {
     switch (key) {
         case SDLK_LEFT:
-            return SDLSCREEN_VK_LEFT;
+            return VK_LEFT;
         case SDLK_UP:
-            return SDLSCREEN_VK_UP;
+            return VK_UP;
         case SDLK_RIGHT:
-            return SDLSCREEN_VK_RIGHT;
+            return VK_RIGHT;
         case SDLK_DOWN:
-            return SDLSCREEN_VK_DOWN;
+            return VK_DOWN;
+        case SDLK_HOME:
+            return VK_HOME;
+        case SDLK_END:
+            return VK_END;
+        case SDLK_PAGEUP:
+            return VK_PAGEUP;
+        case SDLK_PAGEDOWN:
+            return VK_PAGEDOWN;
+        case SDLK_INSERT:
+            return VK_INSERT;
+        case SDLK_DELETE:
+            return VK_DELETE;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return VK_NEWLINE;
+        case SDLK_ESCAPE:
+            return VK_ESC;
+        case SDLK_BACKSPACE:
+            return VK_BACKSPACE;
+        case SDLK_TAB:
+            return VK_TAB;
+        default:
+            if (key >= SDLK_F1 && key <= SDLK_F12) return VK_F1 + (key - SDLK_F1);
+            return 0;
+    }
+}
+
+// The character a virtual key also types (Return, Escape, Backspace, Tab), or 0.
+ULONG characterOfVirtualKey(ULONG key) {
+    switch (key) {
+        case VK_NEWLINE:
+            return '\r';
+        case VK_ESC:
+            return 0x1B;
+        case VK_BACKSPACE:
+            return '\b';
+        case VK_TAB:
+            return '\t';
         default:
             return 0;
     }
 }
 
-// Turns one desktop event into ours; false for events we do not pass on.
+ULONG modifierFlags(Uint16 mod) {
+    ULONG flags = 0;
+    if (mod & KMOD_SHIFT) flags |= KC_SHIFT;
+    if (mod & KMOD_CTRL) flags |= KC_CTRL;
+    if (mod & KMOD_ALT) flags |= KC_ALT;
+    return flags;
+}
+
+// Turns one desktop event into ours for SdlScreenPump; false for events we do not pass on.
 bool translate(const SDL_Event &e, SdlScreenEvent *out) {
     *out = SdlScreenEvent{};
     switch (e.type) {
@@ -151,7 +255,7 @@ bool translate(const SDL_Event &e, SdlScreenEvent *out) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             ULONG key = virtualKeyOf(e.key.keysym.sym);
-            if (!key) return false;
+            if (key < VK_LEFT || key > VK_DOWN) return false;  // the arrows only
             out->window = toHandle<HWND>(handleOfDesktopWindow(e.key.windowID));
             out->message = SDLSCREEN_CHAR;
             out->keyFlags =
@@ -179,6 +283,153 @@ bool translate(const SDL_Event &e, SdlScreenEvent *out) {
     }
 }
 
+// The window under a desktop pointer position (rows down from the window's top) and the point in
+// its coordinates; 0 when there is none.
+uint64_t pointerTarget(uint64_t top, int column, int row, POINTL *local) {
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    auto node = s.layout.find(top);
+    if (node == s.layout.end()) return 0;
+    LONG x = column, y = node->second.height - 1 - row;
+    uint64_t target = windowAt(s.layout, top, x, y);
+    if (!target) return 0;
+    POINTL o = originInTop(s.layout, target);
+    *local = POINTL{x - o.x, y - o.y};
+    return target;
+}
+
+// The focus window when it lies in `top`, else `top` itself.
+HWND keyTarget(uint64_t top) {
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.focus && topLevelOf(s.layout, s.focus) == top) return toHandle<HWND>(s.focus);
+    return toHandle<HWND>(top);
+}
+
+void postChar(uint64_t top, ULONG flags, ULONG character, ULONG virtualKey) {
+    WinPostMsg(keyTarget(top), WM_CHAR, MPFROMSH2CH(flags, 1, 0),
+               MPFROM2SHORT(character, virtualKey));
+}
+
+// Turns one desktop event into window messages.
+void dispatch(const SDL_Event &e) {
+    Desktop &d = desktop();
+    switch (e.type) {
+        case SDL_QUIT:
+            WinPostMsg(nullptr, WM_QUIT, MPVOID, MPVOID);
+            return;
+        case SDL_MOUSEMOTION: {
+            uint64_t top = handleOfDesktopWindow(e.motion.windowID);
+            POINTL p{};
+            uint64_t target = top ? pointerTarget(top, e.motion.x, e.motion.y, &p) : 0;
+            if (top) d.windows[top].underPointer = target;
+            if (target)
+                WinPostMsg(toHandle<HWND>(target), WM_MOUSEMOVE, MPFROM2SHORT(p.x, p.y),
+                           MPFROM2SHORT(0, modifierFlags(SDL_GetModState())));
+            return;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (e.button.button != SDL_BUTTON_LEFT) return;
+            uint64_t top = handleOfDesktopWindow(e.button.windowID);
+            POINTL p{};
+            uint64_t target = top ? pointerTarget(top, e.button.x, e.button.y, &p) : 0;
+            if (!target) return;
+            HWND h = toHandle<HWND>(target);
+            if (e.type == SDL_MOUSEBUTTONDOWN) WinSetFocus(HWND_DESKTOP, h);
+            WinPostMsg(h, e.type == SDL_MOUSEBUTTONDOWN ? WM_BUTTON1DOWN : WM_BUTTON1UP,
+                       MPFROM2SHORT(p.x, p.y), MPFROM2SHORT(0, modifierFlags(SDL_GetModState())));
+            return;
+        }
+        case SDL_TEXTINPUT: {
+            uint64_t top = handleOfDesktopWindow(e.text.windowID);
+            if (!top) return;
+            ULONG modifiers = modifierFlags(SDL_GetModState());
+            for (const char *c = e.text.text; *c; ++c) {
+                auto ch = static_cast<unsigned char>(*c);
+                if (ch >= 0x80) return;  // plain characters only
+                postChar(top, KC_CHAR | modifiers, ch, 0);
+            }
+            return;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            uint64_t top = handleOfDesktopWindow(e.key.windowID);
+            if (!top) return;
+            bool up = e.type == SDL_KEYUP;
+            ULONG flags = modifierFlags(e.key.keysym.mod) | (up ? KC_KEYUP : 0);
+            if (e.key.repeat) flags |= KC_PREVDOWN;
+            ULONG key = virtualKeyOf(e.key.keysym.sym);
+            if (key) {
+                ULONG character = up ? 0 : characterOfVirtualKey(key);
+                postChar(top, flags | KC_VIRTUALKEY | (character ? KC_CHAR : 0), character, key);
+            } else if (up && e.key.keysym.sym > 0 && e.key.keysym.sym < 0x80) {
+                // The release of a key that typed a character (the press came as text).
+                postChar(top, flags, static_cast<ULONG>(e.key.keysym.sym), 0);
+            }
+            return;
+        }
+        case SDL_DROPFILE: {
+            uint64_t top = handleOfDesktopWindow(e.drop.windowID);
+            if (!top && d.windows.size() == 1) top = d.windows.begin()->first;
+            if (top && e.drop.file)
+                WinSendMsg(toHandle<HWND>(top), SDLSCREEN_WM_DROPFILE, MPFROMP(e.drop.file),
+                           MPVOID);
+            SDL_free(e.drop.file);
+            return;
+        }
+        case SDL_WINDOWEVENT: {
+            uint64_t top = handleOfDesktopWindow(e.window.windowID);
+            if (!top) return;
+            HWND h = toHandle<HWND>(top);
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_EXPOSED: {
+                    WinInvalidateRect(h, nullptr, TRUE);
+                    State &s = state();
+                    std::lock_guard lock(s.mutex);
+                    markChanged(s, top);
+                    return;
+                }
+                case SDL_WINDOWEVENT_CLOSE:
+                    WinPostMsg(h, WM_CLOSE, MPVOID, MPVOID);
+                    return;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    WinSetWindowPos(h, nullptr, 0, 0, e.window.data1, e.window.data2, SWP_SIZE);
+                    return;
+                case SDL_WINDOWEVENT_MOVED: {
+                    POINTL p = desktopPosition(d.windows[top]);
+                    WinSetWindowPos(h, nullptr, p.x, p.y, 0, 0, SWP_MOVE);
+                    return;
+                }
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN:
+                    WinShowWindow(h, FALSE);
+                    return;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_SHOWN:
+                    WinShowWindow(h, TRUE);
+                    return;
+                default:
+                    return;
+            }
+        }
+        default:
+            return;
+    }
+}
+
+int pumpForQueue(int timeoutMs) {
+    return SdlScreenDispatchEvents(timeoutMs);
+}
+
+void wakeDesktop() {
+    Uint32 type = desktop().wakeEvent.load();
+    if (type == 0 || type == static_cast<Uint32>(-1)) return;
+    SDL_Event e{};
+    e.type = type;
+    SDL_PushEvent(&e);
+}
+
 }  // namespace
 
 extern "C" {
@@ -188,28 +439,38 @@ int SdlScreenInit(void) {
     if (d.started) return 1;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 0;
     d.started = true;
+    d.wakeEvent = SDL_RegisterEvents(1);
     State &s = state();
     std::lock_guard lock(s.mutex);
     s.depth = 32;
     s.encoding = kTextureEncoding;
+    s.pump = pumpForQueue;
+    s.wakePump = wakeDesktop;
+    s.pumpThread = std::this_thread::get_id();
     return 1;
 }
 
 void SdlScreenQuit(void) {
     Desktop &d = desktop();
     if (!d.started) return;
-    {
-        State &s = state();
-        std::lock_guard lock(s.mutex);
-        for (auto &[id, w] : d.windows) destroyWindow(s, id);
-    }
+    std::vector<uint64_t> tops;
+    for (auto &[id, w] : d.windows) tops.push_back(id);
+    for (uint64_t id : tops) WinDestroyWindow(toHandle<HWND>(id));
     for (auto &[id, w] : d.windows) closeDesktopWindow(w);
     d.windows.clear();
     if (d.arrow) SDL_FreeCursor(d.arrow);
     if (d.text) SDL_FreeCursor(d.text);
     d.arrow = d.text = nullptr;
     d.shownPointer = nullptr;
+    {
+        State &s = state();
+        std::lock_guard lock(s.mutex);
+        s.pump = nullptr;
+        s.wakePump = nullptr;
+        s.pumpThread = std::thread::id();
+    }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    d.wakeEvent = 0;
     d.started = false;
 }
 
@@ -242,12 +503,21 @@ HWND SdlScreenCreateWindow(const char *title, int width, int height) {
     if (w.renderer)
         w.texture = SDL_CreateTexture(w.renderer, kTextureFormat, SDL_TEXTUREACCESS_STREAMING,
                                       width, height);
+    State &s = state();
     if (!w.texture) {
         closeDesktopWindow(w);
-        State &s = state();
         std::lock_guard lock(s.mutex);
         destroyWindow(s, fromHandle(handle));
         return nullptr;
+    }
+    POINTL position = desktopPosition(w);
+    {
+        std::lock_guard lock(s.mutex);
+        Node &node = s.layout.at(fromHandle(handle));
+        node.x = position.x;
+        node.y = position.y;
+        findWindow(s, handle)->lastOnDesktop = {
+            RECTL{position.x, position.y, position.x + width, position.y + height}};
     }
     d.windows[fromHandle(handle)] = w;
     return handle;
@@ -257,40 +527,47 @@ void SdlScreenDestroyWindow(HWND window) {
     Desktop &d = desktop();
     auto it = d.windows.find(fromHandle(window));
     if (it == d.windows.end()) return;
-    {
-        State &s = state();
-        std::lock_guard lock(s.mutex);
-        destroyWindow(s, it->first);
-    }
+    WinDestroyWindow(window);
     closeDesktopWindow(it->second);
     d.windows.erase(it);
+}
+
+int SdlScreenSetResizable(HWND window, int resizable) {
+    Desktop &d = desktop();
+    auto it = d.windows.find(fromHandle(window));
+    if (it == d.windows.end()) return 0;
+    SDL_SetWindowResizable(it->second.window, resizable ? SDL_TRUE : SDL_FALSE);
+    return 1;
+}
+
+int SdlScreenDispatchEvents(int timeoutMs) {
+    Desktop &d = desktop();
+    if (!d.started) return 0;
+    showChanges();
+    int count = 0;
+    SDL_Event e;
+    if (timeoutMs > 0 && !SDL_PollEvent(nullptr)) SDL_WaitEventTimeout(nullptr, timeoutMs);
+    while (SDL_PollEvent(&e)) {
+        if (e.type == d.wakeEvent) continue;
+        dispatch(e);
+        ++count;
+    }
+    // What the events changed (a resize, an exposure) shows at once.
+    if (count) showChanges();
+    return count;
 }
 
 int SdlScreenPump(SdlScreenEvent *events, int max, int timeoutMs) {
     Desktop &d = desktop();
     if (!d.started) return 0;
-    std::vector<uint64_t> changed;
-    {
-        State &s = state();
-        std::lock_guard lock(s.mutex);
-        for (auto &[id, w] : d.windows) {
-            auto found = s.windows.find(id);
-            if (found == s.windows.end()) continue;
-            w.wantedPointer = found->second.pointer;
-            if (!found->second.dirty) continue;
-            upload(w, found->second);
-            found->second.dirty = false;
-            changed.push_back(id);
-        }
-    }
-    for (uint64_t id : changed) present(d.windows[id]);
-    applyPointer();
-
+    showChanges();
     int count = 0;
     SDL_Event e;
     if (timeoutMs > 0 && !SDL_PollEvent(nullptr)) SDL_WaitEventTimeout(nullptr, timeoutMs);
-    while (count < max && SDL_PollEvent(&e))
+    while (count < max && SDL_PollEvent(&e)) {
+        if (e.type == SDL_DROPFILE) SDL_free(e.drop.file);
         if (events && translate(e, &events[count])) ++count;
+    }
     return count;
 }
 

@@ -10,6 +10,18 @@
 
 namespace vscreen {
 
+namespace {
+
+ULONG monotonicMilliseconds() {
+    using namespace std::chrono;
+    static const steady_clock::time_point start = steady_clock::now();
+    auto elapsed = duration_cast<milliseconds>(steady_clock::now() - start).count();
+    // Wraps after 49 days, as the system clock it stands for does.
+    return static_cast<ULONG>(elapsed);
+}
+
+}  // namespace
+
 State &state() {
     static State s;
     return s;
@@ -75,20 +87,70 @@ HWND createWindow(State &s, int width, int height) {
     w.encoding = encoding;
     w.rowBytes = width * pixelcodec::bytesPerPixel(encoding);
     w.pixels.assign(static_cast<size_t>(w.rowBytes) * height, 0);
+    w.procedure = WinDefWindowProc;
+    Node &node = s.layout[id];
+    node.width = width;
+    node.height = height;
+    // Shown at once, with everything to paint.
+    if (width > 0 && height > 0) {
+        w.update = RECTL{0, 0, width, height};
+        w.lastVisible = {w.update};
+        w.lastOnDesktop = w.lastVisible;
+    }
     return toHandle<HWND>(id);
 }
 
-void destroyWindow(State &s, uint64_t id) {
-    if (!s.windows.erase(id)) return;
+void forgetWindow(State &s, uint64_t id) {
+    s.windows.erase(id);
     for (auto it = s.presentationSpaces.begin(); it != s.presentationSpaces.end();) {
-        if (it->second == id)
+        if (it->second.window == id) {
+            uint64_t ps = it->first;
+            std::erase_if(s.regions, [ps](const auto &entry) { return entry.second.ps == ps; });
             it = s.presentationSpaces.erase(it);
-        else
+        } else {
             ++it;
+        }
     }
+    std::erase_if(s.queue, [id](const QMSG &m) { return fromHandle(m.hwnd) == id; });
     for (auto &[handle, inst] : s.instances)
         if (inst.window == id) inst.window = 0;
     if (s.lastPsWindow == id) s.lastPsWindow = 0;
+    if (s.focus == id) s.focus = 0;
+}
+
+namespace {
+
+void forgetSubtree(State &s, uint64_t id) {
+    auto it = s.layout.find(id);
+    if (it == s.layout.end()) return;
+    std::vector<uint64_t> children = it->second.children;
+    for (uint64_t child : children) forgetSubtree(s, child);
+    forgetWindow(s, id);
+    s.layout.erase(id);
+}
+
+}  // namespace
+
+void destroyWindow(State &s, uint64_t id) {
+    auto it = s.layout.find(id);
+    if (it == s.layout.end()) return;
+    uint64_t parent = it->second.parent;
+    if (parent) {
+        markChanged(s, parent);
+        std::erase(s.layout[parent].children, id);
+    }
+    forgetSubtree(s, id);
+}
+
+bool failureDue(State &s, int kind) {
+    int &left = s.failures[kind];
+    if (left == 0) return false;
+    if (left > 0) --left;
+    return true;
+}
+
+ULONG currentTime(State &s) {
+    return s.manualClock ? s.manualTime : monotonicMilliseconds();
 }
 
 LONG sysPointerId(HPOINTER pointer) {
@@ -101,9 +163,14 @@ void reset(State &s) {
     s.depth = 32;
     s.encoding = FOURCC_RGB4;
     s.windows.clear();
+    s.layout.clear();
     s.presentationSpaces.clear();
+    s.regions.clear();
     s.instances.clear();
+    s.queue.clear();
     s.lastPsWindow = 0;
+    s.focus = 0;
+    for (int &f : s.failures) f = 0;
     s.manualClock = false;
     s.manualTime = 0;
     // nextHandle keeps counting, so no old handle ever names a new object.
@@ -135,14 +202,6 @@ constexpr FOURCC kImageEncodings[] = {FOURCC_LUT8, FOURCC_R555, FOURCC_R565, FOU
 bool isImageEncoding(FOURCC encoding) {
     return std::find(std::begin(kImageEncodings), std::end(kImageEncodings), encoding) !=
            std::end(kImageEncodings);
-}
-
-ULONG monotonicMilliseconds() {
-    using namespace std::chrono;
-    static const steady_clock::time_point start = steady_clock::now();
-    auto elapsed = duration_cast<milliseconds>(steady_clock::now() - start).count();
-    // Wraps after 49 days, as the system clock it stands for does.
-    return static_cast<ULONG>(elapsed);
 }
 
 // Copies the rectangle [x0, x1) x [y0, y1) (top-down rows) of the image onto the window.
@@ -301,7 +360,7 @@ ULONG DiveBlitImage(HDIVE instance, ULONG sourceBuffer, ULONG destinationBuffer)
         }
     }
     ++window.blitCount;
-    window.dirty = true;
+    markChanged(s, found->first);
     return DIVE_SUCCESS;
 }
 
@@ -314,9 +373,9 @@ ULONG DiveClose(HDIVE instance) {
 HPS WinGetPS(HWND window) {
     State &s = state();
     std::lock_guard lock(s.mutex);
-    if (!findWindow(s, window)) return nullptr;
+    if (!findWindow(s, window) || failureDue(s, 0)) return nullptr;
     uint64_t id = s.nextHandle++;
-    s.presentationSpaces[id] = fromHandle(window);
+    s.presentationSpaces[id].window = fromHandle(window);
     s.lastPsWindow = fromHandle(window);
     return toHandle<HPS>(id);
 }
@@ -324,7 +383,12 @@ HPS WinGetPS(HWND window) {
 BOOL WinReleasePS(HPS ps) {
     State &s = state();
     std::lock_guard lock(s.mutex);
-    return s.presentationSpaces.erase(fromHandle(ps)) ? TRUE : FALSE;
+    uint64_t id = fromHandle(ps);
+    auto it = s.presentationSpaces.find(id);
+    if (it == s.presentationSpaces.end() || it->second.painting) return FALSE;
+    std::erase_if(s.regions, [id](const auto &entry) { return entry.second.ps == id; });
+    s.presentationSpaces.erase(it);
+    return TRUE;
 }
 
 BOOL WinQueryWindowRect(HWND window, RECTL *rect) {
@@ -366,7 +430,7 @@ HAB WinQueryAnchorBlock(HWND window) {
 ULONG WinGetCurrentTime(HAB) {
     State &s = state();
     std::lock_guard lock(s.mutex);
-    return s.manualClock ? s.manualTime : monotonicMilliseconds();
+    return currentTime(s);
 }
 
 LONG GpiQueryColorIndex(HPS ps, ULONG, LONG rgb) {

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(fuzz_movie fuzz_shape fuzz_bitmap fuzz_font fuzz_fills)
+[ ${#targets[@]} -eq 0 ] && targets=(fuzz_movie fuzz_shape fuzz_bitmap fuzz_font fuzz_fills fuzz_sound)
 scripts/setup.sh
 CC=clang CXX=clang++ scripts/build.sh build-fuzz -DSWF_FUZZ=ON -DSWF_SANITIZE=address,undefined \
     -DSWF_BUILD_TESTS=OFF -DSWF_BUILD_BENCH=OFF -DSWF_SDL=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -8,7 +8,7 @@ packages=(
   libjpeg62-turbo-dev zlib1g-dev libpng-dev libsdl2-dev
   clang clang-format libclang-rt-14-dev valgrind
   libgumbo-dev liblzma-dev libmpg123-dev libcairo2-dev
-  lame xvfb xauth xdotool x11-apps
+  lame xvfb xauth xdotool x11-apps libx11-dev
 )
 if [ "${SWF_SETUP_EXTRA:-}" != "" ]; then
   # shellcheck disable=SC2206

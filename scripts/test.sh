@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: once in a normal build (build/), once under ASan+UBSan
-# (build-asan/, benchmarks off). Prints ctest's summary line for each; fails when any test fails.
+# (build-asan/, benchmarks off), and the plug-in shell's tests (label "shell") and the sound
+# mixer's under TSan (build-tsan/). Prints ctest's summary line for each; fails when any test fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh || exit 1
@@ -19,7 +20,7 @@ run_suite() {
         return
     fi
     local log="$dir/ctest.log"
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs" 2>&1 | tee "$log"
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" ${CTEST_ARGS:-} 2>&1 | tee "$log"
     local rc=${PIPESTATUS[0]}
     local line
     line=$(grep -E 'tests passed|tests failed' "$log" | tail -n 1)
@@ -32,6 +33,12 @@ run_suite "normal" build
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 run_suite "asan+ubsan" build-asan -DSWF_SANITIZE=address,undefined -DSWF_BUILD_BENCH=OFF \
+    -DCMAKE_BUILD_TYPE=Debug
+CTEST_ARGS="-L shell" run_suite "tsan (shell)" build-tsan -DSWF_SANITIZE=thread \
+    -DSWF_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+# The mixer and the audio output: a player thread starting sounds, an audio thread mixing them.
+CTEST_ARGS='-R ^(Mixer|SoundOutput|Audio|AudioUnderruns|SdlAudio|Mp3Sound)\.' \
+    run_suite "tsan (sound)" build-tsan -DSWF_SANITIZE=thread -DSWF_BUILD_BENCH=OFF \
     -DCMAKE_BUILD_TYPE=Debug
 
 echo

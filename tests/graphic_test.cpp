@@ -356,6 +356,8 @@ TEST_F(Surface, HitTestReadsTheSlotUnderThePixel) {
     s->hitMap[4] = static_cast<uint8_t>(a);
     s->hitMap[5] = static_cast<uint8_t>(a);
     s->hitMap[6] = static_cast<uint8_t>(b);
+    s->noteHitArea(static_cast<uint8_t>(a), 0, 1, 2, 2);
+    s->noteHitArea(static_cast<uint8_t>(b), 2, 1, 3, 2);
     EXPECT_EQ(s->hitTest(11, 0, 1), 1);
     EXPECT_EQ(s->hitTest(11, 1, 1), 1);
     EXPECT_EQ(s->hitTest(11, 2, 1), 0);

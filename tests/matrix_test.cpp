@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
 
 TEST(Matrix, MapsAndTruncatesTowardZero) {
     Matrix id;
@@ -81,5 +85,99 @@ TEST(Cxform, CapsAboveButNotBelow) {
         EXPECT_EQ(out.green, 40);
         EXPECT_EQ(out.alpha, 0.25f);
         EXPECT_EQ(out.pixel, 99u);
+    }
+}
+
+namespace {
+
+// The extended-precision evaluation the matrix operations are defined by, written out plainly.
+int32_t extendedAffine(float a, float b, int32_t t, int32_t x, int32_t y) {
+    long double v = static_cast<long double>(a) * x + static_cast<long double>(b) * y + t;
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0L) return INT32_MAX;
+    if (v <= -2147483648.0L) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+float extendedProductSum(float a1, float b1, float a2, float b2) {
+    using ld = long double;
+    return static_cast<float>(ld(a1) * b1 + ld(a2) * b2);
+}
+
+}  // namespace
+
+TEST(Matrix, FastArithmeticEqualsTheExtendedOneOnRandomInput) {
+    // Floats of every magnitude (sums of far-apart exponents are the ones double cannot hold),
+    // integers from small twips to the int32 ends, and the odd NaN and infinity.
+    const uint32_t seed = std::random_device{}();
+    std::mt19937 rng(seed);
+    auto anyFloat = [&]() -> float {
+        switch (rng() % 16) {
+            case 0:
+                return std::numeric_limits<float>::quiet_NaN();
+            case 1:
+                return (rng() & 1) ? INFINITY : -INFINITY;
+            case 2:
+                return 0.0f;
+            case 3:
+            case 4:
+                // As the file stores them: 16.16 fixed point.
+                return static_cast<float>(static_cast<int32_t>(rng()) >> (rng() % 16)) / 65536.0f;
+            default: {
+                const float m = static_cast<float>(static_cast<int32_t>(rng())) / 2147483648.0f;
+                return std::ldexp(m, static_cast<int>(rng() % 80) - 40);
+            }
+        }
+    };
+    auto anyInt = [&]() -> int32_t {
+        switch (rng() % 6) {
+            case 0:
+                return static_cast<int32_t>(rng());
+            case 1:
+                return (rng() & 1) ? INT32_MAX - static_cast<int32_t>(rng() % 3)
+                                   : INT32_MIN + static_cast<int32_t>(rng() % 3);
+            case 2:
+                return static_cast<int32_t>(rng() % (1u << 30)) - (1 << 29);
+            default:
+                return static_cast<int32_t>(rng() % 400001) - 200000;
+        }
+    };
+    for (int i = 0; i < 300000; i++) {
+        Matrix m;
+        m.a = anyFloat(), m.b = anyFloat(), m.c = anyFloat(), m.d = anyFloat();
+        m.tx = anyInt(), m.ty = anyInt();
+        const int32_t x = anyInt(), y = anyInt();
+        ASSERT_EQ(m.getX(x, y), extendedAffine(m.a, m.b, m.tx, x, y))
+            << "a " << m.a << " b " << m.b << " tx " << m.tx << " at " << x << "," << y << ", seed "
+            << seed;
+        ASSERT_EQ(m.getY(x, y), extendedAffine(m.c, m.d, m.ty, x, y)) << "seed " << seed;
+        // The prepared forms, at this point and at points of every size around it.
+        const matrixmath::AffineCoordinate prepared(m.a, m.b, m.tx);
+        const matrixmath::AffinePoint both(m);
+        for (int32_t shift : {0, 1, 4, 9, 13, 17, 21, 26}) {
+            const int32_t px = x >> shift;
+            // Odd shifts take the other sign too (a shift of 1 or more brings -INT32_MIN in range).
+            const int32_t py = static_cast<int32_t>((shift & 1 ? -int64_t{y} : y) >> shift);
+            ASSERT_EQ(prepared.apply(px, py), extendedAffine(m.a, m.b, m.tx, px, py))
+                << "prepared a " << m.a << " b " << m.b << " tx " << m.tx << " at " << px << ","
+                << py << ", seed " << seed;
+            int32_t bx = 0, by = 0;
+            both.apply(px, py, bx, by);
+            ASSERT_EQ(bx, extendedAffine(m.a, m.b, m.tx, px, py)) << "point x, seed " << seed;
+            ASSERT_EQ(by, extendedAffine(m.c, m.d, m.ty, px, py)) << "point y, seed " << seed;
+        }
+        Matrix n;
+        n.a = anyFloat(), n.b = anyFloat(), n.c = anyFloat(), n.d = anyFloat();
+        n.tx = x, n.ty = y;
+        const Matrix p = m * n;
+        const float expected[4] = {
+            extendedProductSum(m.a, n.a, m.b, n.c), extendedProductSum(m.a, n.b, m.b, n.d),
+            extendedProductSum(m.c, n.a, m.d, n.c), extendedProductSum(m.c, n.b, m.d, n.d)};
+        const float got[4] = {p.a, p.b, p.c, p.d};
+        for (int k = 0; k < 4; k++)
+            ASSERT_EQ(std::memcmp(&got[k], &expected[k], sizeof(float)), 0)
+                << "entry " << k << ": " << got[k] << " against " << expected[k] << ", seed "
+                << seed;
+        ASSERT_EQ(p.tx, extendedAffine(m.a, m.b, m.tx, x, y)) << "seed " << seed;
     }
 }

@@ -563,3 +563,40 @@ TEST(ProgramApply, RemovingAnInteractiveCharacterGivesBackItsHitSlot) {
     p->tick(&device, nullptr);  // placed again: the area is drawn again
     EXPECT_EQ(button->hitAreaCount, 2);
 }
+
+TEST(ProgramActions, ListsKeepTheirRecordsInPlaceAndInOrder) {
+    // Enough records to fill several blocks: every record made stays where it was made, the
+    // links follow the order of appending, and a moved list takes them all along.
+    ActionList list;
+    std::vector<ActionRecord *> made;
+    for (int32_t i = 0; i < 3000; i++) {
+        ActionRecord *r = list.append();
+        r->code = ActionGotoFrame;
+        r->frame = i;
+        made.push_back(r);
+    }
+    auto copied = std::make_unique<ActionRecord>();
+    copied->code = ActionGetURL;
+    copied->urlCopy = "a URL long enough to live outside the string itself";
+    copied->targetCopy = "_top";
+    copied->url = copied->urlCopy.c_str();
+    copied->target = copied->targetCopy.c_str();
+    made.push_back(list.append(std::move(copied)));
+    ActionList moved = std::move(list);
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(list.head(), nullptr);
+    ASSERT_EQ(moved.size(), made.size());
+    size_t n = 0;
+    for (ActionRecord *r = moved.head(); r; r = r->next, n++) {
+        ASSERT_LT(n, made.size());
+        ASSERT_EQ(r, made[n]) << "record " << n;
+        if (n < 3000) {
+            ASSERT_EQ(r->frame, static_cast<int32_t>(n));
+        }
+    }
+    EXPECT_EQ(n, made.size());
+    const ActionRecord *url = made.back();
+    EXPECT_EQ(url->url, url->urlCopy.c_str());
+    EXPECT_EQ(url->target, url->targetCopy.c_str());
+    EXPECT_STREQ(url->target, "_top");
+}

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "core_fixture.h"
@@ -542,4 +543,74 @@ TEST(ScriptCorpus, EveryFileLoadsOrIsRefused) {
                   f.field("rect_twips"));
     }
     EXPECT_GT(files, 0);
+}
+
+namespace {
+
+// The bit reader as the format reads it, one byte at a time: the reference for the word reader.
+struct ByteBitReader {
+    const Bytes &bytes;
+    uint32_t position = 0;
+    int32_t bitCount = 0;
+    uint32_t bitBuffer = 0;
+    bool overrun = false;
+
+    uint32_t nextByte() {
+        if (position >= bytes.size()) {
+            overrun = true;
+            position = static_cast<uint32_t>(bytes.size());
+            return 0;
+        }
+        return bytes[position++];
+    }
+    uint32_t bits(int32_t n) {
+        if (n <= 0) return 0;
+        uint32_t v = 0;
+        for (;;) {
+            const int32_t s = n - bitCount;
+            if (s > 0) {
+                if (s < 32) v |= bitBuffer << s;
+                n = s;
+                bitBuffer = nextByte();
+                bitCount = 8;
+            } else {
+                v |= bitBuffer >> -s;
+                bitCount -= n;
+                bitBuffer &= 0xFFu >> (8 - bitCount);
+                return v;
+            }
+        }
+    }
+};
+
+}  // namespace
+
+TEST(ScriptPrimitives, BitReaderMatchesTheByteReaderOnRandomFields) {
+    // Random bytes read as random runs of fields of 0 to 40 bits, mixed with alignments and byte
+    // reads, up to and past the end of the bytes: values, bit state, position and overrun agree.
+    const uint32_t seed = std::random_device{}();
+    std::mt19937 rng(seed);
+    for (int round = 0; round < 400; round++) {
+        Bytes bytes(rng() % 64);
+        for (uint8_t &b : bytes) b = static_cast<uint8_t>(rng());
+        RawReader r(bytes);
+        ByteBitReader ref{r.bytes};
+        for (int step = 0; step < 80; step++) {
+            const uint32_t what = rng() % 20;
+            if (what == 0) {
+                r.parser.alignBits();
+                ref.bitCount = 0, ref.bitBuffer = 0;
+            } else if (what == 1) {
+                ASSERT_EQ(r.parser.readU8(), ref.nextByte()) << "seed " << seed;
+            } else {
+                const int32_t n = static_cast<int32_t>(rng() % 41);
+                ASSERT_EQ(r.parser.readBits(n), ref.bits(n))
+                    << n << " bits at step " << step << " of round " << round << ", seed " << seed;
+            }
+            ASSERT_EQ(r.parser.bitCount, ref.bitCount) << "seed " << seed;
+            ASSERT_EQ(r.parser.bitBuffer, ref.bitBuffer) << "seed " << seed;
+            ASSERT_EQ(r.parser.position, ref.position) << "seed " << seed;
+            ASSERT_EQ(r.parser.isOverrun(), ref.overrun) << "seed " << seed;
+        }
+    }
 }

@@ -219,6 +219,32 @@ TEST(DefineSound, RawSamplesAreCopiedUpToTheBuffer) {
     EXPECT_EQ(s2->getBufferBytes(), 4);
 }
 
+// Only coding 1 is ADPCM: coding 3 (uncompressed, little-endian) shares the low bit of the field
+// but holds plain samples, and codings the mixer does not know are kept as bytes, unplayed.
+TEST(DefineSound, CodingsBesideAdpcmKeepTheirBytes) {
+    struct Case {
+        uint8_t format;
+        int32_t coding;
+        bool playable;
+    } cases[] = {{0x0E, SoundRaw, true},
+                 {0x3E, SoundRawLittleEndian, true},
+                 {0x3A, SoundRawLittleEndian, true},
+                 {0x5E, 5, false},
+                 {0x7E, 7, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.format));
+        Writer w;
+        w.u16(7).u8(c.format).u32(3);      // id 7, 16-bit mono, 3 frames
+        w.u16(0x1234).u16(0xFFFF).u16(7);  // the samples as the file stores them
+        LoadedMovie m = soundMovie(w.data());
+        auto *s = static_cast<Sound *>(m.parser->getCharacter(7));
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->getCoding(), c.coding);
+        EXPECT_EQ(s->isPlayable(), c.playable);
+        EXPECT_EQ(samplesOf(s->getSamples(), 3), (std::vector<int16_t>{0x1234, -1, 7}));
+    }
+}
+
 TEST(DefineSound, AdpcmIsDecoded) {
     struct Case {
         const char *name;

@@ -2,7 +2,10 @@
 // messages and exit statuses.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "adpcm.h"
+#include "corpus.h"
 #include "flash.h"
 #include "golden.h"
 #include "pngio.h"
@@ -140,6 +145,7 @@ TEST(ToolsUsage, BadArgumentsExitTwoWithAMessage) {
         {"swfrender", {movieFile, "-o", "x", "--frames", "5-2"}, "--frames wants A-B"},
         {"swfrender", {movieFile, "-o", "x", "--frame", "1", "--all"}, "choose one of"},
         {"swfrender", {movieFile, "-o", "x", "--size", "4x4", "--scale", "2"}, "choose one of"},
+        {"swfrender", {movieFile, "--audio"}, "--audio needs a value"},
         {"swfdemo", {}, "give the file to write"},
         {"swfdemo", {"--bogus"}, "unknown option --bogus"},
         {"swfdemo", {"a.swf", "b.swf"}, "give one file to write"},
@@ -571,4 +577,206 @@ TEST(ToolsTimeline, ButtonsReportTheirStateUnderScriptedClicks) {
                   std::string::npos);
     }
     EXPECT_NE(ticks[2].find("\"urls\":[[\"clicked\",\"_self\"]]"), std::string::npos) << ticks[2];
+}
+
+namespace {
+
+// A WAV file as swfrender writes it: the header's facts and the interleaved samples.
+struct Wav {
+    bool ok = false;
+    uint32_t rate = 0, channels = 0, bits = 0, dataBytes = 0, riffBytes = 0;
+    std::vector<int16_t> samples;
+    size_t frames() const { return samples.size() / 2; }
+};
+
+Wav readWav(const std::string &path) {
+    std::string b = readText(path);
+    Wav w;
+    auto u16 = [&](size_t at) {
+        return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8;
+    };
+    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    if (b.size() < 44 || b.compare(0, 4, "RIFF") || b.compare(8, 8, "WAVEfmt ") ||
+        b.compare(36, 4, "data") || u16(20) != 1)
+        return w;
+    w.riffBytes = u32(4);
+    w.channels = u16(22);
+    w.rate = u32(24);
+    w.bits = u16(34);
+    w.dataBytes = u32(40);
+    for (size_t at = 44; at + 1 < b.size(); at += 2) w.samples.push_back(int16_t(u16(at)));
+    w.ok = true;
+    return w;
+}
+
+// The first frame from which the left channel is not silent, or -1.
+int64_t firstSound(const Wav &w, size_t from = 0) {
+    for (size_t k = from; k < w.frames(); ++k)
+        if (w.samples[k * 2]) return static_cast<int64_t>(k);
+    return -1;
+}
+
+}  // namespace
+
+// The sound of tick k ends at k frame periods (12 frames per second: 83 ms, 3660.3 frames of
+// 44100 Hz), so a sound started on frame 2 is heard from frame 7320 of the file.
+TEST(ToolsRender, AudioLinesUpWithTheFrames) {
+    REQUIRE_ENGINE();
+    MovieHeader h;
+    h.frames = 4;
+    Writer tone;  // 440 Hz at 22050 Hz, 16-bit mono, half a second
+    tone.u16(1).u8(0x0A).u32(11025);
+    const double pi = 3.14159265358979323846;
+    for (int i = 0; i < 11025; ++i)
+        tone.u16(uint16_t(int16_t(std::lround(10000 * std::sin(2 * pi * 440 * i / 22050.0)))));
+    Writer click;  // 100 frames of a constant at 44100 Hz
+    click.u16(2).u8(0x0E).u32(100);
+    for (int i = 0; i < 100; ++i) click.u16(3000);
+    Writer startTone, startClick;
+    startTone.u16(1).u8(0);
+    startClick.u16(2).u8(0);
+    std::string file = writeFile(
+        "sound.swf",
+        movie(h, {tag(14, tone), tag(14, click), tag(15, startClick), showFrame(), showFrame(),
+                  tag(15, startClick), showFrame(), tag(15, startTone), showFrame(), end()}));
+    std::string wavPath = workDir() + "/sound.wav";
+    ToolResult r = runTool("swfrender", {file, "--all", "--audio", wavPath});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Wav w = readWav(wavPath);
+    ASSERT_TRUE(w.ok);
+    EXPECT_EQ(w.rate, 44100u);
+    EXPECT_EQ(w.channels, 2u);
+    EXPECT_EQ(w.bits, 16u);
+    // Four ticks of 83 ms: 4 * 83 * 44.1 = 14641.2 frames.
+    ASSERT_EQ(w.frames(), 14641u);
+    EXPECT_EQ(w.dataBytes, 14641u * 4);
+    EXPECT_EQ(w.riffBytes, 14641u * 4 + 36);
+    EXPECT_EQ(firstSound(w), 0);
+    EXPECT_EQ(w.samples[99 * 2], 3000);
+    EXPECT_EQ(firstSound(w, 100), 7320);    // frame 2: 2 * 83 * 44.1 = 7320.6
+    EXPECT_EQ(firstSound(w, 7420), 10981);  // frame 3 (the tone starts at a zero crossing)
+    // The tone: 1500 * 440 / 22050 turns in 1500 source frames, 3000 of the file.
+    int crossings = 0;
+    for (size_t k = 10981 + 1; k < 10981 + 3000; ++k)
+        if (w.samples[(k - 1) * 2] < 0 && w.samples[k * 2] >= 0) ++crossings;
+    EXPECT_NEAR(crossings, 1500 * 440 / 22050.0, 1);
+
+    // Frames 2 and 3 alone: the file starts with frame 2's tick.
+    r = runTool("swfrender", {file, "--frames", "2-3", "--audio", wavPath});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Wav part = readWav(wavPath);
+    ASSERT_TRUE(part.ok);
+    EXPECT_EQ(part.frames(), 14641u - 7320u);
+    EXPECT_EQ(firstSound(part), 0);
+    for (size_t k = 0; k < part.frames(); ++k)
+        ASSERT_EQ(part.samples[k * 2], w.samples[(k + 7320) * 2]) << k;
+
+    // Images and sound in one run (the sound of frame 1 only), and a WAV that cannot be written.
+    r = runTool("swfrender",
+                {file, "--frame", "1", "-o", workDir() + "/sound.png", "--audio", wavPath});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readWav(wavPath).frames(), 7320u - 3660u);
+    r = runTool("swfrender", {file, "--audio", workDir() + "/no/such/folder/x.wav"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("x.wav: cannot write"), std::string::npos) << r.err;
+    EXPECT_EQ(countLines(r.err), 1u) << r.err;
+}
+
+namespace {
+
+// The file as an uncompressed movie: a compressed one ("CWS", zlib after the 8-byte header) is
+// inflated here, since the engine reads uncompressed movies only. Empty when it cannot be.
+Bytes uncompressed(const Bytes &file) {
+    if (file.size() < 8) return {};
+    if (file[0] == 'F') return file;
+    if (file[0] != 'C') return {};
+    uLongf length = file[4] | file[5] << 8 | file[6] << 16 | uLongf(file[7]) << 24;
+    if (length < 8 || length > (64u << 20)) return {};
+    Bytes out(length);
+    std::copy(file.begin(), file.begin() + 8, out.begin());
+    out[0] = 'F';
+    uLongf body = length - 8;
+    if (uncompress(out.data() + 8, &body, file.data() + 8, uLong(file.size() - 8)) != Z_OK)
+        return {};
+    out.resize(8 + body);
+    return out;
+}
+
+// The bodies of the tags of one code in a movie's main tag stream.
+std::vector<Bytes> tagBodies(const Bytes &m, int code) {
+    std::vector<Bytes> out;
+    if (m.size() < 9) return out;
+    size_t rectBytes = (5 + 4 * (m[8] >> 3) + 7) / 8;
+    for (size_t p = 8 + rectBytes + 4; p + 2 <= m.size();) {
+        uint32_t head = m[p] | m[p + 1] << 8;
+        p += 2;
+        uint32_t length = head & 63;
+        if (length == 63) {
+            if (p + 4 > m.size()) break;
+            length = m[p] | m[p + 1] << 8 | m[p + 2] << 16 | uint32_t(m[p + 3]) << 24;
+            p += 4;
+        }
+        if (length > m.size() - p) break;
+        if (int(head >> 6) == code) out.emplace_back(m.begin() + p, m.begin() + p + length);
+        if ((head >> 6) == 0) break;
+        p += length;
+    }
+    return out;
+}
+
+}  // namespace
+
+// A real movie's ADPCM sound, given the 44 kHz rate bits, comes out of the WAV sample for sample
+// as the decoder gives it (on both channels, since it is mono).
+TEST(ToolsRender, CorpusAdpcmSoundComesOutOfTheWavUnchanged) {
+    REQUIRE_ENGINE();
+    Corpus corpus;
+    std::string why;
+    if (!readCorpus(&corpus, &why)) GTEST_SKIP() << why;
+    int checked = 0;
+    for (const CorpusEntry &e : corpus.entries) {
+        if (e.field("sound_formats").find("snd1") == std::string::npos) continue;
+        Bytes file;
+        if (!e.readBytes(&file)) continue;
+        for (Bytes body : tagBodies(uncompressed(file), 14)) {
+            if (body.size() < 8 || (body[2] >> 4) != 1) continue;  // ADPCM only
+            SCOPED_TRACE(e.name);
+            uint32_t count = body[3] | body[4] << 8 | body[5] << 16 | uint32_t(body[6]) << 24;
+            if (count == 0 || count > 44100 * 10) continue;
+            int channels = (body[2] & 1) + 1;
+            // What the decoder gives for the data.
+            std::vector<int16_t> decoded(size_t{count} * channels);
+            Adpcm decoder(body.data() + 7, body.data() + body.size(), body[2] & 1);
+            decoder.decompress(reinterpret_cast<uint8_t *>(decoded.data()), int32_t(count));
+            ASSERT_TRUE(std::any_of(decoded.begin(), decoded.end(), [](int16_t v) { return v; }));
+
+            body[0] = 1;  // id 1
+            body[1] = 0;
+            body[2] |= 0x0C;  // 44 kHz
+            Writer start;
+            start.u16(1).u8(0);
+            MovieHeader h;
+            h.frames = 1;
+            std::string path = writeFile(
+                "adpcm.swf", movie(h, {tag(14, body, true), tag(15, start), showFrame(), end()}));
+            std::string wavPath = workDir() + "/adpcm.wav";
+            // Enough 83 ms ticks to hold the sound and some silence after it.
+            int32_t ticks = int32_t(count / 3660 + 2);
+            ToolResult r = runTool("swfrender", {path, "--frames", "0-" + std::to_string(ticks - 1),
+                                                 "--audio", wavPath});
+            ASSERT_EQ(r.status, 0) << r.err;
+            Wav w = readWav(wavPath);
+            ASSERT_TRUE(w.ok);
+            ASSERT_GT(w.frames(), count);
+            for (size_t k = 0; k < count; ++k) {
+                for (int c = 0; c < 2; ++c) {
+                    ASSERT_EQ(w.samples[k * 2 + c], decoded[k * channels + (channels == 2 ? c : 0)])
+                        << "frame " << k;
+                }
+            }
+            for (size_t k = count; k < w.frames(); ++k) ASSERT_EQ(w.samples[k * 2], 0) << k;
+            ++checked;
+        }
+    }
+    if (checked == 0) GTEST_SKIP() << "no ADPCM sound in the corpus";
 }

@@ -75,6 +75,10 @@ int pixelsOf(int32_t twips) {
 }
 }  // namespace
 
+int32_t HeadlessPlayer::framePeriod() const {
+    return handle ? handle->framePeriod : 0;
+}
+
 int HeadlessPlayer::movieWidthPixels() const {
     return pixelsOf(info.width);
 }

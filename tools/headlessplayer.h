@@ -36,6 +36,8 @@ class HeadlessPlayer {
     Program *getProgram() const;
     // The movie's own size in whole pixels (at least 1 by 1, at most the largest canvas).
     int movieWidthPixels() const;
+    // Milliseconds per frame, as the movie plays.
+    int32_t framePeriod() const;
     int movieHeightPixels() const;
     // The stage size the file declares, in pixels, as "WxH", before any bound.
     std::string declaredStage() const;

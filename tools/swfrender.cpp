@@ -15,12 +15,15 @@
 #include "headlessplayer.h"
 #include "movielimits.h"
 #include "pngio.h"
+#include "wavwriter.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: swfrender FILE -o OUT.png [--frame N | --frames A-B | --all]\n"
     "                 [--size WxH | --scale S] [--depth 8|16|24|32] [--events SCRIPT]\n"
+    "                 [--audio OUT.wav]\n"
+    "       swfrender FILE --audio OUT.wav [--frame N | --frames A-B | --all] [...]\n"
     "       swfrender FILE --time [--frame N | --frames A-B | --all] [...]\n"
     "\n"
     "Plays the movie from the start on a memory screen and writes what the window shows.\n"
@@ -39,6 +42,11 @@ const char kUsage[] =
     "                \"TICK up X Y\" (window pixels, '#' starts a comment line), delivered\n"
     "                right after timer tick TICK; a press or release away from the last\n"
     "                pointer position is preceded by a move there.\n"
+    "  --audio WAV   writes the sound of the frames as a 44100 Hz 16-bit stereo WAV file:\n"
+    "                the sound of frame N is that of timer tick N+1 and lasts one frame\n"
+    "                period (1000 / frame rate ms, in whole milliseconds, as the movie\n"
+    "                plays), so the file lines up with the frames at 1000/period frames\n"
+    "                per second. Without -o only the sound is written.\n"
     "  --time        prints on standard error the render time per frame (minimum, median,\n"
     "                maximum over the ticks that drew); without -o no image is written.\n"
     "  --help        this text.\n"
@@ -65,8 +73,12 @@ struct Options {
     double scale = 0;
     int depth = 32;
     std::string eventsPath;
+    std::string audioPath;
     bool time = false;
 };
+
+// The rate of the sound --audio writes.
+constexpr uint32_t kAudioRate = 44100;
 
 int usageError(const std::string &message) {
     std::fprintf(stderr, "swfrender: %s (see --help)\n", message.c_str());
@@ -133,12 +145,14 @@ int parseArgs(int argc, char **argv, Options &o) {
             frameChosen = true;
             o.all = o.sequence = true;
         } else if (arg == "-o" || arg == "--frame" || arg == "--frames" || arg == "--size" ||
-                   arg == "--scale" || arg == "--depth" || arg == "--events") {
+                   arg == "--scale" || arg == "--depth" || arg == "--events" || arg == "--audio") {
             if (!value(v)) return usageError(arg + " needs a value");
             if (arg == "-o") {
                 o.out = v;
             } else if (arg == "--events") {
                 o.eventsPath = v;
+            } else if (arg == "--audio") {
+                o.audioPath = v;
             } else if (arg == "--frame" || arg == "--frames") {
                 if (frameChosen) return usageError("choose one of --frame, --frames and --all");
                 frameChosen = true;
@@ -190,7 +204,8 @@ int parseArgs(int argc, char **argv, Options &o) {
         }
     }
     if (o.file.empty()) return usageError("no movie file given");
-    if (o.out.empty() && !o.time) return usageError("-o OUT names where to write");
+    if (o.out.empty() && o.audioPath.empty() && !o.time)
+        return usageError("-o OUT or --audio OUT.wav names where to write");
     return 0;
 }
 
@@ -256,6 +271,27 @@ int main(int argc, char **argv) {
         }
     }
 
+    // The sound of tick k ends at k frame periods; what ticks before the first frame play is
+    // mixed too, and dropped.
+    WavWriter wav;
+    if (!o.audioPath.empty() && !wav.open(o.audioPath, kAudioRate, &error)) {
+        std::fprintf(stderr, "swfrender: %s\n", error.c_str());
+        return 1;
+    }
+    std::vector<int16_t> sound;
+    int64_t soundFrames = 0;  // mixed so far
+    auto mixTo = [&](int32_t tick, bool keep) {
+        int64_t end = int64_t{tick} * player.framePeriod() * kAudioRate / 1000;
+        while (soundFrames < end) {
+            uint32_t n = static_cast<uint32_t>(std::min<int64_t>(end - soundFrames, 4096));
+            sound.resize(size_t{n} * 2);
+            FlashMixAudio(player.getHandle(), sound.data(), n, kAudioRate);
+            soundFrames += n;
+            if (keep && !wav.write(sound.data(), n, &error)) return false;
+        }
+        return true;
+    };
+
     const int32_t wanted = o.last - o.first + 1;
     std::vector<double> drawTimes;  // milliseconds, of the ticks that drew
     std::vector<DeliveredEvent> delivered;
@@ -272,6 +308,10 @@ int main(int argc, char **argv) {
         auto end = std::chrono::steady_clock::now();
         delivered.clear();
         player.takeUrls();
+        if (!o.audioPath.empty() && !mixTo(tick, frame >= o.first)) {
+            std::fprintf(stderr, "swfrender: %s\n", error.c_str());
+            return 1;
+        }
         if (frame < o.first) continue;
         if (player.blitCount() != blitsBefore) {
             drawTimes.push_back(std::chrono::duration<double, std::milli>(end - start).count());
@@ -296,6 +336,10 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "swfrender: %d of %d frames %s\n", done, wanted,
                          o.out.empty() ? "rendered" : "written");
         }
+    }
+    if (!o.audioPath.empty() && !wav.finish(&error)) {
+        std::fprintf(stderr, "swfrender: %s\n", error.c_str());
+        return 1;
     }
     if (o.time) {
         if (drawTimes.empty()) {

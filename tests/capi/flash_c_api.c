@@ -1,11 +1,18 @@
 /* The engine interface used from C: a one-frame movie is loaded, described, attached to a memory
- * window, played for a tick and destroyed. Exit status 0 when everything answered as expected. */
+ * window, played for a tick, heard through an audio stream (silence: it has no sound) and
+ * destroyed. Exit status 0 when everything answered as expected. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include "audio.h"
 #include "flash.h"
+#include "memaudio.h"
 #include "memscreen.h"
+
+static void pullMovie(int16_t *out, uint32_t frames, uint32_t rate, void *movie) {
+    FlashMixAudio((FlashHandle)movie, out, frames, rate);
+}
 
 int main(void) {
     /* "FWS", version 4, file length 30; frame rectangle 0..11000 x 0..8000 twips (nbits 15);
@@ -19,6 +26,8 @@ int main(void) {
     HWND window;
     uint32_t wakeUp = 0;
     unsigned char rgb[4 * 4 * 3];
+    int16_t sound[2 * 64];
+    HAUDIO stream;
     FlashHandle movie;
     if (!buffer) return 1;
     memcpy(buffer, file, sizeof file);
@@ -43,6 +52,13 @@ int main(void) {
         fprintf(stderr, "the window does not show the red background\n");
         return 1;
     }
+    stream = AudioOpenStream(pullMovie, movie);
+    sound[0] = 1;
+    if (!stream || MemAudioPull(sound, 64) != 1 || sound[0] != 0) {
+        fprintf(stderr, "the audio stream does not pull the movie's silence\n");
+        return 1;
+    }
+    AudioCloseStream(stream);
     FlashDestroy(movie);
     MemScreenDestroyWindow(window);
     return 0;

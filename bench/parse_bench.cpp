@@ -1,0 +1,388 @@
+// Parsing, loading and unloading, each figure beside its baseline in the same run:
+//  - parse of the 20 largest uncompressed corpus files (FlashCreate of every one) against memcpy
+//    of the same bytes, with the parse rate in MB/s;
+//  - FlashCreate of a photo movie (one 3400 x 1036 JPEG of about 230 KB) per KB of file;
+//  - FlashDestroy of the corpus's largest font movie per KB of file;
+//  - peak heap while loading, per byte of file (the file buffer itself not counted), through a
+//    counting allocator that sees every malloc of the process, the JPEG and zlib libraries' too;
+//  - one frame of the font movie, against memset of its frame buffer.
+// The corpus figures are skipped when the corpus is absent (SWF_CORPUS names its folder).
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "corpus.h"
+#include "displaylist.h"
+#include "flashmovie.h"
+#include "jpeg_fixture.h"
+#include "memscreen.h"
+#include "program.h"
+#include "swfwriter.h"
+
+// --- Counting allocator -------------------------------------------------------------------------
+// glibc's own entry points do the work; these count the bytes live and their peak.
+extern "C" {
+void *__libc_malloc(size_t);
+void *__libc_calloc(size_t, size_t);
+void *__libc_realloc(void *, size_t);
+void __libc_free(void *);
+void *__libc_memalign(size_t, size_t);
+}
+
+namespace heapcount {
+std::atomic<int64_t> live{0};
+std::atomic<int64_t> peak{0};
+
+inline void added(void *p) {
+    if (!p) return;
+    int64_t now =
+        live.fetch_add(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed) +
+        static_cast<int64_t>(malloc_usable_size(p));
+    int64_t seen = peak.load(std::memory_order_relaxed);
+    while (now > seen && !peak.compare_exchange_weak(seen, now, std::memory_order_relaxed)) {
+    }
+}
+inline void removed(void *p) {
+    if (p) live.fetch_sub(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
+}
+}  // namespace heapcount
+
+extern "C" {
+void *malloc(size_t n) {
+    void *p = __libc_malloc(n);
+    heapcount::added(p);
+    return p;
+}
+void *calloc(size_t n, size_t size) {
+    void *p = __libc_calloc(n, size);
+    heapcount::added(p);
+    return p;
+}
+void *realloc(void *old, size_t n) {
+    heapcount::removed(old);
+    void *p = __libc_realloc(old, n);
+    if (p)
+        heapcount::added(p);
+    else if (old && n)
+        heapcount::added(old);  // the old block stays
+    return p;
+}
+void free(void *p) {
+    heapcount::removed(p);
+    __libc_free(p);
+}
+void *memalign(size_t align, size_t n) {
+    void *p = __libc_memalign(align, n);
+    heapcount::added(p);
+    return p;
+}
+void *aligned_alloc(size_t align, size_t n) {
+    return memalign(align, n);
+}
+int posix_memalign(void **out, size_t align, size_t n) {
+    void *p = memalign(align, n);
+    if (!p) return 12;  // ENOMEM
+    *out = p;
+    return 0;
+}
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using swftest::Bytes;
+
+double seconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+struct File {
+    std::string name;
+    Bytes bytes;
+};
+
+// The n largest uncompressed files of the corpus, largest first.
+const std::vector<File> &largestFiles(size_t n) {
+    static std::vector<File> files = [] {
+        std::vector<File> all;
+        swftest::Corpus corpus;
+        std::string why;
+        if (!swftest::readCorpus(&corpus, &why)) return all;
+        for (const auto &e : corpus.entries) {
+            if (e.signature() != "FWS") continue;
+            File f;
+            f.name = e.name;
+            if (e.readBytes(&f.bytes) && f.bytes.size() > 8) all.push_back(std::move(f));
+        }
+        std::stable_sort(all.begin(), all.end(), [](const File &a, const File &b) {
+            return a.bytes.size() > b.bytes.size();
+        });
+        return all;
+    }();
+    static std::vector<File> head;
+    if (head.empty()) head.assign(files.begin(), files.begin() + std::min(n, files.size()));
+    return head;
+}
+
+// The largest uncompressed file with a DefineFont2 and a DefineText.
+const File *fontMovie() {
+    static File file = [] {
+        File best;
+        swftest::Corpus corpus;
+        std::string why;
+        if (!swftest::readCorpus(&corpus, &why)) return best;
+        int64_t bestSize = -1;
+        for (const auto &e : corpus.entries) {
+            if (e.signature() != "FWS" || !e.hasTag(48) || !e.hasTag(11)) continue;
+            int64_t size = e.number("file_size");
+            if (size <= bestSize) continue;
+            File f;
+            f.name = e.name;
+            if (!e.readBytes(&f.bytes)) continue;
+            best = std::move(f);
+            bestSize = size;
+        }
+        return best;
+    }();
+    return file.bytes.empty() ? nullptr : &file;
+}
+
+// A photo movie: one DefineBitsJPEG2 of a 3400 x 1036 picture with fine detail, placed as a
+// bitmap-filled rectangle, so that the JPEG stream is about 230 KB.
+const Bytes &photoMovie() {
+    static Bytes movie = [] {
+        swftest::JpegPicture picture;
+        picture.width = 3400;
+        picture.height = 1036;
+        picture.samples.resize(static_cast<size_t>(picture.width) * picture.height * 3);
+        std::mt19937 rng(15);
+        for (int y = 0; y < picture.height; y++) {
+            for (int x = 0; x < picture.width; x++) {
+                uint8_t *p = &picture.samples[(static_cast<size_t>(y) * picture.width + x) * 3];
+                const int noise = static_cast<int>(rng() % 20);
+                p[0] = static_cast<uint8_t>((x * 255 / picture.width + noise) & 0xFF);
+                p[1] = static_cast<uint8_t>((y * 255 / picture.height + noise) & 0xFF);
+                p[2] = static_cast<uint8_t>(((x ^ y) & 0x7F) + noise);
+            }
+        }
+        Bytes jpeg = swftest::encodeJpeg(picture, 35);
+        swftest::Writer body;
+        body.u16(1).bytes(jpeg);
+        swftest::MovieHeader header;
+        header.xmax = 3400 * 20;
+        header.ymax = 1036 * 20;
+        return swftest::movie(header,
+                              {swftest::tag(21, body), swftest::showFrame(), swftest::end()});
+    }();
+    return movie;
+}
+
+FlashHandle create(const Bytes &bytes) {
+    unsigned char *copy = swftest::mallocCopy(bytes);
+    FlashHandle h = FlashCreate(copy, static_cast<uint32_t>(bytes.size()));
+    if (!h) std::free(copy);
+    return h;
+}
+
+// The engine's and the JPEG library's messages about the files would flood the output.
+struct Quiet {
+    Quiet() {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        savedOut = dup(1);
+        savedErr = dup(2);
+        FILE *null = std::fopen("/dev/null", "w");
+        dup2(fileno(null), 1);
+        dup2(fileno(null), 2);
+        std::fclose(null);
+    }
+    ~Quiet() {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        dup2(savedOut, 1);
+        dup2(savedErr, 2);
+        close(savedOut);
+        close(savedErr);
+    }
+    int savedOut, savedErr;
+};
+
+void BM_ParseLargestCorpusFiles(benchmark::State &state) {
+    const auto &files = largestFiles(20);
+    if (files.empty()) {
+        state.SkipWithError("corpus absent");
+        return;
+    }
+    size_t total = 0;
+    for (const File &f : files) total += f.bytes.size();
+    std::vector<unsigned char *> copies(files.size());
+    std::vector<FlashHandle> handles(files.size());
+    double parse = 0, copied = 0;
+    Quiet quiet;
+    for (auto _ : state) {
+        // The baseline: a memcpy of the same bytes into the buffers the engine will own.
+        auto t0 = Clock::now();
+        for (size_t i = 0; i < files.size(); i++) {
+            copies[i] = static_cast<unsigned char *>(std::malloc(files[i].bytes.size()));
+            std::memcpy(copies[i], files[i].bytes.data(), files[i].bytes.size());
+        }
+        benchmark::ClobberMemory();
+        auto t1 = Clock::now();
+        for (size_t i = 0; i < files.size(); i++)
+            handles[i] = FlashCreate(copies[i], static_cast<uint32_t>(files[i].bytes.size()));
+        benchmark::ClobberMemory();
+        auto t2 = Clock::now();
+        for (size_t i = 0; i < files.size(); i++) {
+            if (handles[i])
+                FlashDestroy(handles[i]);
+            else
+                std::free(copies[i]);
+        }
+        copied += seconds(t0, t1);
+        parse += seconds(t1, t2);
+        state.SetIterationTime(seconds(t1, t2));
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["parse_MBps"] = parse > 0 ? total * n / parse / 1e6 : 0;
+    state.counters["memcpy_MBps"] = copied > 0 ? total * n / copied / 1e6 : 0;
+    state.counters["vs_memcpy"] = copied > 0 ? parse / copied : 0;
+    state.counters["KB"] = total / 1024.0;
+}
+
+void BM_CreatePhotoMovie(benchmark::State &state) {
+    const Bytes &movie = photoMovie();
+    double created = 0;
+    for (auto _ : state) {
+        unsigned char *copy = swftest::mallocCopy(movie);
+        auto t0 = Clock::now();
+        FlashHandle h = FlashCreate(copy, static_cast<uint32_t>(movie.size()));
+        auto t1 = Clock::now();
+        FlashDestroy(h);
+        created += seconds(t0, t1);
+        state.SetIterationTime(seconds(t0, t1));
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ms"] = created / n * 1e3;
+    state.counters["us_per_KB"] = created / n * 1e6 / (movie.size() / 1024.0);
+    state.counters["KB"] = movie.size() / 1024.0;
+}
+
+void BM_DestroyFontMovie(benchmark::State &state) {
+    const File *font = fontMovie();
+    if (!font) {
+        state.SkipWithError("corpus absent");
+        return;
+    }
+    double destroyed = 0;
+    Quiet quiet;
+    for (auto _ : state) {
+        FlashHandle h = create(font->bytes);
+        auto t0 = Clock::now();
+        FlashDestroy(h);
+        auto t1 = Clock::now();
+        destroyed += seconds(t0, t1);
+        state.SetIterationTime(seconds(t0, t1));
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ms"] = destroyed / n * 1e3;
+    state.counters["us_per_KB"] = destroyed / n * 1e6 / (font->bytes.size() / 1024.0);
+    state.counters["KB"] = font->bytes.size() / 1024.0;
+    state.SetLabel(font->name);
+}
+
+// Peak heap above what was live before FlashCreate, per byte of file.
+double peakPerByte(const Bytes &bytes) {
+    unsigned char *copy = swftest::mallocCopy(bytes);
+    const int64_t before = heapcount::live.load();
+    heapcount::peak.store(before);
+    FlashHandle h = FlashCreate(copy, static_cast<uint32_t>(bytes.size()));
+    const int64_t peak = heapcount::peak.load();
+    if (h)
+        FlashDestroy(h);
+    else
+        std::free(copy);
+    return static_cast<double>(peak - before) / static_cast<double>(bytes.size());
+}
+
+void BM_PeakLoadMemory(benchmark::State &state) {
+    const auto &files = largestFiles(20);
+    double worst = 0, photo = 0, sum = 0;
+    std::string worstName;
+    Quiet quiet;
+    for (auto _ : state) {
+        worst = 0, sum = 0;
+        for (const File &f : files) {
+            double r = peakPerByte(f.bytes);
+            sum += r;
+            if (r > worst) worst = r, worstName = f.name;
+        }
+        photo = peakPerByte(photoMovie());
+    }
+    state.counters["worst_x_file"] = worst;
+    state.counters["mean_x_file"] = files.empty() ? 0 : sum / files.size();
+    state.counters["photo_x_file"] = photo;
+    if (const File *font = fontMovie()) state.counters["font_x_file"] = peakPerByte(font->bytes);
+    state.SetLabel(worstName);
+}
+
+// One frame of the font movie on a 550 x 400 32-bit screen, background and display list drawn
+// every iteration as a changed frame is, against memset of the same canvas.
+void BM_FontMovieFrame(benchmark::State &state) {
+    const File *font = fontMovie();
+    if (!font) {
+        state.SkipWithError("corpus absent");
+        return;
+    }
+    Quiet quiet;
+    MemScreenReset();
+    MemScreenConfigure(32, FOURCC_RGB4);
+    HWND window = MemScreenCreateWindow(550, 400);
+    FlashHandle h = create(font->bytes);
+    if (!h || !FlashAttachWindow(h, window)) {
+        state.SkipWithError("movie does not load");
+        if (h) FlashDestroy(h);
+        return;
+    }
+    uint32_t wake = 0;
+    FlashRun(h, RUN_ADVANCE, nullptr, &wake);
+    GraphicSurface *device = h->device.get();
+    DisplayList *list = h->movie->getMainProgram()->getDisplayList();
+    std::vector<uint8_t> canvas(static_cast<size_t>(device->rowBytes) * device->height);
+    double frame = 0, set = 0;
+    int value = 0;
+    for (auto _ : state) {
+        // Drawn as a tick draws a changed frame.
+        auto t0 = Clock::now();
+        device->fillBackground();
+        list->render(device, nullptr);
+        benchmark::ClobberMemory();
+        auto t1 = Clock::now();
+        std::memset(canvas.data(), ++value & 0xFF, canvas.size());
+        benchmark::ClobberMemory();
+        auto t2 = Clock::now();
+        frame += seconds(t0, t1);
+        set += seconds(t1, t2);
+        state.SetIterationTime(seconds(t0, t1));
+    }
+    state.counters["vs_memset"] = set > 0 ? frame / set : 0;
+    state.SetLabel(font->name);
+    FlashDestroy(h);
+    MemScreenReset();
+}
+
+}  // namespace
+
+BENCHMARK(BM_ParseLargestCorpusFiles)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreatePhotoMovie)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DestroyFontMovie)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PeakLoadMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FontMovieFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);

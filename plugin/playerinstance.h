@@ -1,0 +1,94 @@
+// The record of one plug-in instance, shared by the browser's window thread (plug-in functions,
+// window procedure, blitter setup) and the instance's player thread, and the one-slot request the
+// window thread hands to the player thread.
+#ifndef SWF_PLUGIN_PLAYERINSTANCE_H
+#define SWF_PLUGIN_PLAYERINSTANCE_H
+
+#include <cstdint>
+#include <mutex>
+
+#include "audio.h"
+#include "bsedos.h"
+#include "dive.h"
+#include "flash.h"
+#include "npapi.h"
+#include "pmwin.h"
+
+// Request kinds.
+enum : uint8_t {
+    REQ_PAN_VERTICAL = 0,
+    REQ_PAN_HORIZONTAL = 1,
+    REQ_ZOOM = 2,
+    REQ_QUIT = 3,
+    REQ_PLAY = 4,
+    REQ_PAUSE = 5,
+    REQ_REWIND = 6,
+    REQ_WINDOW_MESSAGE = 7,
+};
+
+struct PlayerRequest {
+    uint8_t kind = 0;
+    uint32_t message = 0;  // REQ_WINDOW_MESSAGE: the window message
+    int32_t param1 = 0;    // pan and zoom: the step; REQ_WINDOW_MESSAGE: the first parameter
+    uint32_t param2 = 0;   // REQ_WINDOW_MESSAGE: the second parameter
+};
+
+constexpr int kMaxVisibleRects = 50;
+
+struct PlayerInstance {
+    NPWindow *window = nullptr;
+    uint16_t mode = 0;
+    HWND hwnd = nullptr;
+    PFNWP oldWindowProc = nullptr;
+    NPP instance = nullptr;
+    NPStream *stream = nullptr;
+    NPSavedData *savedData = nullptr;
+    unsigned char *movieBuffer = nullptr;  // malloc'd, as FlashCreate takes it
+    uint32_t bytesReceived = 0;
+    uint32_t fileLength = 0;
+    FlashHandle movie = nullptr;
+    MovieInfo info{};
+    TID playerThreadId = 0;
+    SETUP_BLITTER blitterSetup{};
+    HEV event = 0;
+    uint32_t visibleRectCount = 0;
+    RECTL visibleRects[kMaxVisibleRects]{};
+    PlayerRequest request;
+
+    // Beyond the record proper: what keeps its two threads apart.
+    // Guards request, the queue and requestPending. The event is posted with a request waiting
+    // and reset when the player thread takes the last one, both under this lock, so a request is
+    // read whole. `request` is the slot the window thread writes; behind it, a short queue keeps
+    // the requests the player thread has not taken yet, so a button release that follows its press
+    // within a tick is not lost. Consecutive pointer moves share one entry (only the latest
+    // position matters); a full queue replaces its newest entry.
+    std::mutex requestLock;
+    bool requestPending = false;
+    static constexpr int kRequestQueue = 16;
+    PlayerRequest queued[kRequestQueue]{};
+    int queuedFirst = 0;
+    int queuedCount = 0;
+    // Held by the player thread around every engine call and by the window thread around every
+    // change of the blitter setup or the blit switch: a frame is never copied with rectangles
+    // half rewritten, and the blit-enable flag is never written under a running tick. Recursive,
+    // because a browser may answer a call the engine makes (a URL request) by sending the window
+    // a message on the same thread.
+    std::recursive_mutex engineLock;
+    // The clock the player thread reads, fixed before it starts.
+    HAB clock = nullptr;
+    // Capacity of movieBuffer; grows with the bytes received (see the stream code).
+    uint32_t bufferCapacity = 0;
+    // The movie's stream has ended: later streams are read past.
+    bool streamEnded = false;
+    // visibleRects holds a visible region queried from the window (before the first, the window
+    // counts as fully visible).
+    bool visibleRegionKnown = false;
+    // The blitter's copy of visibleRects, moved to the window's origin once per setup.
+    RECTL blitRects[kMaxVisibleRects]{};
+    // The movie's stream on the process's audio output while it plays: the output's thread pulls
+    // the movie's sound through it, without the engine lock (the engine's mixing call needs
+    // none). Closed before the movie is destroyed.
+    HAUDIO audio = nullptr;
+};
+
+#endif

@@ -1,0 +1,173 @@
+#include "playerthread.h"
+
+#include "debuglog.h"
+
+const unsigned kPlayerStackBytes = SWF_PLAYER_STACK_BYTES;
+
+namespace {
+
+// The engine is called with the engine lock held, so that the window thread's blitter changes
+// fall between ticks and events, never inside one.
+int32_t run(PlayerInstance *inst, uint8_t flags, HostInput *input, uint32_t *wakeUp) {
+    std::lock_guard lock(inst->engineLock);
+    return FlashRun(inst->movie, flags, input, wakeUp);
+}
+
+// Takes the oldest waiting request, if any, under the slot's lock; the event is reset only when
+// none is left, so the next wait returns at once for the rest, and a request posted later stays
+// posted for the next pass.
+bool takeRequest(PlayerInstance *inst, PlayerRequest *request) {
+    std::lock_guard lock(inst->requestLock);
+    bool pending = inst->queuedCount > 0;
+    if (pending) {
+        *request = inst->queued[inst->queuedFirst];
+        inst->queuedFirst = (inst->queuedFirst + 1) % PlayerInstance::kRequestQueue;
+        --inst->queuedCount;
+    }
+    inst->requestPending = inst->queuedCount > 0;
+    if (!inst->requestPending) {
+        ULONG posts;
+        DosResetEventSem(inst->event, &posts);
+    }
+    return pending;
+}
+
+bool isPointerMove(const PlayerRequest &r) {
+    return r.kind == REQ_WINDOW_MESSAGE && r.message == HOST_MOUSEMOVE;
+}
+
+constexpr int32_t kMinWait = 20;
+constexpr int32_t kMinZoom = 1;
+constexpr int32_t kMaxZoom = 5;
+
+}  // namespace
+
+void playerThread(void *arg) {
+    auto *inst = static_cast<PlayerInstance *>(arg);
+    HAB clock = inst->clock;
+    int32_t zoomFactor = 1;
+    int32_t panX = 0;
+    int32_t panY = 0;
+    int32_t timeout = 0;
+    uint32_t wakeUp = WinGetCurrentTime(clock);
+    run(inst, RUN_ADVANCE, nullptr, &wakeUp);
+
+    // The engine's answer (call me on the timer, or idle) does not change the wait: an idle
+    // movie is asked again on the same frame schedule as a playing one instead of at once, so the
+    // engine sees the same calls without a processor spinning on a paused movie.
+    for (;;) {
+        if (timeout <= 0) timeout = kMinWait;
+        APIRET rc = DosWaitEventSem(inst->event, static_cast<ULONG>(timeout));
+        if (rc == ERROR_TIMEOUT) {
+            run(inst, RUN_ADVANCE, nullptr, &wakeUp);
+        } else if (rc == NO_ERROR) {
+            PlayerRequest req;
+            if (takeRequest(inst, &req)) {
+                debugLog(kPlayerLog, "Event %d\n", req.kind);
+                switch (req.kind) {
+                    case REQ_PAN_VERTICAL: {
+                        debugLog(kPlayerLog, "UP/DOWN %d\n", req.param1);
+                        panY += req.param1;
+                        std::lock_guard lock(inst->engineLock);
+                        FlashSetPan(inst->movie, panX, panY);
+                        break;
+                    }
+                    case REQ_PAN_HORIZONTAL: {
+                        debugLog(kPlayerLog, "LEFT/RIGHT %d\n", req.param1);
+                        panX += req.param1;
+                        std::lock_guard lock(inst->engineLock);
+                        FlashSetPan(inst->movie, panX, panY);
+                        break;
+                    }
+                    case REQ_ZOOM: {
+                        debugLog(kPlayerLog, "%s\n", "ZOOM");
+                        // One step per request, held to the factors the engine takes.
+                        int64_t z = int64_t{zoomFactor} + req.param1;
+                        zoomFactor = static_cast<int32_t>(z < kMinZoom   ? kMinZoom
+                                                          : z > kMaxZoom ? kMaxZoom
+                                                                         : z);
+                        std::lock_guard lock(inst->engineLock);
+                        FlashSetZoom(inst->movie, zoomFactor);
+                        break;
+                    }
+                    case REQ_QUIT:
+                        debugLog(kPlayerLog, "%s\n", "QUIT");
+                        _endthread();
+                        return;
+                    case REQ_PLAY:
+                        debugLog(kPlayerLog, "%s\n", "PLAY");
+                        run(inst, RUN_PLAY, nullptr, &wakeUp);
+                        break;
+                    case REQ_PAUSE:
+                        debugLog(kPlayerLog, "%s\n", "PAUSE");
+                        run(inst, RUN_PAUSE, nullptr, &wakeUp);
+                        break;
+                    case REQ_REWIND:
+                        debugLog(kPlayerLog, "%s\n", "REWIND");
+                        run(inst, RUN_REWIND, nullptr, &wakeUp);
+                        run(inst, RUN_PLAY, nullptr, &wakeUp);
+                        break;
+                    case REQ_WINDOW_MESSAGE: {
+                        HostInput input;
+                        input.message = static_cast<int32_t>(req.message);
+                        if (req.message == HOST_MOUSEMOVE) {
+                            auto p = static_cast<uint32_t>(req.param1);
+                            input.x = static_cast<int32_t>(p & 0xFFFF);
+                            input.y = static_cast<int32_t>(p >> 16);
+                            debugLog(kPlayerLog, "Inside ?!%s", "\n");
+                        } else {
+                            input.x = req.param1;
+                            input.y = static_cast<int32_t>(req.param2);
+                        }
+                        run(inst, RUN_EVENT, &input, &wakeUp);
+                        break;
+                    }
+                    default:
+                        break;
+                }
+            }
+        }
+        timeout = static_cast<int32_t>(wakeUp - WinGetCurrentTime(clock));
+    }
+}
+
+bool playerStart(PlayerInstance *inst) {
+    if (!inst || !inst->movie) return false;
+    // Made here, before the thread runs, so that no request (quit included) can be posted to an
+    // event that does not exist yet.
+    if (inst->event == 0 && DosCreateEventSem(nullptr, &inst->event, 0, FALSE) != NO_ERROR) {
+        inst->event = 0;
+        return false;
+    }
+    inst->clock = WinQueryAnchorBlock(inst->hwnd);
+    int id = _beginthread(playerThread, nullptr, kPlayerStackBytes, inst);
+    if (id < 0) return false;
+    inst->playerThreadId = static_cast<TID>(id);
+    return true;
+}
+
+void playerPost(PlayerInstance *inst, const PlayerRequest &request) {
+    if (!inst) return;
+    std::lock_guard lock(inst->requestLock);
+    inst->request = request;
+    constexpr int kQueue = PlayerInstance::kRequestQueue;
+    int last = (inst->queuedFirst + inst->queuedCount - 1 + kQueue) % kQueue;
+    if (inst->queuedCount > 0 && (inst->queuedCount == kQueue ||
+                                  (isPointerMove(request) && isPointerMove(inst->queued[last])))) {
+        inst->queued[last] = request;
+    } else {
+        inst->queued[(inst->queuedFirst + inst->queuedCount) % kQueue] = request;
+        ++inst->queuedCount;
+    }
+    inst->requestPending = true;
+    if (inst->event != 0) DosPostEventSem(inst->event);
+}
+
+void playerStop(PlayerInstance *inst) {
+    if (!inst || inst->playerThreadId == 0) return;
+    PlayerRequest quit;
+    quit.kind = REQ_QUIT;
+    playerPost(inst, quit);
+    TID id = inst->playerThreadId;
+    DosWaitThread(&id, DCWW_WAIT);
+}

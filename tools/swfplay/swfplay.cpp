@@ -1,0 +1,118 @@
+// swfplay: plays movies, and the movies of a page, in a desktop window through the browser
+// plug-in libnpswf.so, loaded and driven as a browser drives it.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "audio.h"
+#include "browser.h"
+#include "playeroptions.h"
+#include "playlist.h"
+#include "pluginlibrary.h"
+#include "sdlscreen.h"
+#include "urlopener.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char *kPluginFile = "libnpswf.so";
+
+int fail(const std::string &line) {
+    std::fprintf(stderr, "swfplay: %s\n", line.c_str());
+    return 1;
+}
+
+// The plug-in library installed beside this program.
+std::string pluginBesideProgram(const char *argv0) {
+    std::error_code ec;
+    fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) self = fs::absolute(argv0, ec);
+    return (self.parent_path() / kPluginFile).string();
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    PlayerOptions options;
+    std::string error;
+    if (parsePlayerOptions(argc, argv, options, error) != 0) {
+        std::fprintf(stderr, "swfplay: %s (see --help)\n", error.c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(kPlayerUsage, stdout);
+        return 0;
+    }
+
+    // The plug-in reads where its trace goes from the environment; set it before it loads.
+    setenv("SWF_PLAYER_TRACE", options.trace ? "on" : "off", 1);
+    if (!options.traceDir.empty()) {
+        std::error_code ec;
+        fs::create_directories(options.traceDir, ec);
+        if (!fs::is_directory(options.traceDir, ec)) {
+            return fail("cannot use " + options.traceDir + " for the trace: not a folder");
+        }
+        setenv("SWF_PLAYER_TRACE_DIR", fs::absolute(options.traceDir, ec).c_str(), 1);
+    }
+
+    std::string pluginPath = options.plugin.empty() ? pluginBesideProgram(argv[0]) : options.plugin;
+    std::error_code ec;
+    if (!fs::exists(pluginPath, ec)) {
+        return fail("no plug-in library at " + pluginPath + " (name one with --plugin)");
+    }
+    PluginLibrary plugin;
+    if (!plugin.load(pluginPath, error)) return fail(error);
+
+    Playlist playlist(plugin.getType());
+    const bool lone = options.files.size() == 1;
+    for (const std::string &file : options.files) {
+        playlist.add(file, options.width, options.height);
+    }
+    for (const std::string &e : playlist.errors()) std::fprintf(stderr, "swfplay: %s\n", e.c_str());
+    for (const std::string &w : playlist.warnings()) {
+        std::fprintf(stderr, "swfplay: %s\n", w.c_str());
+    }
+    if (playlist.movies().empty()) return 1;
+
+    // Without a display SDL may still find a video driver that shows nothing to anyone (a
+    // framebuffer console, an off-screen one); a driver chosen on purpose is used as asked.
+    const char *driver = std::getenv("SDL_VIDEODRIVER");
+    const char *x11 = std::getenv("DISPLAY");
+    const char *wayland = std::getenv("WAYLAND_DISPLAY");
+    bool display = (driver && *driver) || (x11 && *x11) || (wayland && *wayland);
+    if (!display || !SdlScreenInit()) {
+        return fail("no display to show the movie on (is DISPLAY set?)");
+    }
+    // The movies' sounds go to one audio device for the process, opened with the first stream.
+    if (options.mute) AudioMuteOutput(1);
+    int status = 0;
+    {
+        UrlOpener urls(options.openUrls, stdout);
+        Browser browser(plugin, urls);
+        std::string title =
+            "swfplay: " + (lone ? fs::path(options.files[0]).filename().string()
+                                : std::to_string(playlist.movies().size()) + " movies");
+        if (!browser.connect(error)) {
+            status = fail(error);
+        } else if (!browser.show(std::move(playlist.movies()), title, error)) {
+            status = fail(error);
+        } else {
+            browser.run();
+        }
+        browser.closeAll();
+    }
+    plugin.unload();
+    uint32_t underruns = AudioUnderruns();
+    AudioShutdown();
+    if (underruns) {
+        std::fprintf(stderr, "swfplay: %u audio underruns: the sound ran dry and was interrupted\n",
+                     static_cast<unsigned>(underruns));
+    }
+    SdlScreenQuit();
+    return status;
+}
