@@ -362,10 +362,11 @@ int32_t Program::applyFrame(GraphicSurface *device, SoundOutput *mixer, int32_t 
     if (status & STATUS_REBUILD) {
         replayTo(nextFrame);
         // A paused jump shows its target at once, actions included. A target whose actions jump
-        // again would recurse without end, so the chain is cut at the jump-chain limit: beyond
-        // it the stage is still rebuilt, but the target's actions wait for the next tick that
+        // again would recurse without end, so the chain is cut at the jump-chain limit, or once
+        // the tick has applied its budget of controls (each step replays the timeline): beyond
+        // that the stage is still rebuilt, but the target's actions wait for the next tick that
         // plays the frame.
-        if (!playing && jumpDepth < limits::kMaxJumpChain) {
+        if (!playing && jumpDepth < limits::kMaxJumpChain && FrameBudget::controlsLeft()) {
             ++jumpDepth;
             applyFrame(device, mixer, nextFrame, 1);
             --jumpDepth;
