@@ -4,6 +4,7 @@
 // the decoded pixels are read.
 #include "fuzzharness.h"
 #include "swfwriter.h"
+#include "tagcode.h"
 
 namespace {
 
@@ -31,14 +32,15 @@ swftest::Bytes bitmapSquare(uint16_t shapeId, uint8_t fillType, uint16_t bitmapI
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     using namespace swftest;
     if (size < 3) return 0;
-    static const int kCodes[] = {6, 21, 35, 20, 36, 8};
+    static const int kCodes[] = {TagDefineBits,         TagDefineBitsJPEG2,     TagDefineBitsJPEG3,
+                                 TagDefineBitsLossless, TagDefineBitsLossless2, TagJPEGTables};
     int code = kCodes[data[0] % 6];
     Bytes body(data + 1, data + size);
     uint16_t id = static_cast<uint16_t>(body[0] | (body[1] << 8));
     std::vector<Bytes> tags;
-    if (code == 6 || code == 8) {
-        tags.push_back(tag(8, Bytes(body.begin() + 2, body.end()), true));  // JPEGTables
-        code = 6;
+    if (code == TagDefineBits || code == TagJPEGTables) {
+        tags.push_back(tag(TagJPEGTables, Bytes(body.begin() + 2, body.end()), true));
+        code = TagDefineBits;
     }
     tags.push_back(tag(code, body, true));
     tags.push_back(bitmapSquare(0xFFF0, 0x40, id));  // tiled

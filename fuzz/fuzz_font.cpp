@@ -5,6 +5,7 @@
 // a fixed two-glyph DefineFont2 of id 1 and is placed and drawn.
 #include "fuzzharness.h"
 #include "swfwriter.h"
+#include "tagcode.h"
 
 namespace {
 
@@ -32,12 +33,13 @@ swftest::Bytes textUsing(uint16_t textId, int level, uint16_t fontId) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     using namespace swftest;
     if (size < 3) return 0;
-    static const int kCodes[] = {10, 48, 13, 11, 33};
+    static const int kCodes[] = {TagDefineFont, TagDefineFont2, TagDefineFontInfo, TagDefineText,
+                                 TagDefineText2};
     int code = kCodes[data[0] % 5];
     Bytes body(data + 1, data + size);
     uint16_t id = static_cast<uint16_t>(body[0] | (body[1] << 8));
     std::vector<Bytes> tags;
-    if (code == 11 || code == 33) {
+    if (code == TagDefineText || code == TagDefineText2) {
         // DefineFont2 id 1: wide codes, two glyphs (a triangle and a bar), codes 'A' and 'B'.
         ShapeBuilder triangle, bar;
         triangle.moveTo(0, 0, -1, 1).lineTo(1000, 0).lineTo(500, -800).lineTo(0, 0);
@@ -60,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         fuzzharness::playMovie(movieBytes.data(), movieBytes.size(), config);
         return 0;
     }
-    if (code == 13) {
+    if (code == TagDefineFontInfo) {
         // DefineFont: id, one offset, one glyph: a triangle in the 1000-unit square.
         ShapeBuilder glyph;
         glyph.moveTo(0, 0, -1, 1).lineTo(1000, 0).lineTo(500, -800).lineTo(0, 0);

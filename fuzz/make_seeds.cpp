@@ -1,9 +1,10 @@
 // Writes the fuzz targets' seed corpus, made with the tests' SWF writer:
 //   make_seeds OUT  ->  OUT/fuzz_movie/, OUT/fuzz_shape/, OUT/fuzz_bitmap/, OUT/fuzz_font/,
-//   OUT/fuzz_sound/
+//                       OUT/fuzz_fills/, OUT/fuzz_sound/
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -81,6 +82,23 @@ Bytes losslessBody(uint16_t id, int format) {
         w.bytes(zlibBytes({255, 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255}));
     }
     return w.data();
+}
+
+// fuzz_fills' matrix: four little-endian floats (a, b, c, d), then tx and ty in twips.
+Writer &fillsMatrix(Writer &w, float a, float d, int32_t tx, int32_t ty) {
+    for (float f : {a, 0.0f, 0.0f, d}) {
+        uint32_t v;
+        std::memcpy(&v, &f, 4);
+        w.u32(v);
+    }
+    return w.u32(static_cast<uint32_t>(tx)).u32(static_cast<uint32_t>(ty));
+}
+
+// fuzz_fills' eight spans: row, then the two ends in device twips, across a 96 x 64 surface.
+Writer &fillsSpans(Writer &w) {
+    for (int i = 0; i < 8; ++i)
+        w.u8(static_cast<uint32_t>(8 + i * 8)).u32(static_cast<uint32_t>(i * 40)).u32(1900);
+    return w;
 }
 
 Bytes button1(uint16_t id, uint16_t shapeId) {
@@ -317,6 +335,39 @@ int main(int argc, char **argv) {
         Bytes b = {static_cast<uint8_t>(level == 1 ? 3 : 4)};
         b.insert(b.end(), t.begin(), t.end());
         save("fuzz_font", level == 1 ? "text" : "text2", b);
+    }
+    // fuzz_fills: the selector byte picks the path (0 JPEG2/3 data, 1 tables then DefineBits
+    // data, 2 lossless data, 3 a gradient).
+    {
+        Writer w;
+        w.u8(0).bytes({0xFF, 0xD8, 0xFF, 0xD9});  // a stream of markers only
+        save("fuzz_fills", "jpeg-markers", w.data());
+    }
+    {
+        Writer w;
+        w.u8(1).u16(4).bytes({0xFF, 0xD8, 0xFF, 0xD9}).bytes({0xFF, 0xD8, 0xFF, 0xD9});
+        save("fuzz_fills", "jpeg-tables-markers", w.data());
+    }
+    {
+        // Format 3, 2 x 2 pixels, a table of 2 entries; the draw bytes (a device matrix of 20
+        // twips a pixel and the spans) come before the zlib data.
+        Writer w;
+        w.u8(2).u8(3).u16(2).u16(2).u8(1);
+        fillsMatrix(w, 20, 20, 0, 0);
+        fillsSpans(w);
+        w.bytes(zlibBytes({255, 0, 0, 0, 0, 255, 0, 1, 0, 0, 1, 0, 0, 0}));
+        save("fuzz_fills", "lossless-3", w.data());
+    }
+    for (int radial = 0; radial <= 1; ++radial) {
+        // Two stops, red to blue, a gradient square of 40 pixels at (20, 20).
+        Writer w;
+        w.u8(3).u8(static_cast<uint32_t>(radial)).u8(2);
+        w.u8(0).rgb(255, 0, 0).u8(255).rgb(0, 0, 255);
+        for (int i = 2; i < 8; ++i) w.u8(0).rgb(0, 0, 0);
+        fillsMatrix(w, 0.05f, 0.05f, 400, 400);  // gradient matrix: 16384 units to 800 twips
+        fillsMatrix(w, 1, 1, 0, 0);              // device matrix
+        fillsSpans(w);
+        save("fuzz_fills", radial ? "radial" : "linear", w.data());
     }
     // MP3 sound data for fuzz_sound: frames whose side information is all zero decode as silence,
     // which leaves the mutator a well-formed stream to start from. Each seed: the low half of the

@@ -1,5 +1,5 @@
 // Replays inputs through a fuzz target without libFuzzer: each argument is a file, or a folder
-// whose files are all replayed.
+// whose files (but for dot files) are all replayed.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -35,7 +35,9 @@ int main(int argc, char **argv) {
         std::filesystem::path p(argv[i]);
         if (std::filesystem::is_directory(p, ec)) {
             for (const auto &entry : std::filesystem::recursive_directory_iterator(p, ec)) {
-                if (!entry.is_regular_file()) continue;
+                // Dot files (.gitkeep holds an empty folder in git) are not inputs.
+                if (!entry.is_regular_file() || entry.path().filename().string()[0] == '.')
+                    continue;
                 failures += !replay(entry.path());
                 ++count;
             }

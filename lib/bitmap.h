@@ -1,5 +1,4 @@
 // Bitmap: the character behind a bitmap fill, a palette image decoded from JPEG or zlib data.
-// JpegTables: the tables of a movie's last JPEGTables tag, for the DefineBits images after it.
 #ifndef SWF_BITMAP_H
 #define SWF_BITMAP_H
 
@@ -8,22 +7,17 @@
 #include <vector>
 
 #include "character.h"
+#include "fillstyle.h"
 #include "graphic.h"
+#include "jpegtables.h"
 #include "matrix.h"
-#include "script.h"
 
 struct JpegJob;
 struct JpegJobDeleter {
     void operator()(JpegJob *job) const;  // bitmap.cpp
 };
 
-// A tables-only JPEG stream, copied out of the movie. Each DefineBits decodes with a fresh
-// decompressor that reads these bytes first, so one damaged image cannot spoil the next.
-struct JpegTables {
-    std::vector<uint8_t> stream;
-};
-
-class Bitmap : public Character {
+class Bitmap : public Character, public BitmapSource {
   public:
     explicit Bitmap(int32_t id);
     ~Bitmap() override;
@@ -65,7 +59,7 @@ class Bitmap : public Character {
                                                 const Cxform *cxform,
                                                 int32_t maxColumns = INT32_MAX,
                                                 int32_t maxRows = INT32_MAX, int32_t firstRow = 0,
-                                                int32_t firstColumn = 0) const;
+                                                int32_t firstColumn = 0) const override;
 
     int32_t getWidth() const { return width; }
     int32_t getHeight() const { return height; }

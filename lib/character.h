@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-struct ActionRecord;
+#include "action.h"
+
 class GraphicSurface;
 struct Matrix;
 struct Cxform;

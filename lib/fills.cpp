@@ -5,10 +5,9 @@
 #include <array>
 #include <cstring>
 
-#include "bitmap.h"
+#include "fillstyle.h"
 #include "graphic.h"
 #include "movielimits.h"
-#include "shape.h"
 
 namespace {
 

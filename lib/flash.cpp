@@ -5,11 +5,16 @@
 // RUN_EVENT without one is ignored, since input can only reach characters through the screen.
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "displaylist.h"
 #include "flashmovie.h"
 #include "pmwin.h"
 #include "program.h"
+
+// The timeline takes the host's callback and option bits as they are.
+static_assert(std::is_same_v<UrlHandler, Program::UrlHandler>);
+static_assert(OPT_LOOP == ProgramLoop);
 
 namespace {
 

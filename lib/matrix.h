@@ -166,4 +166,10 @@ struct Rect {
     int32_t ymax = 0;
 };
 
+// Pen arithmetic on twips wraps instead of overflowing: the moves, curve points and advances of a
+// damaged file may take the pen anywhere.
+inline int32_t wrapAdd(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
 #endif

@@ -12,7 +12,6 @@
 #include "program.h"
 
 #include <algorithm>
-#include <new>
 
 #include "displaylist.h"
 #include "graphic.h"
@@ -26,68 +25,6 @@ namespace {
 const Frame kEmptyFrame;
 
 }  // namespace
-
-ActionList::~ActionList() {
-    clear();
-}
-
-void ActionList::clear() {
-    for (Block &block : blocks) {
-        auto *records = reinterpret_cast<ActionRecord *>(block.bytes.get());
-        for (size_t i = 0; i < block.used; i++) records[i].~ActionRecord();
-    }
-    blocks.clear();
-    blockSize = 0;
-    count = 0;
-    first = last = nullptr;
-}
-
-ActionList &ActionList::operator=(ActionList &&other) noexcept {
-    if (this == &other) return *this;
-    clear();
-    blocks = std::move(other.blocks);
-    blockSize = other.blockSize;
-    count = other.count;
-    first = other.first;
-    last = other.last;
-    other.blocks.clear();
-    other.blockSize = other.count = 0;
-    other.first = other.last = nullptr;
-    return *this;
-}
-
-ActionRecord *ActionList::append() {
-    if (blocks.empty() || blocks.back().used == blockSize) {
-        constexpr size_t kFirstBlock = 4, kLargestBlock = 1024;
-        blockSize = blockSize == 0 ? kFirstBlock : std::min(2 * blockSize, kLargestBlock);
-        Block block;
-        // operator new[] storage is aligned for any ordinary type.
-        block.bytes.reset(new unsigned char[blockSize * sizeof(ActionRecord)]);
-        blocks.push_back(std::move(block));
-    }
-    Block &block = blocks.back();
-    ActionRecord *r = new (block.bytes.get() + block.used * sizeof(ActionRecord)) ActionRecord;
-    block.used++;
-    if (last) last->next = r;
-    if (!first) first = r;
-    last = r;
-    count++;
-    return r;
-}
-
-ActionRecord *ActionList::append(std::unique_ptr<ActionRecord> record) {
-    if (!record) return nullptr;
-    ActionRecord *r = append();
-    // The texts that point into the record's own copies point into the new record's.
-    const bool ownUrl = record->url && record->url == record->urlCopy.c_str();
-    const bool ownTarget = record->target && record->target == record->targetCopy.c_str();
-    ActionRecord *next = r->next;
-    *r = std::move(*record);
-    r->next = next;
-    if (ownUrl) r->url = r->urlCopy.c_str();
-    if (ownTarget) r->target = r->targetCopy.c_str();
-    return r;
-}
 
 Program::Program(int32_t count)
     : displayList(std::make_unique<DisplayList>()), frameCount(count > 0 ? count : 0) {}
@@ -199,18 +136,25 @@ void Program::advance() {
     }
 }
 
+int32_t Program::playNextFrame(GraphicSurface *device, SoundOutput *mixer, bool nested) {
+    advance();
+    if (currentFrame == 0) {
+        // A sprite's characters share the hit map of the movie; only the main timeline's return
+        // to the first frame starts it afresh.
+        if (!nested && device) device->resetHitMap();
+        displayList->clearEntries();
+    }
+    const int32_t changed = applyFrame(device, mixer, currentFrame, ApplyWithActions);
+    // The main timeline stops at its last frame unless it loops; a sprite always loops, and only
+    // a sprite of one frame stops.
+    if (nested ? frameCount <= 1 : nextFrame >= frameCount && !(options & ProgramLoop)) pause();
+    return changed;
+}
+
 int32_t Program::tick(GraphicSurface *device, SoundOutput *mixer) {
     FrameBudget budget;
     int32_t soundBusy = mixer ? mixer->updateSounds() : 0;
-    if (playing) {
-        advance();
-        if (currentFrame == 0) {
-            if (device) device->resetHitMap();
-            displayList->clearEntries();
-        }
-        dirty |= applyFrame(device, mixer, currentFrame, 1);
-        if (nextFrame >= frameCount && !(options & OPT_LOOP)) pause();
-    }
+    if (playing) dirty |= playNextFrame(device, mixer, false);
     // Without a device nothing is drawn; the stage stays dirty for the first tick that has one.
     if (device && (nestedActive || dirty)) {
         device->fillBackground();
@@ -223,12 +167,7 @@ int32_t Program::tick(GraphicSurface *device, SoundOutput *mixer) {
 
 int32_t Program::tickNested(GraphicSurface *device, SoundOutput *mixer, Matrix *parent) {
     // Past the tick's budget of controls the sprite stays on its frame, as if paused for a tick.
-    if (playing && FrameBudget::controlsLeft()) {
-        advance();
-        if (currentFrame == 0) displayList->clearEntries();
-        applyFrame(device, mixer, currentFrame, 1);
-        if (frameCount <= 1) pause();
-    }
+    if (playing && FrameBudget::controlsLeft()) playNextFrame(device, mixer, true);
     nestedActive = device ? displayList->render(device, parent) : 0;
     return nestedActive || playing ? 1 : 0;
 }
@@ -250,7 +189,7 @@ int32_t Program::processEvent(GraphicSurface *device, SoundOutput *mixer, MovieE
     if (status & STATUS_REBUILD) {
         if (device) device->resetHitMap();
         replayTo(nextFrame);
-        if (!playing) applyFrame(device, mixer, nextFrame, 1);
+        if (!playing) applyFrame(device, mixer, nextFrame, ApplyWithActions);
         dirty = 1;
     }
     return status ? tick(device, mixer) : 0;
@@ -311,7 +250,7 @@ uint32_t Program::runActions(ActionRecord *first, SoundOutput *mixer) {
 }
 
 int32_t Program::applyFrame(GraphicSurface *device, SoundOutput *mixer, int32_t index,
-                            int32_t withActions) {
+                            FrameApply withActions) {
     const Frame *frame = validFrame(index) ? filledFrame(index) : nullptr;
     if (!frame) return 0;
     FrameBudget::spendControls(static_cast<int64_t>(frame->controls.size()));
@@ -368,7 +307,7 @@ int32_t Program::applyFrame(GraphicSurface *device, SoundOutput *mixer, int32_t 
         // plays the frame.
         if (!playing && jumpDepth < limits::kMaxJumpChain && FrameBudget::controlsLeft()) {
             ++jumpDepth;
-            applyFrame(device, mixer, nextFrame, 1);
+            applyFrame(device, mixer, nextFrame, ApplyWithActions);
             --jumpDepth;
         }
         changed = 1;
@@ -388,7 +327,7 @@ void Program::replayTo(int32_t n) {
     // stored frames either.
     for (const FilledFrame &f : filled) {
         if (f.index > last || f.index >= frameCount) break;
-        applyFrame(nullptr, nullptr, f.index, 0);
+        applyFrame(nullptr, nullptr, f.index, ApplyPlacements);
     }
 }
 

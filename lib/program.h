@@ -1,5 +1,5 @@
 // Program: one timeline (the main movie's or a sprite's) with its frames, controls, display list
-// and playback state; Frame, Control, ActionRecord and ActionList are the records it is built of.
+// and playback state; Frame and Control are the records it is built of.
 #ifndef SWF_PROGRAM_H
 #define SWF_PROGRAM_H
 
@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "action.h"
 #include "character.h"
-#include "flash.h"
 #include "matrix.h"
 
 class DisplayList;
@@ -30,78 +30,11 @@ enum ControlKind : uint8_t {
     CtlBackground = 7,
 };
 
-// Action codes the engine executes, and the two it makes itself for buttons.
-enum ActionCode : uint8_t {
-    ActionRedraw = 0x00,
-    ActionStartSound = 0x01,
-    ActionNextFrame = 0x04,
-    ActionPreviousFrame = 0x05,
-    ActionPlay = 0x06,
-    ActionStop = 0x07,
-    ActionToggleQuality = 0x08,
-    ActionStopSounds = 0x09,
-    ActionGotoFrame = 0x81,
-    ActionGetURL = 0x83,
-    ActionWaitForFrame = 0x8A,
-    ActionSetTarget = 0x8B,
-    ActionGoToLabel = 0x8C,
-};
-
 // runActions status bits.
 enum : uint32_t {
     STATUS_REFRESH = 0x01,
     STATUS_REBUILD = 0x02,
     STATUS_REDRAW = 0x04,
-};
-
-struct ActionRecord {
-    uint8_t code = 0;
-    int32_t frame = 0;
-    const char *url = nullptr;     // ActionGetURL: points at urlCopy
-    const char *target = nullptr;  // ActionGetURL: targetCopy; ActionSetTarget: the movie buffer
-    const char *label = nullptr;   // ActionGoToLabel: the movie buffer
-    uint8_t skipCount = 0;
-    Sound *sound = nullptr;  // ActionStartSound
-    ActionRecord *next = nullptr;
-    std::string urlCopy;
-    std::string targetCopy;
-};
-
-// Owns the records of one action list and keeps them linked in the order appended. Records live
-// in blocks that double in size, so a list of n records takes about log2(n) allocations and is
-// freed as many; a record never moves once made.
-class ActionList {
-  public:
-    ActionList() = default;
-    ~ActionList();
-    // A moved-from list is empty.
-    ActionList(ActionList &&other) noexcept { *this = std::move(other); }
-    ActionList &operator=(ActionList &&other) noexcept;
-    ActionList(const ActionList &) = delete;
-    ActionList &operator=(const ActionList &) = delete;
-
-    // A new, empty record at the end of the list.
-    ActionRecord *append();
-    // The record's contents, moved to a new record at the end of the list.
-    ActionRecord *append(std::unique_ptr<ActionRecord> record);
-    ActionRecord *head() const { return first; }
-    bool empty() const { return count == 0; }
-    size_t size() const { return count; }
-
-  private:
-    void clear();
-
-    // Raw storage; records are made in it one by one as they are appended, so the unused end of
-    // the last block costs nothing but its bytes.
-    struct Block {
-        std::unique_ptr<unsigned char[]> bytes;
-        size_t used = 0;  // records made in it
-    };
-    std::vector<Block> blocks;
-    size_t blockSize = 0;  // records the last block holds
-    size_t count = 0;
-    ActionRecord *first = nullptr;
-    ActionRecord *last = nullptr;
 };
 
 struct Control {
@@ -123,8 +56,24 @@ struct Frame {
     std::vector<std::unique_ptr<Control>> controls;  // file order
 };
 
+// Option bits of a timeline; the engine interface's OPT_ bits have the same values.
+enum ProgramOption : uint32_t {
+    ProgramLoop = 0x01,  // OPT_LOOP: after the last frame play from the first again
+};
+
+// What applyFrame runs of a frame: a replay rebuilds the stage from the placements and removals
+// alone; playing the frame also runs its actions, starts and stops its sounds, sets the
+// background on the device and gives back what leaves the stage.
+enum FrameApply : int32_t {
+    ApplyPlacements = 0,
+    ApplyWithActions = 1,
+};
+
 class Program {
   public:
+    // The host's URL callback: the engine interface's UrlHandler, which is the same type.
+    using UrlHandler = int32_t (*)(const char *url, const char *target, void *userData);
+
     explicit Program(int32_t frameCount);
     ~Program();
     Program(const Program &) = delete;
@@ -149,7 +98,7 @@ class Program {
     int32_t processEvent(GraphicSurface *device, SoundOutput *mixer, MovieEvent *event);
     uint32_t runActions(ActionRecord *first, SoundOutput *mixer);
     int32_t applyFrame(GraphicSurface *device, SoundOutput *mixer, int32_t index,
-                       int32_t withActions);
+                       FrameApply withActions);
     void replayTo(int32_t n);
 
     // Accessors.
@@ -171,9 +120,12 @@ class Program {
     int32_t isDirty() const { return dirty; }
     // The view changed (zoom, pan): the next tick draws the stage, and with it the hit map, again.
     void markDirty() { dirty = 1; }
-    int32_t isNestedActive() const { return nestedActive; }
 
   private:
+    // The playing half of a tick, the main timeline's (nested false) or a sprite's: one frame on,
+    // the stage cleared when that is the first frame, the frame applied with its actions, and the
+    // pause at the end. Whether the stage changed.
+    int32_t playNextFrame(GraphicSurface *device, SoundOutput *mixer, bool nested);
     bool validFrame(int32_t index) const;
     // The nearest frame inside 0..frameCount-1 (0 when there are no frames).
     int32_t clampFrame(int32_t index) const;

@@ -10,8 +10,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "fillstyle.h"
 #include "graphic.h"
-#include "shape.h"
 
 namespace {
 
@@ -234,7 +234,9 @@ namespace {
 
 // Long spans of 4-byte pixels, out of line: 32-byte stores where the processor has them (the
 // fill is bound by stores, so their width is its speed), 16-byte ones elsewhere.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// The clones are chosen by a resolver that runs while the program is relocated, before the
+// thread sanitizer's runtime is up, which it cannot survive: one plain copy there.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("avx2", "default")))
 #endif
 void fillLongSpan(uint32_t *out, uint32_t n, uint32_t p) {

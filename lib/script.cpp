@@ -7,6 +7,7 @@
 
 #include "movielimits.h"
 #include "program.h"
+#include "tagcode.h"
 
 Dictionary::~Dictionary() = default;
 
@@ -86,102 +87,102 @@ void ScriptParser::parseTags() {
             return;
         }
         switch (code) {
-            case 0:
+            case TagEnd:
                 position = end;
                 return;
-            case 1:
+            case TagShowFrame:
                 readShowFrame(frameCounter);
                 break;
-            case 2:
+            case TagDefineShape:
                 readDefineShape(1);
                 break;
-            case 3:
+            case TagFreeCharacter:
                 readFreeCharacter();
                 break;
-            case 4:
+            case TagPlaceObject:
                 readPlaceObject();
                 break;
-            case 5:
+            case TagRemoveObject:
                 readRemoveObject();
                 break;
-            case 6:
+            case TagDefineBits:
                 readDefineBits();
                 break;
-            case 7:
+            case TagDefineButton:
                 readDefineButton();
                 break;
-            case 8:
+            case TagJPEGTables:
                 readJPEGTables();
                 break;
-            case 9:
+            case TagSetBackgroundColor:
                 readSetBackgroundColor();
                 break;
-            case 10:
+            case TagDefineFont:
                 readDefineFont();
                 break;
-            case 11:
+            case TagDefineText:
                 readDefineText(1);
                 break;
-            case 12:
+            case TagDoAction:
                 readDoAction();
                 break;
-            case 13:
+            case TagDefineFontInfo:
                 readDefineFontInfo();
                 break;
-            case 14:
+            case TagDefineSound:
                 readDefineSound();
                 break;
-            case 15:
+            case TagStartSound:
                 readStartSound();
                 break;
-            case 16:
+            case TagStopSounds:
                 readStopSounds();
                 break;
-            case 17:
+            case TagDefineButtonSound:
                 readDefineButtonSound();
                 break;
-            case 18:
+            case TagSoundStreamHead:
                 readSoundStreamHead();
                 break;
-            case 19:
+            case TagSoundStreamBlock:
                 readSoundStreamBlock();
                 break;
-            case 20:
+            case TagDefineBitsLossless:
                 readDefineBitsLossless();
                 break;
-            case 21:
+            case TagDefineBitsJPEG2:
                 readDefineBitsJPEG2();
                 break;
-            case 22:
+            case TagDefineShape2:
                 readDefineShape(2);
                 break;
-            case 23:
+            case TagDefineButtonCxform:
                 readDefineButtonCxform();
                 break;
-            case 24:
-                break;  // Protect
-            case 26:
+            case TagProtect:
+                break;
+            case TagPlaceObject2:
                 readPlaceObject2();
                 break;
-            case 28:
+            case TagRemoveObject2:
                 readRemoveObject2();
                 break;
-            case 32:
+            case TagDefineShape3:
                 readDefineShape(3);
                 break;
-            case 33:
+            case TagDefineText2:
                 readDefineText(2);
                 break;
-            case 34:
+            case TagDefineButton2:
                 readDefineButton2();
                 break;
-            case 35:
+            case TagDefineBitsJPEG3:
                 readDefineBitsJPEG3();
                 break;
-            case 36:
+            case TagDefineBitsLossless2:
                 readDefineBitsLossless2();
                 break;
-            case 39: {
+            case TagDefineSprite: {
                 // The sprite reader switches program to the sprite's and runs this loop again;
                 // whatever it did, the enclosing timeline goes on filling its own frame.
                 Program *saved = program;
@@ -190,19 +191,19 @@ void ScriptParser::parseTags() {
                 program = saved;
                 break;
             }
-            case 40:
+            case TagNameCharacter:
                 readNameCharacter();
                 break;
-            case 43:
+            case TagFrameLabel:
                 readFrameLabel();
                 break;
-            case 45:
+            case TagSoundStreamHead2:
                 readSoundStreamHead2();
                 break;
-            case 46:
+            case TagDefineMorphShape:
                 readDefineMorphShape();
                 break;
-            case 48:
+            case TagDefineFont2:
                 readDefineFont2();
                 break;
             default:

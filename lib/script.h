@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "character.h"
+#include "jpegtables.h"
 #include "matrix.h"
 
 class Program;
@@ -21,7 +22,6 @@ struct LineStyle;
 struct ShapeRecord;
 class Shape;
 class Bitmap;
-struct JpegTables;
 struct TextRecord;
 
 // The movie's characters. A later definition with the same id wins every lookup made after it was
@@ -47,10 +47,6 @@ class Dictionary {
     // The latest character of each id, so that a lookup does not scan every definition: a movie
     // made of many definitions and many references would otherwise take quadratic time to load.
     std::unordered_map<int32_t, Character *> latest;
-};
-
-struct JpegTablesDeleter {
-    void operator()(JpegTables *tables) const;  // bitmap.cpp
 };
 
 class ScriptParser : public Dictionary {

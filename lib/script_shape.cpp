@@ -24,11 +24,6 @@ void readColor(ScriptParser &parser, Color &color, bool withAlpha) {
     if (withAlpha) color.alpha = static_cast<float>(parser.readU8()) / 255.0f;
 }
 
-// Pen arithmetic wraps instead of overflowing: a damaged file may move the pen anywhere.
-int32_t wrapAdd(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
 }  // namespace
 
 void ScriptParser::readDefineShape(int32_t level) {

@@ -56,11 +56,6 @@ void flatten(Fixed p0, Fixed q, Fixed p2, int level, Emit &emit) {
     flatten(h, r, p2, level - 1, emit);
 }
 
-// Pen arithmetic wraps instead of overflowing: a damaged file may move the pen anywhere.
-int32_t wrapAdd(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
 bool isPrepared(uint8_t type) {
     return type == LinearGradientFill || type == RadialGradientFill || type == TiledBitmapFill ||
            type == ClippedBitmapFill;
@@ -243,15 +238,15 @@ int32_t Shape::execute(GraphicSurface *device, Matrix *matrix, Cxform *cxform) {
     Color fg = device->getForegroundColor();
     glyphFill.color = cxform ? cxform->getColor(fg) : fg;
     glyphFill.color.pixel = device->colorToPixel(glyphFill.color);
-    render(device, matrix, cxform, 0, 0);
+    render(device, matrix, cxform, ToCanvas, 0);
     return 0;
 }
 
 void Shape::drawHitArea(GraphicSurface *device, Matrix *matrix, unsigned char slot) {
-    render(device, matrix, nullptr, 1, slot);
+    render(device, matrix, nullptr, ToHitMap, slot);
 }
 
-void Shape::render(GraphicSurface *device, Matrix *matrix, Cxform *cxform, int32_t hit,
+void Shape::render(GraphicSurface *device, Matrix *matrix, Cxform *cxform, Target hit,
                    uint8_t slot) {
     if (!device || device->getWidth() <= 0 || device->getHeight() <= 0) return;
     if (hit ? !device->hitMap : !device->canvas) return;

@@ -1,5 +1,5 @@
 // Shape: the character of DefineShape 1-3 and of font glyphs, with its records, fill and line
-// styles, and the paths built from the records.
+// styles (fillstyle.h), and the paths built from the records.
 #ifndef SWF_SHAPE_H
 #define SWF_SHAPE_H
 
@@ -8,44 +8,9 @@
 #include <vector>
 
 #include "character.h"
+#include "fillstyle.h"
 #include "graphic.h"
 #include "matrix.h"
-
-class Bitmap;
-
-enum FillType : uint8_t {
-    SolidFill = 0x00,
-    LinearGradientFill = 0x10,
-    RadialGradientFill = 0x12,
-    TiledBitmapFill = 0x40,
-    ClippedBitmapFill = 0x41,
-};
-
-struct Gradient {
-    int32_t gradientCount = 0;  // at most 8
-    uint8_t ratio[8] = {};
-    Color color[8];
-    std::unique_ptr<Color[]> ramp;  // 256 entries while prepared
-    Matrix inverseMatrix;
-    int32_t originX = 0;
-    int32_t originY = 0;
-};
-
-struct FillStyle {
-    uint8_t type = SolidFill;
-    Color color;
-    Gradient gradient;
-    Bitmap *bitmap = nullptr;                  // borrowed from the dictionary
-    std::unique_ptr<DeviceImage> bitmapImage;  // while prepared
-    int32_t bitmapX = 0;
-    int32_t bitmapY = 0;
-    Matrix matrix;
-};
-
-struct LineStyle {
-    int32_t width = 0;  // twips
-    Color color;
-};
 
 enum ShapeRecordType : uint8_t { StyleChange = 0, CurvedEdge = 1, StraightEdge = 2 };
 
@@ -152,7 +117,9 @@ class Shape : public Character {
 
     int32_t execute(GraphicSurface *device, Matrix *matrix, Cxform *cxform) override;
     void drawHitArea(GraphicSurface *device, Matrix *matrix, unsigned char slot) override;
-    void render(GraphicSurface *device, Matrix *matrix, Cxform *cxform, int32_t hit, uint8_t slot);
+    // Draws the shape into the canvas in its colours, or into the hit map as slot.
+    enum Target : int32_t { ToCanvas = 0, ToHitMap = 1 };
+    void render(GraphicSurface *device, Matrix *matrix, Cxform *cxform, Target hit, uint8_t slot);
 
     int32_t getDefineLevel() const { return defineLevel; }
     const FillStyle *getFillStyles() const { return fillStyles.get(); }

@@ -4,15 +4,6 @@
 #include "graphic.h"
 #include "shape.h"
 
-namespace {
-
-// Pen arithmetic wraps instead of overflowing: advances come from the file unchecked.
-int32_t addWrapping(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
-}  // namespace
-
 Text::Text(int32_t id) : Character(CharText, id) {}
 
 Text::~Text() = default;
@@ -79,7 +70,7 @@ int32_t Text::drawText(GraphicSurface *device, Matrix *matrix, Cxform *cxform,
                 else
                     shape->execute(device, &glyphMatrix, cxform);
             }
-            penX = addWrapping(penX, glyph.advance);
+            penX = wrapAdd(penX, glyph.advance);
         }
     }
     return 0;

@@ -192,7 +192,9 @@ inline int dropFourthByteVector(const BYTE *src, BYTE *dst, int n) {
 // 5-6-5 to 5-5-5 is a shift of red and green, with no trip through 8-bit channels (the result
 // is the same: widening green and narrowing it again drops its lowest bit). Word by word, which
 // the compiler turns into vector code.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// The clones are chosen by a resolver that runs while the program is relocated, before the
+// thread sanitizer's runtime is up, which it cannot survive: one plain copy there.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 // Wider vectors where the processor has them.
 __attribute__((target_clones("avx2", "default")))
 #endif

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (ASan+UBSan, libFuzzer) into build-fuzz/ and runs each for
-# SECONDS (default 60) on all cores, with the generated seed corpus, ../shared/corpus when it is
-# present, and the dictionary. Prints executions, coverage and findings per target.
+# SECONDS (default 60) on all cores, with the generated seed corpus, the crashers of
+# tests/crashers/, ../shared/corpus when it is present, and the dictionary. Prints executions,
+# coverage and findings per target.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]    (FUZZ_JOBS=N to use fewer cores)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,6 +27,7 @@ for t in "${targets[@]}"; do
     mkdir -p "$corpus" "$findings"
     extra=()
     [ -d "$seeds/$t" ] && extra+=("$seeds/$t")
+    [ -d "tests/crashers/$t" ] && extra+=("tests/crashers/$t")
     [ "$t" = fuzz_movie ] && [ -d "$shared" ] && extra+=("$shared")
     dict=fuzz/swf.dict
     log=$work/$t.log

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: once in a normal build (build/), once under ASan+UBSan
-# (build-asan/, benchmarks off), and the plug-in shell's tests (label "shell") and the sound
-# mixer's under TSan (build-tsan/). Prints ctest's summary line for each; fails when any test fails.
+# Sets up, builds and runs every test: once in a normal build (build/), once built by clang
+# (build-clang/, benchmarks off), once under ASan+UBSan (build-asan/, benchmarks off), and the
+# plug-in shell's tests (label "shell") and the sound mixer's under TSan (build-tsan/). Prints
+# ctest's summary line for each; fails when any test fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh || exit 1
@@ -29,6 +30,8 @@ run_suite() {
 }
 
 run_suite "normal" build
+# The second compiler sees other warnings and other undefined behaviour; a plain build is enough.
+CC=clang CXX=clang++ run_suite "clang" build-clang -DSWF_BUILD_BENCH=OFF
 # Leaks are reported by ASan at exit of each test process.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

@@ -65,7 +65,7 @@ TEST(Corpus, EveryFileLoadsOrIsRefusedAndPlays) {
     auto complete = [](const swftest::CorpusEntry &e) { return e.complete; };
     if (std::none_of(corpus.entries.begin(), corpus.entries.end(), complete))
         GTEST_SKIP() << "MANIFEST.tsv lists no files";
-    if (!engineLoadsMovies()) GTEST_SKIP() << "the engine cannot load movies yet";
+    ASSERT_TRUE(engineLoadsMovies()) << "the engine refuses the smallest movie (ShowFrame, End)";
     MemScreenConfigure(32, 0);
 
     int loaded = 0, refused = 0;

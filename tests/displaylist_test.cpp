@@ -183,3 +183,41 @@ TEST(DisplayList, HitAreasAreDrawnOncePerCharacterId) {
     EXPECT_EQ(first.hitAreaCount, 2);
     EXPECT_EQ(sameId.hitAreaCount, 0);
 }
+
+// A full frame of depths in any order ends up ascending, one entry per depth; replacements and
+// removals find their depth at the ends and in the middle of a long list.
+TEST(DisplayList, LongListsInAnyPlacementOrder) {
+    constexpr int32_t kDepths = 4096;
+    struct Case {
+        const char *name;
+        int32_t (*depthAt)(int32_t i);
+    } cases[] = {
+        {"ascending", [](int32_t i) { return i + 1; }},
+        {"descending", [](int32_t i) { return kDepths - i; }},
+        {"interleaved", [](int32_t i) { return i % 2 ? kDepths - i / 2 : i / 2 + 1; }},
+    };
+    RecordingCharacter a(1), b(2);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DisplayList list;
+        for (int32_t i = 0; i < kDepths; ++i) list.placeObject(&a, c.depthAt(i), nullptr, nullptr);
+        for (int32_t d : {1, kDepths / 2, kDepths}) list.placeObject(&b, d, nullptr, nullptr);
+        const std::vector<DisplayItem> &items = list.getItems();
+        ASSERT_EQ(items.size(), static_cast<size_t>(kDepths));
+        for (int32_t i = 0; i < kDepths; ++i) {
+            ASSERT_EQ(items[static_cast<size_t>(i)].depth, i + 1);
+            bool replaced = i + 1 == 1 || i + 1 == kDepths / 2 || i + 1 == kDepths;
+            EXPECT_EQ(items[static_cast<size_t>(i)].character, replaced ? &b : &a) << i;
+        }
+        EXPECT_EQ(list.removeObjectAtDepth(kDepths + 1), nullptr);
+        EXPECT_EQ(list.removeObjectAtDepth(0), nullptr);
+        EXPECT_EQ(list.removeObjectAtDepth(kDepths / 2), &b);
+        EXPECT_EQ(list.removeObjectAtDepth(kDepths / 2), nullptr);
+        EXPECT_EQ(list.removeObject(&a, kDepths), &a);  // the given character, not the entry's
+        EXPECT_EQ(list.removeObjectAtDepth(1), &b);
+        const std::vector<DisplayItem> &left = list.getItems();  // the entries after the changes
+        ASSERT_EQ(left.size(), static_cast<size_t>(kDepths - 3));
+        EXPECT_EQ(left.front().depth, 2);
+        EXPECT_EQ(left.back().depth, kDepths - 1);
+    }
+}

@@ -245,16 +245,27 @@ TEST_F(Surface, DestructionGivesBackTheBlitterInstance) {
     EXPECT_EQ(DiveBlitImage(dive, buffer, DIVE_BUFFER_SCREEN), DIVE_ERR_INVALID_INSTANCE);
 }
 
-// The plug-in's window can go before the movie does.
+// The plug-in's window can go before the movie does. The surface still draws into its own canvas,
+// and neither its blits nor its pointer switch reach a window made after the old one went.
 TEST_F(Surface, WindowDestroyedFirstLeavesFlushAndDestructionSafe) {
     auto s = make(32, 0, 4, 4);
     s->setBlitEnabled(1);
     MemScreenDestroyWindow(window);
+    HWND later = MemScreenCreateWindow(4, 4);
+    ASSERT_NE(later, nullptr);
+    const HPOINTER laterPointer = MemScreenCurrentPointer(later);
+
+    s->setBackgroundColor(rgb(10, 20, 30));
     s->fillBackground();
+    const uint32_t background = s->colorToPixel(rgb(10, 20, 30));
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(reinterpret_cast<const uint32_t *>(s->canvas.get())[i], background) << i;
     s->flush();
     s->setButtonCursor(1);
     s->setButtonCursor(0);
     s.reset();
+    EXPECT_EQ(MemScreenBlitCount(later), 0);
+    EXPECT_EQ(MemScreenCurrentPointer(later), laterPointer);
 }
 
 TEST_F(Surface, MovieSizeScalesToFitKeepingTheAspectRatio) {

@@ -176,7 +176,7 @@ TEST(ProgramTick, ThreeFramesTickedFourTimes) {
         LoadedMovie m =
             framesMovie({{placeObject2(1, 1)}, {placeObject2(2, 2)}, {placeObject2(3, 3)}});
         Program *p = m.program();
-        if (c.loop) p->setOptions(OPT_LOOP);
+        if (c.loop) p->setOptions(ProgramLoop);
         GraphicSurface device(nullptr);
         SoundOutput mixer("sound.txt");
         for (size_t i = 0; i < c.steps.size(); ++i) {
@@ -196,7 +196,7 @@ TEST(ProgramTick, ThreeFramesTickedFourTimes) {
 TEST(ProgramTick, OneFrameMoviePausesUnlessLooping) {
     for (bool loop : {false, true}) {
         LoadedMovie m = framesMovie({{placeObject2(1, 1)}});
-        if (loop) m.program()->setOptions(OPT_LOOP);
+        if (loop) m.program()->setOptions(ProgramLoop);
         GraphicSurface device(nullptr);
         EXPECT_EQ(m.program()->tick(&device, nullptr), loop ? 1 : 0);
         EXPECT_EQ(m.program()->isPlaying(), loop ? 1 : 0);
@@ -210,7 +210,9 @@ TEST(ProgramTick, NoFramesIsSafe) {
     EXPECT_EQ(m.program()->tick(&device, nullptr), 0);
     m.program()->play();
     m.program()->advance();
-    EXPECT_EQ(m.program()->applyFrame(&device, nullptr, m.program()->getCurrentFrame(), 1), 0);
+    EXPECT_EQ(
+        m.program()->applyFrame(&device, nullptr, m.program()->getCurrentFrame(), ApplyWithActions),
+        0);
     EXPECT_EQ(m.program()->getCurrentFrame(), 0);
 }
 
@@ -268,15 +270,16 @@ TEST(ProgramApply, ControlKinds) {
                                  {tag(5, removeUnknown)},
                                  {removeObject2(5), removeObject2(6)}});
     Program *p = m.program();
-    EXPECT_EQ(p->applyFrame(nullptr, nullptr, 0, 1), 1);
+    EXPECT_EQ(p->applyFrame(nullptr, nullptr, 0, ApplyWithActions), 1);
     EXPECT_EQ(stage(p), (Stage{{1, 1}, {5, 3}}));
-    EXPECT_EQ(p->applyFrame(nullptr, nullptr, 1, 1), 0);  // nothing to remove: no change
+    EXPECT_EQ(p->applyFrame(nullptr, nullptr, 1, ApplyWithActions),
+              0);  // nothing to remove: no change
     EXPECT_EQ(stage(p), (Stage{{1, 1}, {5, 3}}));
-    EXPECT_EQ(p->applyFrame(nullptr, nullptr, 2, 1), 1);
+    EXPECT_EQ(p->applyFrame(nullptr, nullptr, 2, ApplyWithActions), 1);
     EXPECT_EQ(stage(p), (Stage{{1, 1}}));
     EXPECT_EQ(m.character(3)->resetCount, 1);
-    EXPECT_EQ(p->applyFrame(nullptr, nullptr, 3, 1), 0);  // outside the frames
-    EXPECT_EQ(p->applyFrame(nullptr, nullptr, -1, 1), 0);
+    EXPECT_EQ(p->applyFrame(nullptr, nullptr, 3, ApplyWithActions), 0);  // outside the frames
+    EXPECT_EQ(p->applyFrame(nullptr, nullptr, -1, ApplyWithActions), 0);
 }
 
 TEST(ProgramApply, RemovalsResetOnlyWhenPlaying) {
@@ -287,8 +290,8 @@ TEST(ProgramApply, RemovalsResetOnlyWhenPlaying) {
     p->replayTo(1);  // without actions
     EXPECT_TRUE(stage(p).empty());
     EXPECT_EQ(m.character(10)->resetCount, 0);
-    p->applyFrame(nullptr, nullptr, 0, 1);
-    p->applyFrame(nullptr, nullptr, 1, 1);
+    p->applyFrame(nullptr, nullptr, 0, ApplyWithActions);
+    p->applyFrame(nullptr, nullptr, 1, ApplyWithActions);
     EXPECT_EQ(m.character(10)->resetCount, 1);
 }
 
@@ -300,10 +303,10 @@ TEST(ProgramApply, SoundControlsNeedActionsAndAMixer) {
     LoadedMovie m = framesMovie({{tag(14, sound), tag(15, start), tag(16)}});
     Program *p = m.program();
     SoundOutput mixer("sound.txt");
-    p->applyFrame(nullptr, &mixer, 0, 0);
-    p->applyFrame(nullptr, nullptr, 0, 1);
+    p->applyFrame(nullptr, &mixer, 0, ApplyPlacements);
+    p->applyFrame(nullptr, nullptr, 0, ApplyWithActions);
     EXPECT_EQ(mixer.getStartCount(), 0);
-    p->applyFrame(nullptr, &mixer, 0, 1);
+    p->applyFrame(nullptr, &mixer, 0, ApplyWithActions);
     EXPECT_EQ(mixer.getStartCount(), 1);
     EXPECT_EQ(mixer.getStopCount(), 1);
 }

@@ -1,12 +1,14 @@
 // The polygon rasterizer: which rows an edge is sampled on, span ends and edge blend, clipping,
 // the side rule, merge order, hit spans, one-pixel lines, wide canvases, and the pooled scan
-// against the bucket scan on random edges.
+// against the bucket scan on random edges (polygons, groups large enough to spill, and wide
+// canvases of every format with gradients).
 #include "rasterizer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -414,45 +416,218 @@ TEST(Rasterizer, ExtremeCoordinatesStayInsideCanvasAndHitMap) {
     }
 }
 
-TEST(Rasterizer, PooledScanMatchesBucketScanOnRandomEdges) {
-    // Random closed polygons with random styles on both sides, in both modes and every pixel
-    // size: the pooled scan of shape rendering and the surface's bucket scan must agree.
-    std::mt19937 rng(12345);
-    for (int round = 0; round < 200; round++) {
-        const int bytes = round % 3 == 0 ? 1 : round % 3 == 1 ? 2 : 4;
-        const int hit = round % 5 == 0;
-        auto a = makeSurface(16, 12, bytes), b = makeSurface(16, 12, bytes);
-        std::vector<FillStyle> styles;
-        for (int i = 0; i < 4; i++) styles.push_back(solid(*a, 60 * i + 40, 255 - 50 * i, 30 * i));
-        auto pick = [&]() -> FillStyle * {
-            int k = static_cast<int>(rng() % 5);
-            return k == 4 ? nullptr : &styles[static_cast<size_t>(k)];
-        };
-        std::uniform_int_distribution<int32_t> coord(-100, 440);
-        std::vector<Edge> edges;
-        const int polygons = 1 + static_cast<int>(rng() % 3);
-        for (int p = 0; p < polygons; p++) {
-            const int n = 3 + static_cast<int>(rng() % 5);
-            std::vector<std::pair<int32_t, int32_t>> pts;
-            for (int i = 0; i < n; i++) pts.push_back({coord(rng), coord(rng) * 3 / 4});
-            // Shared x values and shared vertices make ties in X for the merge order.
-            if (rng() % 2) pts[1].first = pts[0].first;
-            FillStyle *inside = pick(), *outside = pick();
-            for (int i = 0; i < n; i++) {
-                auto [x0, y0] = pts[static_cast<size_t>(i)];
-                auto [x1, y1] = pts[static_cast<size_t>((i + 1) % n)];
-                if (y0 == y1) continue;
-                edges.push_back({x0, y0, x1, y1, outside, inside, static_cast<int32_t>(rng() % 2)});
-            }
+// One random round for the scan comparison: a surface, solid styles, and edges as addEdge takes
+// them (styleA, styleB, the two ends, the anti-alias flag).
+struct ScanRound {
+    int width = 0, height = 0, pixelBytes = 4, hit = 0;
+    FOURCC encoding = 0;             // 0: the fixture's format for the pixel size
+    std::vector<uint8_t> oldCanvas;  // what both canvases hold before the scan (else zero)
+    std::vector<FillStyle> styles;   // the edges point into it; sized before they are made
+    std::unique_ptr<GraphicSurface> preparedOn;  // the surface gradient styles were prepared on
+    struct Added {
+        FillStyle *styleA, *styleB;
+        int32_t xa, ya, xb, yb, antiAlias;
+    };
+    std::vector<Added> edges;
+
+    ~ScanRound() {
+        if (!preparedOn) return;
+        for (FillStyle &style : styles)
+            if (style.type != SolidFill) preparedOn->releaseFillStyle(&style);
+    }
+    std::unique_ptr<GraphicSurface> makeCanvas() const {
+        auto s = encoding ? std::make_unique<GraphicSurface>(width, height, pixelBytes, encoding)
+                          : makeSurface(width, height, pixelBytes);
+        std::memset(s->hitMap.get(), 0, static_cast<size_t>(width) * static_cast<size_t>(height));
+        if (!oldCanvas.empty()) std::memcpy(s->canvas.get(), oldCanvas.data(), oldCanvas.size());
+        return s;
+    }
+};
+
+// Small closed polygons with random styles on both sides on a 16 x 12 canvas; shared x values
+// and shared vertices make ties in X for the merge order.
+void polygonRound(std::mt19937 &rng, int round, ScanRound &r) {
+    r.width = 16, r.height = 12;
+    r.pixelBytes = round % 3 == 0 ? 1 : round % 3 == 1 ? 2 : 4;
+    r.hit = round % 5 == 0;
+    const auto format = makeSurface(1, 1, r.pixelBytes);
+    for (int i = 0; i < 4; i++)
+        r.styles.push_back(solid(*format, 60 * i + 40, 255 - 50 * i, 30 * i));
+    auto pick = [&]() -> FillStyle * {
+        int k = static_cast<int>(rng() % 5);
+        return k == 4 ? nullptr : &r.styles[static_cast<size_t>(k)];
+    };
+    std::uniform_int_distribution<int32_t> coord(-100, 440);
+    const int polygons = 1 + static_cast<int>(rng() % 3);
+    for (int p = 0; p < polygons; p++) {
+        const int n = 3 + static_cast<int>(rng() % 5);
+        std::vector<std::pair<int32_t, int32_t>> pts;
+        for (int i = 0; i < n; i++) pts.push_back({coord(rng), coord(rng) * 3 / 4});
+        if (rng() % 2) pts[1].first = pts[0].first;
+        FillStyle *inside = pick(), *outside = pick();
+        for (int i = 0; i < n; i++) {
+            auto [x0, y0] = pts[static_cast<size_t>(i)];
+            auto [x1, y1] = pts[static_cast<size_t>((i + 1) % n)];
+            if (y0 == y1) continue;
+            const Edge e{x0, y0, x1, y1, outside, inside, static_cast<int32_t>(rng() % 2)};
+            // As the shape orients them: for an edge running down, styleB ends up on the left.
+            if (e.y0 < e.y1)
+                r.edges.push_back({e.right, e.left, e.x0, e.y0, e.x1, e.y1, e.antiAlias});
+            else
+                r.edges.push_back({e.left, e.right, e.x0, e.y0, e.x1, e.y1, e.antiAlias});
         }
-        scanPooled(*a, edges, hit, 3);
-        scanBuckets(*b, edges, hit, 3);
-        ASSERT_EQ(std::memcmp(a->canvas.get(), b->canvas.get(),
-                              static_cast<size_t>(a->rowBytes) * a->height),
-                  0)
-            << "canvas differs in round " << round << " (" << edges.size() << " edges)";
-        ASSERT_EQ(std::memcmp(a->hitMap.get(), b->hitMap.get(), 16 * 12), 0)
-            << "hit map differs in round " << round;
+    }
+}
+
+// More edges than the pooled scan keeps inline (33 to 150) on canvases of random size, many
+// chained end to start and many starting on a sample line, so that the spilled, sorted storage
+// is what is compared and shared starts and equal X test the order among equals.
+void spillRound(std::mt19937 &rng, int round, ScanRound &r) {
+    auto any = [&](int32_t lo, int32_t hi) {
+        return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
+    };
+    r.pixelBytes = round % 3 == 0 ? 1 : round % 3 == 1 ? 2 : 4;
+    r.hit = round % 4 == 0;
+    r.width = any(8, 48), r.height = any(4, 40);
+    const auto format = makeSurface(1, 1, r.pixelBytes);
+    r.styles.resize(4);
+    for (FillStyle &style : r.styles) {
+        style.type = SolidFill;
+        style.color.pixel = fixturePixel(*format, any(0, 255), any(0, 255), any(0, 255));
+    }
+    auto pick = [&]() -> FillStyle * {
+        const int k = any(0, 4);
+        return k == 4 ? nullptr : &r.styles[static_cast<size_t>(k)];
+    };
+    const int32_t reach = 20 * (r.width > r.height ? r.width : r.height) + 400;
+    int32_t x = any(-200, reach), y = any(-200, reach);
+    const int edges = any(33, 150);
+    for (int i = 0; i < edges; i++) {
+        const int32_t nx = any(0, 3) == 0 ? x : any(-200, reach);
+        int32_t ny = any(-200, reach);
+        if (any(0, 2) == 0) ny = ny / 20 * 20;
+        if (ny == y) ny++;
+        FillStyle *a = pick(), *b = pick();
+        const int32_t antiAlias = any(0, 1);
+        r.edges.push_back({a, b, x, y, nx, ny, antiAlias});
+        if (any(0, 2) != 0) x = nx, y = ny;
+    }
+}
+
+// Canvases wide enough for long spans in every format (both 32-bit channel orders) over a random
+// old picture, so that blended ends read the same old pixels; solid and gradient styles side by
+// side, edges with and without the end blend. The spans of the specialised paths are what is
+// compared.
+void wideRound(std::mt19937 &rng, int round, ScanRound &r) {
+    auto any = [&](int32_t lo, int32_t hi) {
+        return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
+    };
+    const struct {
+        int depthBytes;
+        FOURCC encoding;
+    } formats[] = {{1, FOURCC_LUT8}, {2, FOURCC_R565}, {4, FOURCC_RGB4}, {4, FOURCC_BGR4}};
+    const auto &f = formats[round % 4];
+    r.pixelBytes = f.depthBytes, r.encoding = f.encoding;
+    r.width = any(1, 160), r.height = any(1, 60);
+    r.preparedOn = std::make_unique<GraphicSurface>(r.width, r.height, r.pixelBytes, r.encoding);
+    GraphicSurface &a = *r.preparedOn;
+    r.oldCanvas.resize(static_cast<size_t>(a.rowBytes) * static_cast<size_t>(r.height));
+    for (uint8_t &byte : r.oldCanvas) byte = static_cast<uint8_t>(rng());
+    if (f.depthBytes == 4)
+        for (size_t i = 3; i < r.oldCanvas.size(); i += 4) r.oldCanvas[i] = 0;
+
+    r.styles.resize(5);
+    for (size_t i = 0; i < r.styles.size(); i++) {
+        FillStyle &s = r.styles[i];
+        Color c;
+        c.red = any(0, 255), c.green = any(0, 255), c.blue = any(0, 255);
+        if (i < 3) {
+            s.type = SolidFill;
+            s.color = c;
+            s.color.pixel = a.colorToPixel(c);
+            continue;
+        }
+        s.type = i == 3 ? LinearGradientFill : RadialGradientFill;
+        s.gradient.gradientCount = 2;
+        s.gradient.ratio[0] = 0, s.gradient.ratio[1] = 255;
+        s.gradient.color[0] = c;
+        s.gradient.color[1].red = 255 - c.red;
+        s.matrix.a = s.matrix.d = static_cast<float>(any(1, 40)) / 400.0f;
+        s.matrix.tx = any(0, 20 * r.width), s.matrix.ty = any(0, 20 * r.height);
+        a.prepareFillStyle(&s, Matrix{}, nullptr);
+    }
+    auto pick = [&]() -> FillStyle * {
+        const int k = any(0, 5);
+        return k == 5 ? nullptr : &r.styles[static_cast<size_t>(k)];
+    };
+    const int polygons = any(1, 4);
+    for (int p = 0; p < polygons; p++) {
+        const int n = any(3, 12);
+        std::vector<std::pair<int32_t, int32_t>> pts;
+        for (int i = 0; i < n; i++)
+            pts.push_back({any(-300, 20 * r.width + 300), any(-300, 20 * r.height + 300)});
+        FillStyle *inside = pick(), *outside = pick();
+        for (int i = 0; i < n; i++) {
+            auto [x0, y0] = pts[static_cast<size_t>(i)];
+            auto [x1, y1] = pts[static_cast<size_t>((i + 1) % n)];
+            if (y0 == y1) continue;
+            r.edges.push_back({outside, inside, x0, y0, x1, y1, any(0, 1)});
+        }
+    }
+}
+
+TEST(Rasterizer, PooledScanMatchesBucketScanOnRandomEdges) {
+    // The pooled scan of shape rendering against the surface's bucket scan, in both modes and
+    // every pixel size: canvas and hit map must agree byte for byte. A round that differs is
+    // named by its case, seed and round, and its two images and their difference are written.
+    struct Case {
+        const char *name;
+        const char *file;  // names the images written on a failure
+        uint32_t seed;
+        int rounds;
+        uint8_t slot;
+        void (*make)(std::mt19937 &, int, ScanRound &);
+    } cases[] = {
+        {"polygons", "scan-polygons", 12345, 200, 3, polygonRound},
+        {"spilled edges", "scan-spill", 2718, 120, 6, spillRound},
+        // A new seed each run, so that over many runs the wide spans see ever new pictures.
+        {"wide spans", "scan-wide", std::random_device{}(), 240, 0, wideRound},
+    };
+    for (const Case &c : cases) {
+        std::mt19937 rng(c.seed);
+        for (int round = 0; round < c.rounds; round++) {
+            ScanRound r;
+            c.make(rng, round, r);
+            auto pooled = r.makeCanvas();
+            auto buckets = r.makeCanvas();
+            Rasterizer raster(pooled.get());
+            std::vector<Segment *> heads(static_cast<size_t>(r.height) + 1, nullptr);
+            for (const ScanRound::Added &e : r.edges) {
+                raster.addEdge(e.styleA, e.styleB, e.xa, e.ya, e.xb, e.yb, e.antiAlias);
+                buckets->addEdge(heads.data(), r.height, e.styleA, e.styleB, e.xa, e.ya, e.xb, e.yb,
+                                 e.antiAlias);
+            }
+            raster.scan(r.hit, c.slot);
+            buckets->scanRows(heads.data(), r.hit, c.slot);
+            for (Segment *head : heads) ASSERT_EQ(head, nullptr) << "bucket heads left set";
+
+            const std::string where = std::string(c.name) + ", seed " + std::to_string(c.seed) +
+                                      ", round " + std::to_string(round) + " (" +
+                                      std::to_string(r.edges.size()) + " edges)";
+            const std::string file =
+                std::string(c.file) + "-" + std::to_string(c.seed) + "-" + std::to_string(round);
+            if (std::memcmp(
+                    pooled->canvas.get(), buckets->canvas.get(),
+                    static_cast<size_t>(pooled->rowBytes) * static_cast<size_t>(r.height)) != 0)
+                FAIL() << "canvas differs: " << where << "\n"
+                       << imagesEqual(file + "-canvas", canvasToRgb(*buckets), canvasToRgb(*pooled))
+                              .message();
+            if (std::memcmp(pooled->hitMap.get(), buckets->hitMap.get(),
+                            static_cast<size_t>(r.width) * static_cast<size_t>(r.height)) != 0)
+                FAIL() << "hit map differs: " << where << "\n"
+                       << imagesEqual(file + "-hitmap", hitMapToRgb(*buckets), hitMapToRgb(*pooled))
+                              .message();
+        }
     }
 }
 

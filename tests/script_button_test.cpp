@@ -13,18 +13,11 @@
 #include "sound.h"
 #include "sprite.h"
 #include "swfwriter.h"
+#include "tagcode.h"
 
 using namespace swftest;
 
 namespace {
-
-enum TagCode {
-    kDefineButton = 7,
-    kDefineButtonSound = 17,
-    kDefineButtonCxform = 23,
-    kDefineButton2 = 34,
-    kDefineSprite = 39,
-};
 
 // Parses a movie of the given tags; the parser owns the copy of the bytes from then on.
 std::unique_ptr<ScriptParser> parse(const std::vector<Bytes> &tags, uint16_t frames = 1,
@@ -82,7 +75,7 @@ TEST(DefineButton, ReadsRecordsAndUnboundActions) {
     body.bytes(actionSimple(ActionPlay));     // actions
     body.bytes(actionGotoFrame(2));
     body.u8(0);  // end of actions
-    auto parser = parse({defineRectShape(1, 0, 0, 100, 100, 255, 0, 0), tag(kDefineButton, body),
+    auto parser = parse({defineRectShape(1, 0, 0, 100, 100, 255, 0, 0), tag(TagDefineButton, body),
                          showFrame(), end()});
     Button *button = buttonOf(*parser, 5);
     ASSERT_NE(button, nullptr);
@@ -112,8 +105,8 @@ TEST(DefineButton, ListsWithoutEndBytesStopAtTheTagEnd) {
     cutActions.bytes(actionSimple(ActionStop));  // no end byte
     Writer next;
     next.u16(7).u8(0).u8(0);  // a whole empty button
-    auto parser = parse({tag(kDefineButton, cutRecords), tag(kDefineButton, cutActions),
-                         tag(kDefineButton, next), showFrame(), end()});
+    auto parser = parse({tag(TagDefineButton, cutRecords), tag(TagDefineButton, cutActions),
+                         tag(TagDefineButton, next), showFrame(), end()});
     ASSERT_NE(buttonOf(*parser, 5), nullptr);
     EXPECT_EQ(buttonOf(*parser, 5)->recordCount(), 1u);
     EXPECT_EQ(buttonOf(*parser, 5)->getActionRecords(), nullptr);
@@ -130,7 +123,7 @@ TEST(DefineButton2, WithoutActionOffsetHasRecordsOnly) {
     buttonRecord(body, StateUp | StateHitTest, 1, 1);
     body.cxform(true, true, {128, 256, 256, 256}, true, {10, 0, 0, 0});
     body.u8(0);  // end of records
-    auto parser = parse({tag(kDefineButton2, body), showFrame(), end()});
+    auto parser = parse({tag(TagDefineButton2, body), showFrame(), end()});
     Button *button = buttonOf(*parser, 5);
     ASSERT_NE(button, nullptr);
     ASSERT_EQ(button->recordCount(), 1u);
@@ -154,7 +147,7 @@ TEST(DefineButton2, TwoConditionEntriesNewestFirst) {
     body.bytes(actionSimple(ActionPlay));
     body.bytes(actionSimple(ActionNextFrame));
     body.u8(0);
-    auto parser = parse({tag(kDefineButton2, body), showFrame(), end()});
+    auto parser = parse({tag(TagDefineButton2, body), showFrame(), end()});
     Button *button = buttonOf(*parser, 5);
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->recordCount(), 1u);
@@ -183,7 +176,7 @@ TEST(DefineButton2, ConditionsStopAtTheTagEnd) {
     cutHeader.u8(0);
     cutHeader.u16(0).u8(1);  // three bytes of a four-byte entry header
     auto parser = parse(
-        {tag(kDefineButton2, moreClaimed), tag(kDefineButton2, cutHeader), showFrame(), end()});
+        {tag(TagDefineButton2, moreClaimed), tag(TagDefineButton2, cutHeader), showFrame(), end()});
     ASSERT_NE(buttonOf(*parser, 5), nullptr);
     EXPECT_EQ(buttonOf(*parser, 5)->conditionCount(), 1u);
     ASSERT_NE(buttonOf(*parser, 6), nullptr);
@@ -203,8 +196,8 @@ TEST(DefineButtonCxform, GivesEveryRecordTheSameTransform) {
     cx.u16(5).cxform(false, false, {}, true, {40, 50, 60});  // button id, add terms only
     Writer notAButton;
     notAButton.u16(1).cxform(false, false, {}, true, {9, 9, 9});  // names the shape: ignored
-    auto parser = parse({defineRectShape(1, 0, 0, 20, 20, 0, 0, 0), tag(kDefineButton2, button),
-                         tag(kDefineButtonCxform, cx), tag(kDefineButtonCxform, notAButton),
+    auto parser = parse({defineRectShape(1, 0, 0, 20, 20, 0, 0, 0), tag(TagDefineButton2, button),
+                         tag(TagDefineButtonCxform, cx), tag(TagDefineButtonCxform, notAButton),
                          showFrame(), end()});
     ASSERT_NE(buttonOf(*parser, 5), nullptr);
     auto records = recordsOf(buttonOf(*parser, 5));
@@ -230,11 +223,11 @@ TEST(DefineButtonCxform, ManyTagsForABigButtonLeaveTheLastTransform) {
     for (int i = 0; i < kRecords; ++i) buttonRecord(button, StateUp, 1, 0);
     button.u8(0).u8(0);  // end of records, end of actions
     std::vector<Bytes> tags = {defineRectShape(1, 0, 0, 20, 20, 0, 0, 0),
-                               tag(kDefineButton, button, true)};
+                               tag(TagDefineButton, button, true)};
     for (int i = 0; i < kTags; ++i) {
         Writer cx;
         cx.u16(5).cxform(false, false, {}, true, {i % 200, 7, 8});  // button id, add terms
-        tags.push_back(tag(kDefineButtonCxform, cx));
+        tags.push_back(tag(TagDefineButtonCxform, cx));
     }
     tags.push_back(showFrame());
     tags.push_back(end());
@@ -268,8 +261,8 @@ TEST(DefineButtonSound, FillsTheSlotsOfSoundsOnly) {
     sounds.u8(2).u32(0).u16(1).u16(2).u32(5).u16(3).u16(4);  // two envelope points
     sounds.u16(5).u8(0);  // slot 3: names the button itself, not a sound
     auto owned =
-        parse({tag(kDefineButton, button), tag(kDefineButtonSound, sounds), showFrame(), end()}, 1,
-              parser);
+        parse({tag(TagDefineButton, button), tag(TagDefineButtonSound, sounds), showFrame(), end()},
+              1, parser);
     Button *b = buttonOf(*owned, 5);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->getButtonSound(0), owned->getCharacter(30));
@@ -287,8 +280,8 @@ TEST(DefineButtonSound, ShortBodyStopsAfterItsSlots) {
     oneEmptySlot.u16(5).u16(0);  // button id, slot 0 empty, nothing more
     Writer noButton;
     noButton.u16(77).u16(30).u8(0);  // names no button
-    auto owned = parse({tag(kDefineButton, button), tag(kDefineButtonSound, oneEmptySlot),
-                        tag(kDefineButtonSound, noButton), showFrame(), end()},
+    auto owned = parse({tag(TagDefineButton, button), tag(TagDefineButtonSound, oneEmptySlot),
+                        tag(TagDefineButtonSound, noButton), showFrame(), end()},
                        1, parser);
     Button *b = buttonOf(*owned, 5);
     ASSERT_NE(b, nullptr);
@@ -306,10 +299,10 @@ TEST(DefineSprite, ReadsItsTagsIntoItsOwnProgram) {
     sprite.bytes(removeObject2(1));
     sprite.bytes(showFrame());
     sprite.bytes(end());
-    auto parser = parse(
-        {defineRectShape(1, 0, 0, 20, 20, 0, 0, 0), placeObject2(3, 1), tag(kDefineSprite, sprite),
-         placeObject2(4, 2), showFrame(), placeObject2(5, 1), showFrame(), end()},
-        2);
+    auto parser = parse({defineRectShape(1, 0, 0, 20, 20, 0, 0, 0), placeObject2(3, 1),
+                         tag(TagDefineSprite, sprite), placeObject2(4, 2), showFrame(),
+                         placeObject2(5, 1), showFrame(), end()},
+                        2);
     Sprite *s = spriteOf(*parser, 2);
     ASSERT_NE(s, nullptr);
     Program *p = s->getProgram();
@@ -331,7 +324,7 @@ TEST(DefineSprite, ZeroFramesDefinesNothing) {
     sprite.bytes(placeObject2(1, 1));
     sprite.bytes(showFrame());
     sprite.bytes(end());
-    auto parser = parse({defineRectShape(1, 0, 0, 20, 20, 0, 0, 0), tag(kDefineSprite, sprite),
+    auto parser = parse({defineRectShape(1, 0, 0, 20, 20, 0, 0, 0), tag(TagDefineSprite, sprite),
                          placeObject2(4, 1), showFrame(), end()});
     EXPECT_EQ(parser->getCharacter(2), nullptr);
     EXPECT_EQ(controlCount(parser->getMainProgram(), 0), 1u);
@@ -346,7 +339,7 @@ TEST(DefineSprite, MissingEndStopsAtTheSpriteTag) {
     sprite.bytes(placeObject2(1, 1));
     sprite.bytes(showFrame());  // no End
     ::testing::internal::CaptureStdout();
-    auto parser = parse({defineRectShape(1, 0, 0, 20, 20, 0, 0, 0), tag(kDefineSprite, sprite),
+    auto parser = parse({defineRectShape(1, 0, 0, 20, 20, 0, 0, 0), tag(TagDefineSprite, sprite),
                          placeObject2(4, 2), showFrame(), end()});
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");  // not a cut file
     Sprite *s = spriteOf(*parser, 2);
@@ -364,7 +357,7 @@ TEST(DefineSprite, TagCutBySpriteEndStopsOnlyTheSprite) {
     sprite.bytes(placeObject2(1, 1));
     sprite.u16(1 << 6 | 20).u8(0);  // a ShowFrame header claiming 20 bytes, one present
     ::testing::internal::CaptureStdout();
-    auto parser = parse({defineRectShape(1, 0, 0, 20, 20, 0, 0, 0), tag(kDefineSprite, sprite),
+    auto parser = parse({defineRectShape(1, 0, 0, 20, 20, 0, 0, 0), tag(TagDefineSprite, sprite),
                          placeObject2(4, 2), showFrame(), end()});
     EXPECT_EQ(::testing::internal::GetCapturedStdout().rfind("File is shorter than expected (", 0),
               0u);
@@ -378,16 +371,16 @@ TEST(DefineSprite, TagCutBySpriteEndStopsOnlyTheSprite) {
 // above them are still read whole.
 TEST(DefineSprite, NestingIsBounded) {
     const int levels = limits::kMaxSpriteNesting + 8;
-    Bytes inner = tag(kDefineSprite, Writer()
-                                         .u16(static_cast<uint16_t>(100 + levels - 1))
-                                         .u16(1)
-                                         .bytes(showFrame())
-                                         .bytes(end())
-                                         .data());
+    Bytes inner = tag(TagDefineSprite, Writer()
+                                           .u16(static_cast<uint16_t>(100 + levels - 1))
+                                           .u16(1)
+                                           .bytes(showFrame())
+                                           .bytes(end())
+                                           .data());
     for (int i = levels - 2; i >= 0; --i) {
         Writer w;
         w.u16(static_cast<uint16_t>(100 + i)).u16(1).bytes(inner).bytes(showFrame()).bytes(end());
-        inner = tag(kDefineSprite, w, true);
+        inner = tag(TagDefineSprite, w, true);
     }
     auto parser = parse({inner, placeObject2(1, 100), showFrame(), end()});
     for (int i = 0; i < levels; ++i)
@@ -402,7 +395,7 @@ TEST(DefineSprite, DeclaredFrameCountIsKeptWithOnlyFilledFramesStored) {
     sprite.u16(2).u16(65535);  // id, frame count
     sprite.bytes(frameLabel("start")).bytes(showFrame());
     sprite.bytes(placeObject2(1, 2)).bytes(showFrame()).bytes(end());
-    auto parser = parse({tag(kDefineSprite, sprite), showFrame(), end()});
+    auto parser = parse({tag(TagDefineSprite, sprite), showFrame(), end()});
     Sprite *s = spriteOf(*parser, 2);
     ASSERT_NE(s, nullptr);
     const Program *p = s->getProgram();
@@ -421,12 +414,12 @@ TEST(DefineSprite, NestedSpritesStoreOnlyTheFramesTheirTagsFill) {
     Writer innermost;
     innermost.u16(100).u16(65535);  // id, frame count
     innermost.bytes(placeObject2(1, 1)).bytes(showFrame()).bytes(end());
-    Bytes inner = tag(kDefineSprite, innermost, true);
+    Bytes inner = tag(TagDefineSprite, innermost, true);
     for (int i = 1; i < kLevels; ++i) {
         Writer w;
         w.u16(static_cast<uint16_t>(100 + i)).u16(65535);  // id, frame count
         w.bytes(inner).bytes(placeObject2(1, 1)).bytes(showFrame()).bytes(end());
-        inner = tag(kDefineSprite, w, true);
+        inner = tag(TagDefineSprite, w, true);
     }
     auto parser = parse({inner, showFrame(), end()});
     for (int i = 0; i < kLevels; ++i) {

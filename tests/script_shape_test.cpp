@@ -195,7 +195,7 @@ TEST(ShapeReader, FillStyleKinds) {
     EXPECT_EQ(f[1].type, TiledBitmapFill);
     EXPECT_EQ(f[1].bitmap, nullptr);
     EXPECT_EQ(f[2].type, ClippedBitmapFill);
-    EXPECT_EQ(static_cast<Character *>(f[2].bitmap), m.parser->getCharacter(5));
+    EXPECT_EQ(f[2].bitmap, static_cast<Bitmap *>(m.parser->getCharacter(5)));
     EXPECT_FLOAT_EQ(f[2].matrix.a, 20.0f);
     EXPECT_EQ(f[2].bitmapImage, nullptr);
     EXPECT_EQ(f[3].bitmap, nullptr);

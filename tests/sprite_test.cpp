@@ -21,14 +21,11 @@
 #include "script.h"
 #include "sound.h"
 #include "swfwriter.h"
+#include "tagcode.h"
 
 using namespace swftest;
 
 namespace {
-
-constexpr int kDefineButton = 7;
-constexpr int kDefineSprite = 39;
-constexpr int kPlaceObject2 = 26;
 
 // A movie of 200 x 200 pixels (4000 twips a side) shown in a window of the same size, so
 // that device pixels are movie pixels. Probe characters are put in the dictionary before the
@@ -89,7 +86,7 @@ Bytes defineSprite(uint16_t id, uint16_t frames, const std::vector<Bytes> &tags)
     Writer w;
     w.u16(id).u16(frames);
     for (const Bytes &t : tags) w.bytes(t);
-    return tag(kDefineSprite, w, true);
+    return tag(TagDefineSprite, w, true);
 }
 
 // The sprite places probe 10, 11 and 12 in turn at one depth; the one-frame main movie has
@@ -187,7 +184,7 @@ TEST_F(SpritePlayback, ButtonInsideSpriteStopsBothTimelines) {
     button.bytes(actionSimple(ActionStop));
     button.u8(0);  // end of actions
     Program *main = load(
-        {tag(kDefineButton, button),
+        {tag(TagDefineButton, button),
          defineSprite(2, 3, {placeObject2(1, 3), showFrame(), showFrame(), showFrame(), end()}),
          placeObject2(1, 2), showFrame(), showFrame(), showFrame(), showFrame(), showFrame(),
          showFrame(), end()},
@@ -219,7 +216,7 @@ TEST_F(SpritePlayback, ChildrenKeepTheirOwnColours) {
     place.u8(0x02 | 0x04 | 0x08).u16(1).u16(2);  // character, matrix, cxform; depth 1; sprite 2
     place.matrixIdentity().cxform(true, true, {0, 0, 0, 256}, false, {});
     Program *main = load({defineSprite(2, 1, {placeObject2(1, 10), showFrame(), end()}),
-                          tag(kPlaceObject2, place), showFrame(), end()},
+                          tag(TagPlaceObject2, place), showFrame(), end()},
                          1);
     ASSERT_NE(main, nullptr);
     tick();

@@ -81,7 +81,8 @@ std::string writeText(const std::string &name, const std::string &text) {
     return path;
 }
 
-// Until the engine can load a movie, the tests that need one skip.
+// The tests that play a movie first make sure the engine takes the smallest one, so that a
+// refusal is reported as such and not as a tool's wrong answer.
 bool engineLoadsMovies() {
     Bytes b = movie(MovieHeader{}, {showFrame(), end()});
     FlashHandle h = FlashCreate(mallocCopy(b), static_cast<uint32_t>(b.size()));
@@ -91,7 +92,7 @@ bool engineLoadsMovies() {
 }
 
 #define REQUIRE_ENGINE() \
-    if (!engineLoadsMovies()) GTEST_SKIP() << "the engine cannot load movies yet"
+    ASSERT_TRUE(engineLoadsMovies()) << "the engine refuses the smallest movie (ShowFrame, End)"
 
 size_t countLines(const std::string &s) {
     size_t n = 0;
@@ -213,7 +214,7 @@ TEST(ToolsInfo, UnreadableFilesAreNamedAndTheRestReported) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("swfinfo: " + missing + ": cannot open"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("swfinfo: " + cws + ": not a movie"), std::string::npos) << r.err;
-    if (!engineLoadsMovies()) GTEST_SKIP() << "the engine cannot load movies yet";
+    REQUIRE_ENGINE();
     // The engine's own message for the compressed file goes to stderr; stdout is JSON only.
     EXPECT_NE(r.err.find("Not a Flash File.\n"), std::string::npos) << r.err;
     EXPECT_EQ(countLines(r.out), 1u) << r.out;

@@ -7,10 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "flashmovie.h"
+#include "inspect.h"
 #include "memscreen.h"
 #include "movielimits.h"
-#include "script.h"
 
 HeadlessPlayer::~HeadlessPlayer() {
     FlashDestroy(handle);
@@ -62,10 +61,6 @@ bool HeadlessPlayer::load(const std::string &path, std::string *error) {
     return true;
 }
 
-Program *HeadlessPlayer::getProgram() const {
-    return handle && handle->movie ? handle->movie->getMainProgram() : nullptr;
-}
-
 namespace {
 int pixelsOf(int32_t twips) {
     int64_t p = twips / 20;
@@ -76,7 +71,8 @@ int pixelsOf(int32_t twips) {
 }  // namespace
 
 int32_t HeadlessPlayer::framePeriod() const {
-    return handle ? handle->framePeriod : 0;
+    TimelineInfo timeline{};
+    return FlashInspectTimeline(handle, &timeline) ? timeline.framePeriod : 0;
 }
 
 int HeadlessPlayer::movieWidthPixels() const {

@@ -11,8 +11,6 @@
 #include "eventscript.h"
 #include "flash.h"
 
-class Program;
-
 // One event as delivered, with FlashRun's answer.
 struct DeliveredEvent {
     int32_t message = 0;
@@ -32,8 +30,8 @@ class HeadlessPlayer {
     // Reads the file and creates the movie. False with a one-line reason naming the file.
     bool load(const std::string &path, std::string *error);
     const MovieInfo &getInfo() const { return info; }
+    // For the inspection functions (inspect.h).
     FlashHandle getHandle() const { return handle; }
-    Program *getProgram() const;
     // The movie's own size in whole pixels (at least 1 by 1, at most the largest canvas).
     int movieWidthPixels() const;
     // Milliseconds per frame, as the movie plays.

@@ -8,15 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "buttonstate.h"
-#include "character.h"
-#include "displaylist.h"
 #include "eventscript.h"
-#include "flashmovie.h"
-#include "graphic.h"
 #include "headlessplayer.h"
+#include "inspect.h"
 #include "jsonwriter.h"
-#include "program.h"
 
 namespace {
 
@@ -59,7 +54,8 @@ const char kUsage[] =
 
 const char *const kKindNames[] = {"place",   "place2",     "remove",       "removeAtDepth",
                                   "actions", "soundStart", "soundStopAll", "background"};
-constexpr int kKinds = 8;
+constexpr int kKinds = INSPECT_CONTROL_KINDS;
+static_assert(sizeof kKindNames / sizeof kKindNames[0] == kKinds);
 
 struct Options {
     bool json = false;
@@ -89,18 +85,18 @@ void separateEngineOutput() {
     report = out;
 }
 
-void countControls(const Frame *frame, int counts[kKinds]) {
-    for (int k = 0; k < kKinds; ++k) counts[k] = 0;
-    if (!frame) return;
-    for (const auto &control : frame->controls) {
-        if (control && control->kind < kKinds) ++counts[control->kind];
-    }
+// The frame's label and control counts; a frame the timeline does not have has neither.
+FrameInfo frameInfo(FlashHandle handle, int32_t frame) {
+    FrameInfo info{};
+    if (!FlashInspectFrame(handle, frame, &info)) info = FrameInfo{"", {}};
+    return info;
 }
 
 void printSummary(const std::string &file, HeadlessPlayer &player, bool json) {
     const MovieInfo &info = player.getInfo();
-    Program *program = player.getProgram();
-    int32_t frames = program ? program->getFrameCount() : 0;
+    TimelineInfo timeline{};
+    const bool hasTimeline = FlashInspectTimeline(player.getHandle(), &timeline) != 0;
+    int32_t frames = hasTimeline ? timeline.frameCount : 0;
     if (json) {
         JsonWriter w(report);
         w.beginObject();
@@ -112,17 +108,15 @@ void printSummary(const std::string &file, HeadlessPlayer &player, bool json) {
         w.key("height").value(info.height);
         w.key("frames").beginArray();
         for (int32_t i = 0; i < frames; ++i) {
-            const Frame *frame = program->getFrame(i);
-            int counts[kKinds];
-            countControls(frame, counts);
+            const FrameInfo frame = frameInfo(player.getHandle(), i);
             w.beginObject();
-            w.key("label").value(frame && frame->label ? frame->label : "");
-            for (int k = 0; k < kKinds; ++k) w.key(kKindNames[k]).value(counts[k]);
+            w.key("label").value(frame.label);
+            for (int k = 0; k < kKinds; ++k) w.key(kKindNames[k]).value(frame.controls[k]);
             w.endObject();
         }
         w.endArray();
-        if (program && program->getExtraFrames() > 0) {
-            w.key("extraFrames").value(program->getExtraFrames());
+        if (hasTimeline && timeline.extraFrames > 0) {
+            w.key("extraFrames").value(timeline.extraFrames);
         }
         w.endObject();
         w.endLine();
@@ -134,22 +128,20 @@ void printSummary(const std::string &file, HeadlessPlayer &player, bool json) {
                  info.width / 20, info.height / 20);
     std::fprintf(report, "  frame rate  %d\n", info.frameRate);
     std::fprintf(report, "  frame count %d\n", info.frameCount);
-    if (program && program->getExtraFrames() > 0) {
+    if (hasTimeline && timeline.extraFrames > 0) {
         std::fprintf(report,
                      "  %d ShowFrame tags beyond the frame count (their controls dropped)\n",
-                     program->getExtraFrames());
+                     timeline.extraFrames);
     }
     for (int32_t i = 0; i < frames; ++i) {
-        const Frame *frame = program->getFrame(i);
-        int counts[kKinds];
-        countControls(frame, counts);
+        const FrameInfo frame = frameInfo(player.getHandle(), i);
         std::fprintf(report, "  frame %d", i);
-        if (frame && frame->label && *frame->label) std::fprintf(report, " \"%s\"", frame->label);
+        if (*frame.label) std::fprintf(report, " \"%s\"", frame.label);
         std::fputc(':', report);
         bool any = false;
         for (int k = 0; k < kKinds; ++k) {
-            if (counts[k] == 0) continue;
-            std::fprintf(report, "%s %s %d", any ? "," : "", kKindNames[k], counts[k]);
+            if (frame.controls[k] == 0) continue;
+            std::fprintf(report, "%s %s %d", any ? "," : "", kKindNames[k], frame.controls[k]);
             any = true;
         }
         std::fputs(any ? "\n" : " no controls\n", report);
@@ -157,14 +149,19 @@ void printSummary(const std::string &file, HeadlessPlayer &player, bool json) {
 }
 
 // The action codes of the frame's action controls, in order.
-std::vector<int> actionCodes(const Frame *frame) {
-    std::vector<int> codes;
-    if (!frame) return codes;
-    for (const auto &control : frame->controls) {
-        if (!control || control->kind != CtlActions) continue;
-        for (ActionRecord *a = control->actions.head(); a; a = a->next) codes.push_back(a->code);
-    }
-    return codes;
+std::vector<int> actionCodes(FlashHandle handle, int32_t frame) {
+    std::vector<uint8_t> codes(
+        static_cast<size_t>(FlashInspectFrameActions(handle, frame, nullptr, 0)));
+    FlashInspectFrameActions(handle, frame, codes.data(), static_cast<int32_t>(codes.size()));
+    return std::vector<int>(codes.begin(), codes.end());
+}
+
+// The main display list as it stands.
+std::vector<DisplayEntry> displayEntries(FlashHandle handle) {
+    std::vector<DisplayEntry> entries(
+        static_cast<size_t>(FlashInspectDisplayList(handle, nullptr, 0)));
+    FlashInspectDisplayList(handle, entries.data(), static_cast<int32_t>(entries.size()));
+    return entries;
 }
 
 int64_t lastEventTick(const EventScript &script) {
@@ -196,7 +193,11 @@ int runTimeline(const Options &options) {
         return 1;
     }
     player.enableBlit();
-    Program *program = player.getProgram();
+    const FlashHandle handle = player.getHandle();
+    // The main timeline's state now; false when the movie has none.
+    TimelineInfo timeline{};
+    auto readTimeline = [&] { return FlashInspectTimeline(handle, &timeline) != 0; };
+    const bool hasTimeline = readTimeline();
     int64_t ticks = options.ticks;
     int64_t lastEvent = lastEventTick(script);
     if (ticks < 0) {
@@ -204,19 +205,21 @@ int runTimeline(const Options &options) {
         if (lastEvent > ticks) ticks = lastEvent;
     }
     for (int64_t t = 1; t <= ticks; ++t) {
-        bool wasPlaying = program && program->isPlaying();
+        bool wasPlaying = hasTimeline && readTimeline() && timeline.playing;
         int32_t result = player.tick();
-        int32_t frame = program ? program->getCurrentFrame() : 0;
+        if (hasTimeline) readTimeline();
+        int32_t frame = hasTimeline ? timeline.currentFrame : 0;
         std::vector<int> codes;
-        if (wasPlaying && program) codes = actionCodes(program->getFrame(frame));
+        if (wasPlaying && hasTimeline) codes = actionCodes(handle, frame);
         // A stopped movie shows its next frame: the same frame, or the target of a jump made
         // while stopped, which the engine applies at once, actions included. When this tick's
         // frame made that jump, the target's action codes ran in the same tick.
-        if (program && !program->isPlaying() && program->getNextFrame() != frame &&
-            program->getFrame(program->getNextFrame())) {
-            frame = program->getNextFrame();
+        FrameInfo next{};
+        if (hasTimeline && !timeline.playing && timeline.nextFrame != frame &&
+            FlashInspectFrame(handle, timeline.nextFrame, &next)) {
+            frame = timeline.nextFrame;
             if (wasPlaying) {
-                std::vector<int> more = actionCodes(program->getFrame(frame));
+                std::vector<int> more = actionCodes(handle, frame);
                 codes.insert(codes.end(), more.begin(), more.end());
             }
         }
@@ -228,29 +231,27 @@ int runTimeline(const Options &options) {
             if (d.result) result = 1;
         }
         auto urls = player.takeUrls();
-        DisplayList *list = program ? program->getDisplayList() : nullptr;
-        static const std::vector<DisplayItem> kNoItems;
-        const std::vector<DisplayItem> &items = list ? list->getItems() : kNoItems;
-        // The display list hands its background to the device when it draws, so the colour the
-        // frame was filled with is the device's.
-        Color background;
-        const Color *bg = nullptr;
-        if (FlashHandle h = player.getHandle(); h && h->device) {
-            background = h->device->getBackgroundColor();
-            bg = &background;
-        }
+        const bool playing = hasTimeline && readTimeline() && timeline.playing;
+        const std::vector<DisplayEntry> items = displayEntries(handle);
+        struct {
+            int32_t red = 0, green = 0, blue = 0;
+        } background;
+        const auto *bg =
+            FlashInspectBackground(handle, &background.red, &background.green, &background.blue)
+                ? &background
+                : nullptr;
         if (options.json) {
             JsonWriter w(report);
             w.beginObject();
             w.key("tick").value(t);
             w.key("frame").value(frame);
-            w.key("playing").boolean(program && program->isPlaying());
+            w.key("playing").boolean(playing);
             w.key("result").value(result);
             w.key("displayList").beginArray();
-            for (const DisplayItem &item : items) {
+            for (const DisplayEntry &item : items) {
                 w.beginObject().key("depth").value(item.depth);
-                w.key("id").value(item.character ? item.character->getId() : -1);
-                w.key("type").value(item.character ? item.character->getTypeName() : "none");
+                w.key("id").value(item.id);
+                w.key("type").value(item.type);
                 w.endObject();
             }
             w.endArray();
@@ -278,11 +279,11 @@ int runTimeline(const Options &options) {
                 }
                 w.endArray();
                 w.key("buttons").beginArray();
-                for (const DisplayItem &item : items) {
-                    if (!item.character || item.character->getType() != CharButton) continue;
+                for (const DisplayEntry &item : items) {
+                    if (!item.buttonState) continue;
                     w.beginObject().key("depth").value(item.depth);
-                    w.key("id").value(item.character->getId());
-                    w.key("state").value(buttonStateName(item.character));
+                    w.key("id").value(item.id);
+                    w.key("state").value(item.buttonState);
                     w.endObject();
                 }
                 w.endArray();
@@ -291,13 +292,11 @@ int runTimeline(const Options &options) {
             w.endLine();
         } else {
             std::fprintf(report, "tick %lld: frame %d%s, answer %d", static_cast<long long>(t),
-                         frame, program && program->isPlaying() ? "" : " (stopped)", result);
+                         frame, playing ? "" : " (stopped)", result);
             if (bg) std::fprintf(report, ", background %d,%d,%d", bg->red, bg->green, bg->blue);
             std::fputc('\n', report);
-            for (const DisplayItem &item : items) {
-                std::fprintf(report, "  depth %d: %s %d\n", item.depth,
-                             item.character ? item.character->getTypeName() : "none",
-                             item.character ? item.character->getId() : -1);
+            for (const DisplayEntry &item : items) {
+                std::fprintf(report, "  depth %d: %s %d\n", item.depth, item.type, item.id);
             }
             if (!codes.empty()) {
                 std::fputs("  actions", report);
@@ -314,10 +313,10 @@ int runTimeline(const Options &options) {
                              d.synthesized ? " (sent before the press or release)" : "", d.result);
             }
             if (withEvents) {
-                for (const DisplayItem &item : items) {
-                    if (!item.character || item.character->getType() != CharButton) continue;
-                    std::fprintf(report, "  button %d at depth %d: %s\n", item.character->getId(),
-                                 item.depth, buttonStateName(item.character));
+                for (const DisplayEntry &item : items) {
+                    if (!item.buttonState) continue;
+                    std::fprintf(report, "  button %d at depth %d: %s\n", item.id, item.depth,
+                                 item.buttonState);
                 }
             }
         }

@@ -15,6 +15,7 @@
 #include "script.h"
 #include "sprite.h"
 #include "swfwriter.h"
+#include "tagcode.h"
 
 namespace {
 
@@ -85,7 +86,6 @@ using namespace swftest;
 
 namespace {
 
-constexpr int kDefineSprite = 39;
 constexpr int kSprites = 1000;
 
 // A movie declaring `frames` frames on its main timeline and in each of 1,000 sprites; each
@@ -97,7 +97,7 @@ Bytes spritesMovie(uint16_t frames) {
         Writer w;
         w.u16(static_cast<uint32_t>(10 + i)).u16(frames);  // id, frame count
         w.bytes(placeObject2(1, 1)).bytes(showFrame()).bytes(end());
-        tags.push_back(tag(kDefineSprite, w));
+        tags.push_back(tag(TagDefineSprite, w));
     }
     tags.push_back(placeObject2(1, 10));
     tags.push_back(showFrame());

@@ -1,7 +1,7 @@
 // A small SWF writer for tests, fuzz seeds and demo movies: every fixture is built field by field
 // so that a test shows the bytes it feeds.
-#ifndef SWF_TESTS_SWFWRITER_H
-#define SWF_TESTS_SWFWRITER_H
+#ifndef SWF_SWFWRITER_H
+#define SWF_SWFWRITER_H
 
 #include <cstdint>
 #include <initializer_list>

@@ -19,12 +19,11 @@
 #include "sound.h"
 #include "sprite.h"
 #include "swfwriter.h"
+#include "tagcode.h"
 
 using namespace swftest;
 
 namespace {
-
-constexpr int kDefineSprite = 39;
 
 // A probe that takes part in event delivery and counts the events it sees.
 class EventProbe : public ProbeCharacter {
@@ -38,16 +37,16 @@ class EventProbe : public ProbeCharacter {
     int events = 0;
 };
 
-class NestingFanOut : public ::testing::Test {
+class RenderBudgetFanOut : public ::testing::Test {
   protected:
-    NestingFanOut()
+    RenderBudgetFanOut()
         : window(MemScreenCreateWindow(64, 64)),
           device(std::make_unique<GraphicSurface>(window)),
           mixer(""),
           parser(std::make_unique<ScriptParser>()) {
         device->setMovieSize(1280, 1280);
     }
-    ~NestingFanOut() override {
+    ~RenderBudgetFanOut() override {
         parser.reset();
         device.reset();
         MemScreenDestroyWindow(window);
@@ -70,7 +69,7 @@ class NestingFanOut : public ::testing::Test {
             body.bytes(placeObject2(2, inner, stagger ? (i % 2 ? -1 : 1) : 0));  // and at depth 2
             body.bytes(showFrame());
             body.bytes(end());
-            tags.push_back(tag(kDefineSprite, body, true));
+            tags.push_back(tag(TagDefineSprite, body, true));
         }
         tags.push_back(placeObject2(1, 100 + levels - 1));
         tags.push_back(showFrame());
@@ -99,7 +98,7 @@ class NestingFanOut : public ::testing::Test {
 
 // A few levels draw every copy; twenty levels (a million copies) are cut at the frame budget,
 // for drawing and for events alike.
-TEST_F(NestingFanOut, SpritesShowingTheirInnerSpriteTwiceAreHeldToABudget) {
+TEST_F(RenderBudgetFanOut, SpritesShowingTheirInnerSpriteTwiceAreHeldToABudget) {
     auto *probe = static_cast<EventProbe *>(parser->addCharacter(std::make_unique<EventProbe>(10)));
     Program *main = loadFanOut(4);
     ASSERT_NE(main, nullptr);
@@ -125,7 +124,7 @@ TEST_F(NestingFanOut, SpritesShowingTheirInnerSpriteTwiceAreHeldToABudget) {
 // again, so past a few hundred canvases' worth of pixels in one tick the rest are left out. The
 // copies sit at alternating offsets, so each draw the shape makes moves its points anew and the
 // shape's transform count tells how many draws were made.
-TEST_F(NestingFanOut, ShapesCoveringTheCanvasAreHeldToAWorkBudget) {
+TEST_F(RenderBudgetFanOut, ShapesCoveringTheCanvasAreHeldToAWorkBudget) {
     Program *main = loadFanOut(20, defineRectShape(10, -40, -40, 1320, 1320, 200, 30, 30), true);
     ASSERT_NE(main, nullptr);
     auto *shape = static_cast<Shape *>(parser->getCharacter(10));
@@ -142,7 +141,7 @@ TEST_F(NestingFanOut, ShapesCoveringTheCanvasAreHeldToAWorkBudget) {
 // A sprite of two frames of 100 removals each, reached 2^20 times: every showing advances it and
 // applies a frame, and each removal resets the probe it names. Past the tick's budget of
 // controls the sprite stays where it is, so the resets stop near the budget.
-TEST_F(NestingFanOut, SpritesShownManyTimesAreHeldToAControlBudget) {
+TEST_F(RenderBudgetFanOut, SpritesShownManyTimesAreHeldToAControlBudget) {
     constexpr int kRemovals = 100;
     auto *probe =
         static_cast<ProbeCharacter *>(parser->addCharacter(std::make_unique<ProbeCharacter>(11)));
@@ -150,11 +149,11 @@ TEST_F(NestingFanOut, SpritesShownManyTimesAreHeldToAControlBudget) {
     leaf.u16(10).u16(2);  // sprite id 10, two frames
     for (int frame = 0; frame < 2; ++frame) {
         for (int i = 0; i < kRemovals; ++i)
-            leaf.bytes(tag(5, Writer().u16(11).u16(1).data()));  // RemoveObject: id 11, depth 1
+            leaf.bytes(tag(TagRemoveObject, Writer().u16(11).u16(1).data()));  // id 11, depth 1
         leaf.bytes(showFrame());
     }
     leaf.bytes(end());
-    Program *main = loadFanOut(20, tag(kDefineSprite, leaf, true));
+    Program *main = loadFanOut(20, tag(TagDefineSprite, leaf, true));
     ASSERT_NE(main, nullptr);
     main->tick(device.get(), &mixer);
     EXPECT_GT(probe->resets, 0);
@@ -164,7 +163,7 @@ TEST_F(NestingFanOut, SpritesShownManyTimesAreHeldToAControlBudget) {
 // Buttons whose two records both show the button before them: drawing and hit areas reach the
 // leaf 2^levels times at few levels and are cut at the budget for many (each pass under a budget
 // of its own, as a tick has).
-TEST_F(NestingFanOut, ButtonsShowingTheirInnerButtonTwiceAreHeldToABudget) {
+TEST_F(RenderBudgetFanOut, ButtonsShowingTheirInnerButtonTwiceAreHeldToABudget) {
     ProbeCharacter leaf(2);
     auto chain = [&](int levels) {
         std::vector<std::unique_ptr<Button>> buttons;

@@ -1,7 +1,9 @@
-// Bitmap decoding and bitmap fills at the edges of their arithmetic: scale factors that overflow
-// to infinity, images placed far beyond the canvas, and the rows and columns of a scaled copy.
+// Bitmap decoding and bitmap fills at the limits of their arithmetic: scale factors that overflow
+// to infinity, images placed far beyond the canvas, the rows and columns of a scaled copy, and
+// JPEG images that declare far more pixels than their data holds.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -51,9 +53,10 @@ std::unique_ptr<Bitmap> lossless(const Bytes &raw, int w, int h, int format, int
 
 }  // namespace
 
-// A scale factor that overflowed to infinity meets a side of zero pixels: 0 x infinity is not a
-// number, which must give no columns rather than a size cast from NaN.
-TEST(ReviewBitmapScaled, InfiniteScaleOfAnEmptySideGivesAnEmptyImage) {
+// A scale factor that overflowed to infinity (nested placements can multiply scales past the
+// float range) meets a side of zero pixels: 0 x infinity is not a number, which must give no
+// columns rather than a size cast from NaN. A fuzzer found this through a bitmap fill.
+TEST(BitmapScaledImage, InfiniteScaleOfAnEmptySideGivesAnEmptyImage) {
     Screen screen(16, 16);
     ASSERT_TRUE(screen.surface->isValid());
     const float inf = std::numeric_limits<float>::infinity();
@@ -66,14 +69,18 @@ TEST(ReviewBitmapScaled, InfiniteScaleOfAnEmptySideGivesAnEmptyImage) {
         const char *what;
         const Bitmap *bitmap;
         Matrix m;
+        int32_t maxColumns, maxRows;  // the part that can be seen, as a fill asks for it
     } cases[] = {
-        {"no columns, infinite x scale", narrow.get(), scale(inf, 20)},
-        {"no columns, both infinite", narrow.get(), scale(inf, inf)},
-        {"no rows, infinite y scale", flat.get(), scale(20, inf)},
+        {"no columns, infinite x scale", narrow.get(), scale(inf, 20), INT32_MAX, INT32_MAX},
+        {"no columns, both infinite", narrow.get(), scale(inf, inf), INT32_MAX, INT32_MAX},
+        {"no rows, infinite y scale", flat.get(), scale(20, inf), INT32_MAX, INT32_MAX},
+        {"no columns, both infinite, 16 x 16 seen", narrow.get(), scale(inf, inf), 16, 16},
+        {"no columns, both 1e30, 16 x 16 seen", narrow.get(), scale(1e30f, 1e30f), 16, 16},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        auto image = c.bitmap->getScaledImage(screen.surface.get(), &c.m, nullptr);
+        auto image =
+            c.bitmap->getScaledImage(screen.surface.get(), &c.m, nullptr, c.maxColumns, c.maxRows);
         if (image) {
             EXPECT_EQ(int64_t{image->width} * image->height, 0);
         }
@@ -118,7 +125,7 @@ constexpr uint32_t kUntouched = 0xDEAD;
 
 // Enlarged 8192 times, the bitmap is 32768 pixels wide; placed 20000 pixels left of the canvas,
 // its third column covers the whole canvas. The part that can be seen is small, so it is drawn.
-TEST(ReviewBitmapFill, AnEnlargedBitmapFarLeftOfTheCanvasStillDraws) {
+TEST(FillBitmap, AnEnlargedBitmapFarLeftOfTheCanvasStillDraws) {
     Screen screen(64, 8);
     ASSERT_TRUE(screen.surface->isValid());
     GraphicSurface &s = *screen.surface;
@@ -137,7 +144,7 @@ TEST(ReviewBitmapFill, AnEnlargedBitmapFarLeftOfTheCanvasStillDraws) {
 // Preparation makes only the part of the image that can be seen. Whatever it leaves out, every
 // span must draw what it would draw from the whole scaled image: the same image columns, up to
 // the image's last one.
-TEST(ReviewBitmapFill, SpansDrawAsFromTheWholeImageWhereverItLies) {
+TEST(FillBitmap, SpansDrawAsFromTheWholeImageWhereverItLies) {
     Screen screen(16, 4);
     ASSERT_TRUE(screen.surface->isValid());
     GraphicSurface &s = *screen.surface;
@@ -207,7 +214,7 @@ size_t markerAt(const Bytes &s, uint8_t code) {
 // decode the missing data as flat blocks, at the full cost in time and memory, for every such
 // tag of a movie. Real data needs at least a bit for each 8 x 8 block; the flattest images still
 // decode.
-TEST(ReviewBitmapJpeg, ImagesFarLargerThanTheirDataAreRefused) {
+TEST(BitmapJpeg, ImagesFarLargerThanTheirDataAreRefused) {
     // A 16 x 16 picture whose frame header (FF C0, length, precision, height, width) claims
     // 2048 x 2048: 4 Mpixels over about 700 bytes.
     Bytes claimed = encodeJpeg(quadrantPicture(16, 16), 80);

@@ -1,16 +1,14 @@
-// Hostile inputs that once broke the engine or that the fuzzers are known to reach: each is a
-// small fixture with its fields commented, loaded and played as a host would. Every crash, hang
-// or leak the fuzzers find gets a case here.
+// Hostile movies played as a host plays them: each is a small fixture with its fields commented,
+// loaded at every pixel depth and played for a number of ticks with clicks, and must neither
+// crash, hang nor leak. These are inputs that once broke the engine or that the fuzzers reach;
+// each is also kept as a file in tests/crashers/fuzz_movie/ (or its tag's target).
 #include <gtest/gtest.h>
 
-#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "bitmap.h"
 #include "flash.h"
-#include "graphic.h"
 #include "memscreen.h"
 #include "swfwriter.h"
 
@@ -111,8 +109,8 @@ Bytes longTagHeader(int code, uint32_t length) {
 
 }  // namespace
 
-TEST(Regress, HostileMoviesNeitherCrashNorHang) {
-    if (!engineLoadsMovies()) GTEST_SKIP() << "the engine cannot load movies yet";
+TEST(HostileMovies, NeitherCrashNorHang) {
+    ASSERT_TRUE(engineLoadsMovies()) << "the engine refuses the smallest movie (ShowFrame, End)";
     std::vector<Case> cases;
 
     // A long-form DefineShape header declaring 4 GiB - 1 bytes: the tag loop stops there.
@@ -330,32 +328,4 @@ TEST(Regress, HostileMoviesNeitherCrashNorHang) {
         ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(loaded, c.loads);
     }
-}
-
-// fuzz_fills: a bitmap of no columns scaled by an infinite factor (nested placements can
-// multiply scales past the float range) made 0 x infinity columns, a NaN converted to an
-// integer. An empty side now stays empty at any scale.
-TEST(Regress, EmptyBitmapAtAnInfiniteScale) {
-    HWND window = MemScreenCreateWindow(16, 16);
-    ASSERT_NE(window, nullptr);
-    {
-        GraphicSurface device(window);
-        ASSERT_TRUE(device.isValid());
-        Bitmap bitmap(1);
-        // DefineBitsLossless data: format 5 (32-bit pixels), 0 x 3 pixels, an empty zlib stream.
-        Bytes data = storedZlib({});
-        ASSERT_EQ(
-            bitmap.decodeLossless(data.data(), static_cast<uint32_t>(data.size()), 0, 3, 5, 0), 0);
-        for (float scale : {std::numeric_limits<float>::infinity(), 1e30f}) {
-            Matrix m;
-            m.a = scale;
-            m.d = scale;
-            std::unique_ptr<DeviceImage> image =
-                bitmap.getScaledImage(&device, &m, nullptr, 16, 16);
-            if (image) {
-                EXPECT_EQ(image->width, 0);
-            }
-        }
-    }
-    MemScreenDestroyWindow(window);
 }
