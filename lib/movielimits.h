@@ -44,7 +44,7 @@ constexpr int64_t kMinDrawWork = 1 << 22;
 // Frame controls and actions one tick or one event may apply. Sprites shown many times apply a
 // frame at each showing; past this they stay on the frame they show until the next tick. A jump
 // that replays a long timeline counts too, but is never cut short.
-constexpr int64_t kMaxControlsPerFrame = 1 << 20;
+constexpr int64_t kMaxControlsPerFrame = 1 << 18;
 // Jumps taken at once while paused, each running its target frame's actions.
 constexpr int kMaxJumpChain = 64;
 
