@@ -4,6 +4,8 @@
 // the device locked too, so a closed stream is never pulled again once AudioCloseStream returns.
 // Muting is a flag the callback reads, so it never waits.
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -47,12 +49,43 @@ void SDLCALL callback(void *userData, Uint8 *bytes, int length) {
                       static_cast<uint32_t>(length) / 4, d->rate.load(std::memory_order_relaxed));
 }
 
+// Sound libraries that SDL loads print their own diagnostics on standard error while they look
+// for a device (a machine without a sound card gets a screenful of them); our one line says what
+// matters. Standard error is pointed at the null device while the device is opened.
+class QuietStderr {
+  public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+        if (null >= 0) close(null);
+    }
+    ~QuietStderr() {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            dup2(saved_, STDERR_FILENO);
+            close(saved_);
+        }
+    }
+    QuietStderr(const QuietStderr &) = delete;
+    QuietStderr &operator=(const QuietStderr &) = delete;
+
+  private:
+    int saved_ = -1;
+};
+
 // With the mutex held. Opens the device once, paused until its first stream is there; without
 // one, says so once and stays silent.
 void openDevice(Device &d) {
     if (d.tried) return;
     d.tried = true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    bool initialised;
+    {
+        QuietStderr quiet;
+        initialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    }
+    if (!initialised) {
         std::fprintf(stderr, "audio: no audio device (%s): playing without sound\n",
                      SDL_GetError());
         return;
@@ -65,7 +98,10 @@ void openDevice(Device &d) {
     want.samples = kDeviceFrames;
     want.callback = callback;
     want.userdata = &d;
-    d.id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    {
+        QuietStderr quiet;
+        d.id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    }
     if (d.id == 0) {
         std::fprintf(stderr, "audio: no audio device (%s): playing without sound\n",
                      SDL_GetError());

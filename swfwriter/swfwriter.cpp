@@ -282,6 +282,29 @@ Bytes actionSimple(uint8_t code) {
     return Bytes{code};
 }
 
+Bytes defineSound(uint16_t id, uint8_t format, uint32_t frames, const Bytes &data) {
+    Writer w;
+    w.u16(id).u8(format).u32(frames).bytes(data);
+    return tag(14, w);
+}
+
+Bytes startSound(uint16_t id) {
+    Writer w;
+    w.u16(id).u8(0);
+    return tag(15, w);
+}
+
+Bytes defineButtonSound(uint16_t button, uint16_t toIdle, uint16_t toOverUp, uint16_t toOverDown,
+                        uint16_t toRelease) {
+    Writer w;
+    w.u16(button);
+    for (uint16_t sound : {toIdle, toOverUp, toOverDown, toRelease}) {
+        w.u16(sound);
+        if (sound != 0) w.u8(0);
+    }
+    return tag(17, w);
+}
+
 unsigned char *mallocCopy(const Bytes &bytes) {
     unsigned char *p = static_cast<unsigned char *>(std::malloc(bytes.empty() ? 1 : bytes.size()));
     if (!bytes.empty()) std::memcpy(p, bytes.data(), bytes.size());
@@ -377,6 +400,43 @@ Bytes ShapeBuilder::records(int fillBits, int lineBits) const {
     w.bits(0, 6);  // end of shape
     w.align();
     return w.data();
+}
+
+}  // namespace swftest
+
+namespace swftest {
+
+ButtonBuilder &ButtonBuilder::record(uint8_t states, uint16_t character, uint16_t layer, int32_t tx,
+                                     int32_t ty) {
+    records.push_back({states, character, layer, tx, ty});
+    return *this;
+}
+
+ButtonBuilder &ButtonBuilder::onTransitions(uint16_t bits, const Bytes &actions) {
+    conditions.push_back({bits, actions});
+    return *this;
+}
+
+Bytes ButtonBuilder::define() const {
+    Writer recs;
+    for (const Record &r : records) {
+        recs.u8(r.states).u16(r.character).u16(r.layer).matrix(1, 0, 0, 1, r.tx, r.ty);
+        recs.cxform(true, false, {}, false, {});
+    }
+    recs.u8(0);  // end of records
+    Writer w;
+    w.u16(id).u8(menu ? 1 : 0);
+    // The action offset counts from its own field to the first condition entry; 0 is none.
+    w.u16(conditions.empty() ? 0 : static_cast<uint32_t>(2 + recs.size()));
+    w.bytes(recs.data());
+    for (size_t i = 0; i < conditions.size(); ++i) {
+        const Condition &c = conditions[i];
+        // Each entry's size field counts from itself to the next entry; the last one holds 0.
+        bool last = i + 1 == conditions.size();
+        w.u16(last ? 0 : static_cast<uint32_t>(4 + c.actions.size() + 1));
+        w.u16(c.bits).bytes(c.actions).u8(0);
+    }
+    return tag(34, w);
 }
 
 }  // namespace swftest

@@ -90,6 +90,17 @@ Bytes actionGetURL(const std::string &url, const std::string &target);
 Bytes actionGoToLabel(const std::string &label);
 Bytes actionSimple(uint8_t code);  // codes below 0x80
 
+// Sounds. The format byte is as stored: coding << 4 | rate << 2 | 16-bit << 1 | stereo (0x0E is
+// uncompressed 16-bit mono at 44100 Hz); frames is the sample count per channel the data holds.
+Bytes defineSound(uint16_t id, uint8_t format, uint32_t frames, const Bytes &data);
+// StartSound of a sound with an empty sound-info record.
+Bytes startSound(uint16_t id);
+// DefineButtonSound: the sounds of the four transitions in their stored order (over-up to idle,
+// idle to over-up, over-up to over-down, over-down to over-up); 0 is none. Each given sound gets
+// an empty sound-info record.
+Bytes defineButtonSound(uint16_t button, uint16_t toIdle, uint16_t toOverUp, uint16_t toOverDown,
+                        uint16_t toRelease);
+
 // Copies bytes into a malloc'd buffer, as FlashCreate wants it.
 unsigned char *mallocCopy(const Bytes &bytes);
 
@@ -129,6 +140,39 @@ class ShapeBuilder {
     std::vector<Style> fills;
     std::vector<Style> lines;
     std::vector<Op> ops;
+};
+
+}  // namespace swftest
+
+namespace swftest {
+
+// Builds a DefineButton2 tag: records (which states show a character, at which layer and offset;
+// each with an identity colour transform) and condition entries (transition bits and their
+// actions), written with the action offset and entry sizes that link them.
+class ButtonBuilder {
+  public:
+    explicit ButtonBuilder(uint16_t id, bool trackAsMenu = false) : id(id), menu(trackAsMenu) {}
+    // states: up 0x01, over 0x02, down 0x04, hit area 0x08.
+    ButtonBuilder &record(uint8_t states, uint16_t character, uint16_t layer, int32_t tx = 0,
+                          int32_t ty = 0);
+    // Actions without their end byte; it is added.
+    ButtonBuilder &onTransitions(uint16_t conditions, const Bytes &actions);
+    Bytes define() const;
+
+  private:
+    struct Record {
+        uint8_t states;
+        uint16_t character, layer;
+        int32_t tx, ty;
+    };
+    struct Condition {
+        uint16_t bits;
+        Bytes actions;
+    };
+    uint16_t id;
+    bool menu;
+    std::vector<Record> records;
+    std::vector<Condition> conditions;
 };
 
 }  // namespace swftest

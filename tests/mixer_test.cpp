@@ -22,20 +22,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr uint32_t kOutRate = 44100;
 
-// A DefineSound tag: id, format byte, the frame count the data holds, the data.
-Bytes defineSound(uint16_t id, uint8_t format, uint32_t frames, const Bytes &data) {
-    Writer w;
-    w.u16(id).u8(format).u32(frames).bytes(data);
-    return tag(14, w.data());
-}
-
-// StartSound of a sound with an empty sound-info record.
-Bytes startSound(uint16_t id) {
-    Writer w;
-    w.u16(id).u8(0);
-    return tag(15, w.data());
-}
-
 // A source sound in the test: samples as signed values (8-bit ones already centred), its true
 // rate, its channels, and how the file stores it.
 struct Source {

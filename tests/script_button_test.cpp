@@ -433,3 +433,45 @@ TEST(DefineSprite, NestedSpritesStoreOnlyTheFramesTheirTagsFill) {
 }
 
 }  // namespace
+
+// The writer's DefineButton2 and DefineButtonSound, as the reader sees them: records with their
+// offsets, the action offset and entry sizes that chain the conditions, the sound of a slot.
+TEST(DefineButton2, WriterButtonReadsBack) {
+    ButtonBuilder button(5);
+    button.record(StateUp | StateHitTest, 1, 1)
+        .record(StateDown, 1, 2, 40, -60)
+        .onTransitions(CondOverDownToOverUp, actionGoToLabel("start"))
+        .onTransitions(CondIdleToOverUp | CondOverUpToIdle, Bytes{ActionStop, ActionPlay});
+    Writer sound;  // ten 8-bit samples at 5512.5 Hz
+    sound.bytes({128, 130, 132, 134, 136, 138, 140, 142, 144, 146});
+    auto parser = parse({defineRectShape(1, 0, 0, 100, 100, 255, 0, 0),
+                         defineSound(2, 0x00, 10, sound.data()), button.define(),
+                         defineButtonSound(5, 0, 0, 0, 2), showFrame(), end()});
+    Button *b = buttonOf(*parser, 5);
+    ASSERT_NE(b, nullptr);
+    EXPECT_FALSE(parser->isOverrun());
+    auto records = recordsOf(b);
+    ASSERT_EQ(records.size(), 2u);
+    for (ButtonRecord *r : records) {
+        EXPECT_EQ(r->character, parser->getCharacter(1));
+        ASSERT_NE(r->cxform, nullptr);
+        if (r->states == StateDown) {
+            EXPECT_EQ(r->layer, 2);
+            EXPECT_EQ(r->matrix.tx, 40);
+            EXPECT_EQ(r->matrix.ty, -60);
+        } else {
+            EXPECT_EQ(r->states, StateUp | StateHitTest);
+            EXPECT_EQ(r->layer, 1);
+        }
+    }
+    ButtonCondition *newest = b->getConditions();
+    ASSERT_NE(newest, nullptr);
+    EXPECT_EQ(newest->transitions, uint32_t{CondIdleToOverUp | CondOverUpToIdle});
+    EXPECT_EQ(codes(newest->actions.head()), (std::vector<uint8_t>{ActionStop, ActionPlay}));
+    ASSERT_NE(newest->next, nullptr);
+    EXPECT_EQ(newest->next->transitions, uint32_t{CondOverDownToOverUp});
+    EXPECT_EQ(codes(newest->next->actions.head()), std::vector<uint8_t>{ActionGoToLabel});
+    EXPECT_EQ(newest->next->next, nullptr);
+    for (int32_t slot = 0; slot < kButtonSoundSlots; ++slot)
+        EXPECT_EQ(b->getButtonSound(slot) != nullptr, slot == SoundOverDownToOverUp) << slot;
+}

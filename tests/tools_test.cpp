@@ -532,7 +532,7 @@ TEST(ToolsDemo, DemoMovieIsReadable) {
     REQUIRE_ENGINE();
     r = runTool("swfinfo", {"--json", file});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("\"version\":4,\"frameRate\":12,\"frameCount\":8,\"width\":11000,"
+    EXPECT_NE(r.out.find("\"version\":4,\"frameRate\":12,\"frameCount\":24,\"width\":11000,"
                          "\"height\":8000"),
               std::string::npos)
         << r.out;
@@ -543,7 +543,7 @@ TEST(ToolsDemo, DemoMovieIsReadable) {
     fs::remove_all(folder);
     r = runTool("swfrender", {file, "--all", "-o", folder});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(fs::exists(folder + "/frame-00007.png"));
+    EXPECT_TRUE(fs::exists(folder + "/frame-00023.png"));
 }
 
 TEST(ToolsTimeline, ButtonsReportTheirStateUnderScriptedClicks) {
@@ -780,4 +780,73 @@ TEST(ToolsRender, CorpusAdpcmSoundComesOutOfTheWavUnchanged) {
         }
     }
     if (checked == 0) GTEST_SKIP() << "no ADPCM sound in the corpus";
+}
+
+// The demo waits on its last frame (23, after tick 24) with two buttons: a click on the play
+// button (around (410, 115) in pixels) rings its chime from the release on and plays the movie
+// again from frame 0; a click on the link button (around (410, 215)) asks for its URL and stays.
+// Pointing at a button without a click does neither.
+TEST(ToolsDemo, DemoButtonsChimeReplayAndAskForTheURL) {
+    REQUIRE_ENGINE();
+    std::string file = workDir() + "/demo-buttons.swf";
+    ASSERT_EQ(runTool("swfdemo", {file}).status, 0);
+    struct Case {
+        const char *name;
+        const char *script;
+        bool replays, chimes;
+        const char *url;
+    };
+    const Case cases[] = {
+        {"play", "25 move 410 115\n26 down 410 115\n27 up 410 115\n", true, true, nullptr},
+        {"link", "25 move 410 215\n26 down 410 215\n27 up 410 215\n", false, false,
+         "[\"https://example.org/\",\"_blank\"]"},
+        {"hover", "25 move 410 115\n26 move 410 215\n27 move 500 380\n", false, false, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string script = writeText(std::string("demo-") + c.name + ".events", c.script);
+        ToolResult r =
+            runTool("swfinfo", {"--timeline", "--json", "--ticks", "29", "--events", script, file});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::istringstream lines(r.out);
+        std::vector<std::string> ticks;
+        for (std::string line; std::getline(lines, line);) ticks.push_back(line);
+        // A stopped movie's timeline ends with the last scripted event, after tick 27.
+        ASSERT_EQ(ticks.size(), c.replays ? 29u : 27u) << r.out;
+        EXPECT_NE(ticks[23].find("\"frame\":23,\"playing\":false"), std::string::npos) << ticks[23];
+        EXPECT_NE(ticks[23].find("{\"depth\":5,\"id\":11,\"type\":\"Button\"},"
+                                 "{\"depth\":6,\"id\":18,\"type\":\"Button\"}"),
+                  std::string::npos)
+            << ticks[23];
+        const char *last =
+            c.replays ? "\"frame\":2,\"playing\":true" : "\"frame\":23,\"playing\":false";
+        EXPECT_NE(ticks.back().find(last), std::string::npos) << ticks.back();
+        for (size_t i = 0; i < ticks.size(); ++i) {
+            bool asks = i == 26 && c.url;
+            std::string urls = asks ? std::string("\"urls\":[") + c.url + "]" : "\"urls\":[]";
+            EXPECT_NE(ticks[i].find(urls), std::string::npos) << ticks[i];
+        }
+
+        std::string wavPath = workDir() + "/demo-" + c.name + ".wav";
+        r = runTool("swfrender",
+                    {file, "--events", script, "--frames", "0-35", "--audio", wavPath});
+        ASSERT_EQ(r.status, 0) << r.err;
+        Wav w = readWav(wavPath);
+        ASSERT_TRUE(w.ok);
+        ASSERT_EQ(w.frames(), 131770u);  // 36 ticks of 83 ms
+        int64_t first = firstSound(w);
+        if (!c.chimes) {
+            EXPECT_EQ(first, -1);
+            continue;
+        }
+        // The release comes after tick 27, whose sound starts at 26 periods (95171.8 frames,
+        // less what whole-millisecond ticks round away).
+        EXPECT_NEAR(first, 95172, 30);
+        // Half a second of two notes, loud enough to hear, then silence again.
+        int peak = 0;
+        for (size_t k = static_cast<size_t>(first); k < w.frames(); ++k)
+            peak = std::max(peak, std::abs(int(w.samples[k * 2])));
+        EXPECT_GT(peak, 6000);
+        EXPECT_EQ(firstSound(w, static_cast<size_t>(first) + 22050 + 100), -1);
+    }
 }

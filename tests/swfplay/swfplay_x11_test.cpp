@@ -346,9 +346,9 @@ class SwfplayOnX : public ::testing::Test {
 TEST_F(SwfplayOnX, DemoMovieShowsWhatSwfrenderRenders) {
     std::string movie = (dir / "demo.swf").string();
     ASSERT_EQ(runTool({kToolsDir + "/swfdemo", movie}), 0);
-    // The demo stops on its last frame, 7: the window keeps showing it.
+    // The demo stops on its last frame, 23: the window keeps showing it.
     std::string expected = (dir / "expected.png").string();
-    ASSERT_EQ(runTool({kToolsDir + "/swfrender", movie, "--frame", "7", "-o", expected}), 0);
+    ASSERT_EQ(runTool({kToolsDir + "/swfrender", movie, "--frame", "23", "-o", expected}), 0);
     RgbImage want;
     ASSERT_TRUE(readPng(expected, want));
 
@@ -357,8 +357,18 @@ TEST_F(SwfplayOnX, DemoMovieShowsWhatSwfrenderRenders) {
     ASSERT_FALSE(window.empty()) << readText(dir / "swfplay.err");
     EXPECT_TRUE(showsEventually(window, want, "demo"));
 
+    // A click on its link button asks for the demo's URL; with the pointer gone, the last frame
+    // shows as before.
+    ASSERT_EQ(runTool({"xdotool", "mousemove", "--window", window, "410", "215"}), 0);
+    ASSERT_EQ(runTool({"xdotool", "mousedown", "1"}), 0);
+    std::this_thread::sleep_for(100ms);
+    ASSERT_EQ(runTool({"xdotool", "mouseup", "1"}), 0);
+    ASSERT_EQ(runTool({"xdotool", "mousemove", "--window", window, "520", "380"}), 0);
+    EXPECT_TRUE(showsEventually(window, want, "demo-after-link"));
+
     ASSERT_TRUE(closeWindow(window));
     EXPECT_EQ(player->wait(15s), std::optional<int>(0)) << readText(dir / "swfplay.err");
+    EXPECT_EQ(readText(dir / "swfplay.out"), "url https://example.org/ target _blank\n");
     expectCompleteTrace(1);
 }
 
