@@ -1,5 +1,6 @@
 // swfplay: plays movies, and the movies of a page, in a desktop window through the browser
 // plug-in libnpswf.so, loaded and driven as a browser drives it.
+#include <SDL.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -85,8 +86,11 @@ int main(int argc, char **argv) {
     const char *x11 = std::getenv("DISPLAY");
     const char *wayland = std::getenv("WAYLAND_DISPLAY");
     bool display = (driver && *driver) || (x11 && *x11) || (wayland && *wayland);
-    if (!display || !SdlScreenInit()) {
-        return fail("no display to show the movie on (is DISPLAY set?)");
+    if (!display) return fail("no display to show the movie on (is DISPLAY set?)");
+    if (!SdlScreenInit()) {
+        const char *why = SDL_GetError();
+        return fail(std::string("cannot open the display") +
+                    (why && *why ? std::string(": ") + why : ""));
     }
     // The movies' sounds go to one audio device for the process, opened with the first stream.
     if (options.mute) AudioMuteOutput(1);
