@@ -33,9 +33,25 @@ void mix(AudioStream *const *streams, size_t count, int16_t *out, uint32_t frame
     }
 }
 
+AudioStream *newStream(AudioPullFn pull, void *userData) {
+    if (!pull) return nullptr;
+    auto *stream = new AudioStream;
+    stream->pull = pull;
+    stream->userData = userData;
+    return stream;
+}
+
 }  // namespace audiostreams
 
 extern "C" {
+
+void AudioMuteStream(HAUDIO stream, int muted) {
+    if (stream) stream->muted.store(muted ? 1 : 0);
+}
+
+int AudioStreamMuted(HAUDIO stream) {
+    return stream ? stream->muted.load() : 0;
+}
 
 void AudioMuteOutput(int muted) {
     audiostreams::outputMuted.store(muted ? 1 : 0);

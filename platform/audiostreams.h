@@ -16,6 +16,9 @@ struct AudioStream {
 
 namespace audiostreams {
 
+// A stream record for a back end to register, or NULL without a pull function.
+AudioStream *newStream(AudioPullFn pull, void *userData);
+
 // Pulls frames from each stream and writes the saturated sum of the unmuted ones to out (silence
 // when the whole output is muted). Uses only the stack.
 void mix(AudioStream *const *streams, size_t count, int16_t *out, uint32_t frames, uint32_t rate);

@@ -28,22 +28,12 @@ Output &output() {
 extern "C" {
 
 HAUDIO AudioOpenStream(AudioPullFn pull, void *userData) {
-    if (!pull) return nullptr;
-    auto *stream = new AudioStream;
-    stream->pull = pull;
-    stream->userData = userData;
+    AudioStream *stream = audiostreams::newStream(pull, userData);
+    if (!stream) return nullptr;
     Output &o = output();
     std::lock_guard lock(o.mutex);
     o.streams.push_back(stream);
     return stream;
-}
-
-void AudioMuteStream(HAUDIO stream, int muted) {
-    if (stream) stream->muted.store(muted ? 1 : 0);
-}
-
-int AudioStreamMuted(HAUDIO stream) {
-    return stream ? stream->muted.load() : 0;
 }
 
 void AudioCloseStream(HAUDIO stream) {

@@ -115,10 +115,8 @@ void openDevice(Device &d) {
 extern "C" {
 
 HAUDIO AudioOpenStream(AudioPullFn pull, void *userData) {
-    if (!pull) return nullptr;
-    auto *stream = new AudioStream;
-    stream->pull = pull;
-    stream->userData = userData;
+    AudioStream *stream = audiostreams::newStream(pull, userData);
+    if (!stream) return nullptr;
     Device &d = device();
     std::lock_guard lock(d.mutex);
     openDevice(d);
@@ -127,14 +125,6 @@ HAUDIO AudioOpenStream(AudioPullFn pull, void *userData) {
     if (d.id) SDL_UnlockAudioDevice(d.id);
     if (d.id) SDL_PauseAudioDevice(d.id, 0);
     return stream;
-}
-
-void AudioMuteStream(HAUDIO stream, int muted) {
-    if (stream) stream->muted.store(muted ? 1 : 0);
-}
-
-int AudioStreamMuted(HAUDIO stream) {
-    return stream ? stream->muted.load() : 0;
 }
 
 void AudioCloseStream(HAUDIO stream) {
