@@ -1,7 +1,6 @@
 // The stage of one timeline: entries kept in ascending depth, at most one per depth.
 #include "displaylist.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "graphic.h"
@@ -9,38 +8,42 @@
 
 void DisplayList::placeObject(Character *character, int32_t depth, Matrix *matrix, Cxform *cxform) {
     DisplayItem item{character, depth, matrix, cxform};
-    // First entry at or after depth: the one a placement replaces, or where it goes. Found by
-    // binary search: a frame placing thousands of depths in ascending order would otherwise walk
-    // the whole list for each of them.
-    auto at = firstAtOrAfter(depth);
-    bool replaces = at != items.end() && at->depth == depth;
+    auto at = items.find(depth);
+    bool replaces = at != items.end();
     if (replaces && (!character || !matrix || !cxform)) {
         // A move keeps what the placement leaves out from the entry it replaces.
-        if (!item.character) item.character = at->character;
-        if (!item.matrix) item.matrix = at->matrix;
-        if (!item.cxform) item.cxform = at->cxform;
+        if (!item.character) item.character = at->second.character;
+        if (!item.matrix) item.matrix = at->second.matrix;
+        if (!item.cxform) item.cxform = at->second.cxform;
     }
     if (!item.character) {
         std::printf("PlaceObject cannot find character at depth %d\n", depth);
         return;
     }
     if (replaces)
-        *at = item;
+        at->second = item;
     else
-        items.insert(at, item);
+        items.emplace(depth, item);
+    snapshotStale = true;
 }
 
 Character *DisplayList::removeObject(Character *character, int32_t depth) {
-    auto it = firstAtOrAfter(depth);
-    if (it == items.end() || it->depth != depth) return nullptr;
-    Character *result = character ? character : it->character;
+    auto it = items.find(depth);
+    if (it == items.end()) return nullptr;
+    Character *result = character ? character : it->second.character;
     items.erase(it);
+    snapshotStale = true;
     return result;
 }
 
-std::vector<DisplayItem>::iterator DisplayList::firstAtOrAfter(int32_t depth) {
-    return std::lower_bound(items.begin(), items.end(), depth,
-                            [](const DisplayItem &item, int32_t d) { return item.depth < d; });
+const std::vector<DisplayItem> &DisplayList::getItems() const {
+    if (snapshotStale) {
+        snapshot.clear();
+        snapshot.reserve(items.size());
+        for (const auto &entry : items) snapshot.push_back(entry.second);
+        snapshotStale = false;
+    }
+    return snapshot;
 }
 
 int32_t DisplayList::render(GraphicSurface *device, Matrix *parent) {
@@ -50,10 +53,10 @@ int32_t DisplayList::render(GraphicSurface *device, Matrix *parent) {
         background = nullptr;
     }
     int32_t result = 0;
-    // A character's execute may not change this list (sprites draw their own lists), so an index
-    // walk is enough; it also stays valid if the vector were to grow.
-    for (size_t i = 0; i < items.size(); ++i) {
-        DisplayItem item = items[i];
+    // A character's execute may not change this list (sprites draw their own lists), so the walk
+    // stays valid.
+    for (const auto &entry : items) {
+        const DisplayItem item = entry.second;
         if (!item.character) continue;
         if (!FrameBudget::take()) break;
         Matrix m = parent ? *parent : Matrix{};
@@ -69,8 +72,8 @@ int32_t DisplayList::render(GraphicSurface *device, Matrix *parent) {
 }
 
 ActionRecord *DisplayList::deliverEvent(GraphicSurface *device, MovieEvent *event) {
-    for (size_t i = 0; i < items.size(); ++i) {
-        Character *c = items[i].character;
+    for (const auto &entry : items) {
+        Character *c = entry.second.character;
         if (!c || !c->isInteractive()) continue;
         if (!FrameBudget::take()) break;
         if (ActionRecord *actions = c->handleEvent(device, event)) return actions;

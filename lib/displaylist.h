@@ -3,6 +3,7 @@
 #define SWF_DISPLAYLIST_H
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "character.h"
@@ -25,20 +26,24 @@ class DisplayList {
     void placeObject(Character *character, int32_t depth, Matrix *matrix, Cxform *cxform);
     Character *removeObject(Character *character, int32_t depth);
     Character *removeObjectAtDepth(int32_t depth) { return removeObject(nullptr, depth); }
-    void clearEntries() { items.clear(); }
+    void clearEntries() {
+        items.clear();
+        snapshotStale = true;
+    }
     void setBackground(Color *color) { background = color; }
     Color *getBackground() const { return background; }
     int32_t render(GraphicSurface *device, Matrix *parent);
     ActionRecord *deliverEvent(GraphicSurface *device, MovieEvent *event);
 
-    // Entries in ascending depth.
-    const std::vector<DisplayItem> &getItems() const { return items; }
+    // Entries in ascending depth: a copy, valid until the list next changes.
+    const std::vector<DisplayItem> &getItems() const;
 
   private:
-    // The entry at depth, or the first deeper one (where an entry at depth would go).
-    std::vector<DisplayItem>::iterator firstAtOrAfter(int32_t depth);
-
-    std::vector<DisplayItem> items;
+    // By depth. A frame may place or remove tens of thousands of depths in any order (and every
+    // jump places them again), so each change takes logarithmic time, never a shift of the rest.
+    std::map<int32_t, DisplayItem> items;
+    mutable std::vector<DisplayItem> snapshot;
+    mutable bool snapshotStale = false;
     Color *background = nullptr;
 };
 

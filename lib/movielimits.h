@@ -33,6 +33,18 @@ constexpr int kMaxRenderNesting = 32;
 // Characters one tick or one event may draw or ask (display list entries, button records and
 // shapes, at every nesting level together).
 constexpr int64_t kMaxDrawsPerFrame = 1 << 18;
+// Drawing work of one tick or one event, in canvases' worth of pixels: the pixels of the boxes
+// that shapes cover on the canvas, of the bitmap images prepared for them and of their lines,
+// and the rows their edges cross. A few draws that each cover the canvas are few enough, but
+// without this the draw count alone would let a few hundred bytes of sprites fill the canvas a
+// quarter of a million times a tick. Real frames cover the canvas a few times over.
+constexpr int64_t kMaxDrawWorkCanvasesPerFrame = 256;
+// Added to that, so that a tiny canvas still draws shapes of many edges.
+constexpr int64_t kMinDrawWork = 1 << 22;
+// Frame controls and actions one tick or one event may apply. Sprites shown many times apply a
+// frame at each showing; past this they stay on the frame they show until the next tick. A jump
+// that replays a long timeline counts too, but is never cut short.
+constexpr int64_t kMaxControlsPerFrame = 1 << 18;
 // Jumps taken at once while paused, each running its target frame's actions.
 constexpr int kMaxJumpChain = 64;
 

@@ -2,7 +2,10 @@
 // sprites, buttons whose records show buttons or sprites), so that a movie whose characters show
 // one another in a long chain cannot exhaust the stack. FrameBudget: bounds how many characters
 // one tick or one event may reach, so that characters that each show the one before many times
-// (ten sprites of ten copies are ten billion draws) cannot hang the player.
+// (ten sprites of ten copies are ten billion draws) cannot hang the player, and how much drawing
+// work they may ask for, so that fewer draws that each cover the whole canvas cannot either, and
+// how many frame controls and actions they may apply, so that a sprite shown many times cannot
+// apply its frames without end.
 #ifndef SWF_NESTING_H
 #define SWF_NESTING_H
 
@@ -34,7 +37,11 @@ class RenderNesting {
 class FrameBudget {
   public:
     FrameBudget() {
-        if (active++ == 0) left = limits::kMaxDrawsPerFrame;
+        if (active++ == 0) {
+            left = limits::kMaxDrawsPerFrame;
+            work = 0;
+            controls = 0;
+        }
     }
     ~FrameBudget() { --active; }
     FrameBudget(const FrameBudget &) = delete;
@@ -49,10 +56,30 @@ class FrameBudget {
         return true;
     }
 
+    // Whether drawing work is left on a canvas of that many pixels; the draw that crosses the
+    // bound still finishes, so the bound is passed by at most one draw's work.
+    static bool workLeft(int64_t canvasPixels) {
+        if (active == 0) return true;
+        return work < limits::kMaxDrawWorkCanvasesPerFrame * canvasPixels + limits::kMinDrawWork;
+    }
+    // Work a draw did: pixels it covered or made and rows its edges crossed.
+    static void spend(int64_t units) {
+        if (active > 0 && units > 0) work += units;
+    }
+
+    // Whether a sprite may still advance and apply its next frame. Controls and actions that are
+    // applied all the same (the main timeline's, and those of a frame already begun) count too.
+    static bool controlsLeft() { return active == 0 || controls < limits::kMaxControlsPerFrame; }
+    static void spendControls(int64_t n) {
+        if (active > 0 && n > 0) controls += n;
+    }
+
   private:
     // Per thread, like the nesting depth: each thread drives its own movie.
     static inline thread_local int active = 0;
     static inline thread_local int64_t left = 0;
+    static inline thread_local int64_t work = 0;
+    static inline thread_local int64_t controls = 0;
 };
 
 #endif

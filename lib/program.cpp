@@ -12,7 +12,6 @@
 #include "program.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "displaylist.h"
 #include "graphic.h"
@@ -74,6 +73,7 @@ void Program::setFrameLabel(const char *label) {
     // An empty label on a frame that holds nothing is what the frame reads as already.
     if (*text == '\0' && !filledFrame(currentFrame)) return;
     frameToFill().label = text;
+    labelIndexStale = true;
 }
 
 void Program::setFrame(int32_t n) {
@@ -99,10 +99,13 @@ int32_t Program::findLabel(const char *label) const {
         }
         return expected < frameCount ? expected : 0;
     }
-    for (const FilledFrame &f : filled) {
-        if (std::strcmp(f.frame.label, label) == 0) return f.index;
+    if (labelIndexStale) {
+        labelIndex.clear();
+        for (const FilledFrame &f : filled) labelIndex.try_emplace(f.frame.label, f.index);
+        labelIndexStale = false;
     }
-    return 0;
+    auto it = labelIndex.find(label);
+    return it == labelIndex.end() ? 0 : it->second;
 }
 
 void Program::setUrlHandler(UrlHandler h, void *d) {
@@ -163,7 +166,8 @@ int32_t Program::tick(GraphicSurface *device, SoundOutput *mixer) {
 }
 
 int32_t Program::tickNested(GraphicSurface *device, SoundOutput *mixer, Matrix *parent) {
-    if (playing) playNextFrame(device, mixer, true);
+    // Past the tick's budget of controls the sprite stays on its frame, as if paused for a tick.
+    if (playing && FrameBudget::controlsLeft()) playNextFrame(device, mixer, true);
     nestedActive = device ? displayList->render(device, parent) : 0;
     return nestedActive || playing ? 1 : 0;
 }
@@ -193,7 +197,9 @@ int32_t Program::processEvent(GraphicSurface *device, SoundOutput *mixer, MovieE
 
 uint32_t Program::runActions(ActionRecord *first, SoundOutput *mixer) {
     uint32_t status = 0;
+    int64_t run = 0;
     for (ActionRecord *a = first; a; a = a->next) {
+        ++run;
         switch (a->code) {
             case ActionRedraw:
                 status |= STATUS_REDRAW;
@@ -239,6 +245,7 @@ uint32_t Program::runActions(ActionRecord *first, SoundOutput *mixer) {
                 break;  // ToggleQuality, WaitForFrame, SetTarget and later codes
         }
     }
+    FrameBudget::spendControls(run);
     return status;
 }
 
@@ -246,6 +253,7 @@ int32_t Program::applyFrame(GraphicSurface *device, SoundOutput *mixer, int32_t 
                             FrameApply withActions) {
     const Frame *frame = validFrame(index) ? filledFrame(index) : nullptr;
     if (!frame) return 0;
+    FrameBudget::spendControls(static_cast<int64_t>(frame->controls.size()));
     int32_t changed = 0;
     uint32_t status = 0;
     for (const std::unique_ptr<Control> &cp : frame->controls) {
@@ -293,10 +301,11 @@ int32_t Program::applyFrame(GraphicSurface *device, SoundOutput *mixer, int32_t 
     if (status & STATUS_REBUILD) {
         replayTo(nextFrame);
         // A paused jump shows its target at once, actions included. A target whose actions jump
-        // again would recurse without end, so the chain is cut at the jump-chain limit: beyond
-        // it the stage is still rebuilt, but the target's actions wait for the next tick that
+        // again would recurse without end, so the chain is cut at the jump-chain limit, or once
+        // the tick has applied its budget of controls (each step replays the timeline): beyond
+        // that the stage is still rebuilt, but the target's actions wait for the next tick that
         // plays the frame.
-        if (!playing && jumpDepth < limits::kMaxJumpChain) {
+        if (!playing && jumpDepth < limits::kMaxJumpChain && FrameBudget::controlsLeft()) {
             ++jumpDepth;
             applyFrame(device, mixer, nextFrame, ApplyWithActions);
             --jumpDepth;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "action.h"
@@ -144,6 +146,10 @@ class Program {
     // A timeline may declare many more frames than its file fills (trailing frames often have no
     // ShowFrame of their own), so only the frames that hold something are stored, in frame order.
     std::vector<FilledFrame> filled;
+    // The first frame of each label, made at the first search after the labels last changed: a
+    // timeline may hold tens of thousands of labels, and an action list as many jumps to them.
+    mutable std::unordered_map<std::string_view, int32_t> labelIndex;
+    mutable bool labelIndexStale = true;
     int32_t frameCount;
     int32_t currentFrame = 0;
     int32_t nextFrame = 0;

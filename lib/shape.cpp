@@ -2,12 +2,27 @@
 // group, with the points' device coordinates cached against the last device matrix.
 #include "shape.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
 #include "nesting.h"
 #include "rasterizer.h"
 
 namespace {
 
 // shrink_to_fit may do nothing in a build without exceptions; a copy of the exact size does it.
+// Pixels of the box (device twips, ends inclusive) that fall on a canvas of width x height.
+int64_t pixelsOnCanvas(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t width,
+                       int32_t height) {
+    auto cells = [](int32_t from, int32_t to, int32_t size) {
+        const int64_t first = std::clamp<int64_t>(from / 20, 0, size);
+        const int64_t last = std::clamp<int64_t>(int64_t{to} / 20 + 1, 0, size);
+        return last > first ? last - first : 0;
+    };
+    return cells(left, right, width) * cells(top, bottom, height);
+}
+
 template <typename T>
 void trimCapacity(std::vector<T> &v) {
     if (v.capacity() == v.size()) return;
@@ -267,6 +282,9 @@ void Shape::render(GraphicSurface *device, Matrix *matrix, Cxform *cxform, Targe
     if (hit ? !device->hitMap : !device->canvas) return;
     if (!FrameBudget::take()) return;
     if (!pathsBuilt) buildPaths();
+    const int32_t width = device->getWidth(), height = device->getHeight();
+    const int64_t canvasPixels = int64_t{width} * height;
+    if (!FrameBudget::workLeft(canvasPixels)) return;
     const Matrix identity;
     const Matrix m = device->viewMatrix * (matrix ? *matrix : identity);
     if (!(m == lastMatrix)) {
@@ -285,12 +303,18 @@ void Shape::render(GraphicSurface *device, Matrix *matrix, Cxform *cxform, Targe
         for (int32_t t = first; t <= last && t < static_cast<int32_t>(fillTables.size()); t++)
             for (int32_t i = 0; i < fillTables[t].count; i++) action(fillTables[t].styles[i]);
     };
+    // The drawing work of the current group, spent against the tick's budget when it is done.
+    int64_t work = 0;
     auto prepare = [&](FillStyle &style) {
-        if (style.type == SolidFill)
+        if (style.type == SolidFill) {
             style.color.pixel =
                 device->colorToPixel(cxform ? cxform->getColor(style.color) : style.color);
-        else if (isPrepared(style.type))
+        } else if (isPrepared(style.type)) {
             device->prepareFillStyle(&style, m, cxform);
+            // A bitmap image is made pixel by pixel; a gradient ramp has 256 entries.
+            const DeviceImage *image = style.bitmapImage.get();
+            work += image ? int64_t{image->width} * image->height : 256;
+        }
     };
     auto release = [&](FillStyle &style) {
         if (isPrepared(style.type)) device->releaseFillStyle(&style);
@@ -307,22 +331,34 @@ void Shape::render(GraphicSurface *device, Matrix *matrix, Cxform *cxform, Targe
             begin++;
             continue;
         }
+        // Past the budget the rest of the shape, like the rest of the tick, is left out.
+        if (!FrameBudget::workLeft(canvasPixels)) break;
+        work = 0;
         const int32_t firstTable = paths[begin].firstTable;
         const int32_t lastTable = paths[end - 1].lastTable;
         if (!hit) forTables(firstTable, lastTable, prepare);
 
+        int32_t left = INT32_MAX, right = INT32_MIN, top = INT32_MAX, bottom = INT32_MIN;
         for (size_t i = begin; i < end; i++) {
             const PathPoints &pts = paths[i].points;
             for (size_t k = 0; k + 1 < pts.size(); k++) {
                 const PathPoint &p = pts[k];
                 const PathPoint &q = pts[k + 1];
+                left = std::min({left, p.devX, q.devX});
+                right = std::max({right, p.devX, q.devX});
+                top = std::min({top, p.devY, q.devY});
+                bottom = std::max({bottom, p.devY, q.devY});
                 if (p.devY == q.devY) continue;
                 const PointStyles &ps = pointStyles[p.styles];
+                // The scan visits an edge once a row it crosses.
+                work += 1 + std::min<int64_t>(std::llabs(int64_t{q.devY} - p.devY) / 20, height);
                 raster.addEdge(mirrored ? ps.fill1 : ps.fill0, mirrored ? ps.fill0 : ps.fill1,
                                p.devX, p.devY, q.devX, q.devY, ps.line ? 0 : 1);
             }
         }
         raster.scan(hit, slot);
+        // The fills cover at most the group's box.
+        work += pixelsOnCanvas(left, top, right, bottom, width, height);
 
         if (!hit) {
             // Lines are drawn only where a point carries a line style; without any, the walk
@@ -337,13 +373,19 @@ void Shape::render(GraphicSurface *device, Matrix *matrix, Cxform *cxform, Targe
                         device->setForegroundColor(cxform ? cxform->getColor(pointLine->color)
                                                           : pointLine->color);
                     currentLine = pointLine;
-                    if (currentLine)
-                        device->drawLine(p.devX, p.devY, pts[k + 1].devX, pts[k + 1].devY,
-                                         currentLine->width);
+                    if (currentLine) {
+                        const PathPoint &q = pts[k + 1];
+                        device->drawLine(p.devX, p.devY, q.devX, q.devY, currentLine->width);
+                        // A pixel a step along its longer side, which the canvas bounds.
+                        const int64_t steps = std::max(std::llabs(int64_t{q.devX} - p.devX),
+                                                       std::llabs(int64_t{q.devY} - p.devY));
+                        work += 1 + std::min<int64_t>(steps / 20, std::max(width, height));
+                    }
                 }
             }
             forTables(firstTable, lastTable, release);
         }
+        FrameBudget::spend(work);
         begin = end;
     }
 }

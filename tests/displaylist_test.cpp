@@ -215,8 +215,9 @@ TEST(DisplayList, LongListsInAnyPlacementOrder) {
         EXPECT_EQ(list.removeObjectAtDepth(kDepths / 2), nullptr);
         EXPECT_EQ(list.removeObject(&a, kDepths), &a);  // the given character, not the entry's
         EXPECT_EQ(list.removeObjectAtDepth(1), &b);
-        ASSERT_EQ(items.size(), static_cast<size_t>(kDepths - 3));
-        EXPECT_EQ(items.front().depth, 2);
-        EXPECT_EQ(items.back().depth, kDepths - 1);
+        const std::vector<DisplayItem> &left = list.getItems();  // the entries after the changes
+        ASSERT_EQ(left.size(), static_cast<size_t>(kDepths - 3));
+        EXPECT_EQ(left.front().depth, 2);
+        EXPECT_EQ(left.back().depth, kDepths - 1);
     }
 }

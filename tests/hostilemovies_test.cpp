@@ -228,6 +228,89 @@ TEST(HostileMovies, NeitherCrashNorHang) {
         cases.push_back({"lossless bitmap of width 0", movie(MovieHeader{}, tags), true});
     }
 
+    // A few hundred bytes asking the renderer to fill the stage a quarter of a million times a
+    // tick: sprite 100 places a stage-sized rectangle (id 1) at depths 1 to 8, and sprite 100 + i
+    // places sprite 99 + i at depths 1 to 8, six levels deep, so one placement of the top sprite
+    // reaches the rectangle 8^6 times. The tick is cut at its drawing work, not only at its draws.
+    {
+        std::vector<Bytes> tags = {defineRectShape(1, 0, 0, 11000, 8000, 200, 30, 30)};
+        for (int level = 0; level < 6; ++level) {
+            Writer sprite;
+            sprite.u16(static_cast<uint16_t>(100 + level)).u16(1);  // id, one frame
+            for (uint16_t depth = 1; depth <= 8; ++depth)
+                sprite.bytes(placeObject2(depth, level == 0 ? 1 : 99 + level));
+            sprite.bytes(showFrame()).bytes(end());
+            tags.push_back(tag(39, sprite));
+        }
+        tags.push_back(placeObject2(1, 105));
+        tags.push_back(showFrame());
+        tags.push_back(end());
+        cases.push_back({"stage filled 8^6 times a tick", movie(MovieHeader{}, tags), true});
+    }
+
+    // The same through a text: a DefineFont (id 1) whose one glyph is the 1000-unit square, and
+    // a DefineText (id 2, glyphBits 0, advanceBits 1) of 800 records, each of font 1, white, y
+    // offset 30000, height 60000 (the glyph then covers the stage) and 127 glyphs of one bit:
+    // glyph 0, advance -1, so that no glyph repeats the one before it in place. 17 KB ask for
+    // a hundred thousand stage fills.
+    {
+        ShapeBuilder square;
+        square.moveTo(0, -1000, 1)
+            .lineTo(1000, -1000)
+            .lineTo(1000, 0)
+            .lineTo(0, 0)
+            .lineTo(0, -1000);
+        Writer font;
+        font.u16(1).u16(2).bytes(square.records(1, 0));  // id, one offset, the glyph
+        Writer text;
+        text.u16(2).rect(0, 11000, 0, 8000).matrixIdentity();
+        text.u8(0).u8(1);  // glyphBits, advanceBits
+        for (int r = 0; r < 800; ++r) {
+            text.u8(0x8E).u16(1).rgb(255, 255, 255).u16(30000).u16(60000);  // font, colour, y,
+                                                                            // height
+            text.u8(127);
+            for (int b = 0; b < 16; ++b) text.u8(0xFF);  // 127 advances of -1, then padding
+        }
+        text.u8(0);  // end of records
+        cases.push_back({"text of stage-sized glyphs",
+                         movie(MovieHeader{}, {tag(10, font), tag(11, text, true),
+                                               placeObject2(1, 2), showFrame(), end()}),
+                         true});
+    }
+
+    // Every depth placed in descending order, then removed in ascending order, 460 KB in all: a
+    // display list kept as a sorted array shifted the whole list for each of them, 2^31 entry
+    // moves for each pass over the frame.
+    {
+        std::vector<Bytes> tags = {defineRectShape(1, 0, 0, 100, 100, 1, 2, 3)};
+        for (int32_t depth = 65535; depth >= 1; --depth)
+            tags.push_back(placeObject2(static_cast<uint16_t>(depth), 1));
+        tags.push_back(showFrame());
+        for (int32_t depth = 1; depth <= 65535; ++depth)
+            tags.push_back(removeObject2(static_cast<uint16_t>(depth)));
+        tags.push_back(showFrame());
+        tags.push_back(end());
+        cases.push_back(
+            {"every depth placed backwards", movie(MovieHeader{.frames = 2}, tags), true});
+    }
+
+    // 5000 labelled frames and, in the first, a Stop and 5000 jumps to a label no frame has:
+    // each jump searched every label, 2.5 * 10^7 comparisons for one run of the action list, which
+    // a paused jump chain runs 64 times.
+    {
+        Bytes actions = actionSimple(0x07);
+        const Bytes jump = actionGoToLabel("none");
+        for (int i = 0; i < 5000; ++i) actions.insert(actions.end(), jump.begin(), jump.end());
+        std::vector<Bytes> tags = {doAction(actions)};
+        for (int i = 0; i < 5000; ++i) {
+            tags.push_back(frameLabel("frame" + std::to_string(i)));
+            tags.push_back(showFrame());
+        }
+        tags.push_back(end());
+        cases.push_back(
+            {"jumps to labels among many", movie(MovieHeader{.frames = 5000}, tags), true});
+    }
+
     // A header only: signature, version 4, declared length 21, and nothing after the 8 bytes.
     cases.push_back({"header cut after 8 bytes", Bytes{'F', 'W', 'S', 4, 21, 0, 0, 0}, true});
     // Declared length 20 (below the smallest movie): refused.

@@ -15,6 +15,7 @@
 #include "probecharacter.h"
 #include "program.h"
 #include "script.h"
+#include "shape.h"
 #include "sound.h"
 #include "sprite.h"
 #include "swfwriter.h"
@@ -53,15 +54,19 @@ class RenderBudgetFanOut : public ::testing::Test {
 
     // Sprite 100 places the probe (id 10) at depths 1 and 2; sprite 100 + i places sprite
     // 100 + i - 1 at depths 1 and 2; the one-frame main movie places the last sprite once. Each
-    // draw of the top sprite thus reaches the probe 2^levels times.
-    Program *loadFanOut(int levels) {
+    // draw of the top sprite thus reaches the probe 2^levels times. The leaf tag, when given,
+    // defines character 10 in the file. With stagger, the copy at depth 2 of level i is moved one
+    // twip right (even i) or left (odd i): every two copies drawn one after the other then sit a
+    // twip or two apart, and all within a few twips of the origin.
+    Program *loadFanOut(int levels, const Bytes &leafTag = {}, bool stagger = false) {
         std::vector<Bytes> tags;
+        if (!leafTag.empty()) tags.push_back(leafTag);
         for (int i = 0; i < levels; ++i) {
             const int32_t inner = i == 0 ? 10 : 100 + i - 1;
             Writer body;
             body.u16(static_cast<uint16_t>(100 + i)).u16(1);  // sprite id, frame count 1
             body.bytes(placeObject2(1, inner));               // the inner one at depth 1
-            body.bytes(placeObject2(2, inner));               // and again at depth 2
+            body.bytes(placeObject2(2, inner, stagger ? (i % 2 ? -1 : 1) : 0));  // and at depth 2
             body.bytes(showFrame());
             body.bytes(end());
             tags.push_back(tag(TagDefineSprite, body, true));
@@ -113,6 +118,46 @@ TEST_F(RenderBudgetFanOut, SpritesShowingTheirInnerSpriteTwiceAreHeldToABudget) 
     main->processEvent(device.get(), &mixer, &move);
     EXPECT_GT(probe->events, 0);
     EXPECT_LE(probe->events, limits::kMaxDrawsPerFrame);
+}
+
+// A shape that covers the whole canvas, reached 2^20 times: every copy would fill the canvas
+// again, so past a few hundred canvases' worth of pixels in one tick the rest are left out. The
+// copies sit at alternating offsets, so each draw the shape makes moves its points anew and the
+// shape's transform count tells how many draws were made.
+TEST_F(RenderBudgetFanOut, ShapesCoveringTheCanvasAreHeldToAWorkBudget) {
+    Program *main = loadFanOut(20, defineRectShape(10, -40, -40, 1320, 1320, 200, 30, 30), true);
+    ASSERT_NE(main, nullptr);
+    auto *shape = static_cast<Shape *>(parser->getCharacter(10));
+    ASSERT_NE(shape, nullptr);
+    ASSERT_EQ(shape->getType(), CharShape);
+    main->tick(device.get(), &mixer);
+    const int64_t canvas = int64_t{device->getWidth()} * device->getHeight();
+    const int64_t drawsInBudget =
+        (limits::kMaxDrawWorkCanvasesPerFrame * canvas + limits::kMinDrawWork) / canvas;
+    EXPECT_GT(shape->getTransformCount(), 0);
+    EXPECT_LE(shape->getTransformCount(), drawsInBudget + 1);
+}
+
+// A sprite of two frames of 100 removals each, reached 2^20 times: every showing advances it and
+// applies a frame, and each removal resets the probe it names. Past the tick's budget of
+// controls the sprite stays where it is, so the resets stop near the budget.
+TEST_F(RenderBudgetFanOut, SpritesShownManyTimesAreHeldToAControlBudget) {
+    constexpr int kRemovals = 100;
+    auto *probe =
+        static_cast<ProbeCharacter *>(parser->addCharacter(std::make_unique<ProbeCharacter>(11)));
+    Writer leaf;
+    leaf.u16(10).u16(2);  // sprite id 10, two frames
+    for (int frame = 0; frame < 2; ++frame) {
+        for (int i = 0; i < kRemovals; ++i)
+            leaf.bytes(tag(TagRemoveObject, Writer().u16(11).u16(1).data()));  // id 11, depth 1
+        leaf.bytes(showFrame());
+    }
+    leaf.bytes(end());
+    Program *main = loadFanOut(20, tag(TagDefineSprite, leaf, true));
+    ASSERT_NE(main, nullptr);
+    main->tick(device.get(), &mixer);
+    EXPECT_GT(probe->resets, 0);
+    EXPECT_LE(probe->resets, limits::kMaxControlsPerFrame + kRemovals);
 }
 
 // Buttons whose two records both show the button before them: drawing and hit areas reach the

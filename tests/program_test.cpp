@@ -364,6 +364,28 @@ TEST(ProgramApply, JumpChainsWhilePausedAreBounded) {
     EXPECT_EQ(m.program()->getNextFrame(), 1);
 }
 
+// The same chain through a frame of 50000 removals: each step replays the timeline and applies
+// the frame again, so the chain ends once the tick has applied its budget of controls, long
+// before the jump-chain limit, and the stage is still rebuilt.
+TEST(ProgramApply, JumpChainsOverALongFrameEndAtTheControlBudget) {
+    constexpr int kRemovals = 50000;
+    UrlLog log;
+    std::vector<Bytes> second;
+    Writer remove;
+    remove.u16(10).u16(2);  // RemoveObject id 10 at depth 2
+    for (int i = 0; i < kRemovals; ++i) second.push_back(tag(5, remove.data()));
+    second.push_back(placeObject2(1, 1));
+    second.push_back(actions({actionGetURL("again", ""), actionGotoFrame(1)}));
+    LoadedMovie m = framesMovie({{actions({stop(), actionGotoFrame(1)})}, second});
+    m.program()->setUrlHandler(&UrlLog::handler, &log);
+    GraphicSurface device(nullptr);
+    m.program()->tick(&device, nullptr);
+    EXPECT_GE(log.calls.size(), 1u);
+    EXPECT_LE(static_cast<int64_t>(log.calls.size()), limits::kMaxControlsPerFrame / kRemovals + 1);
+    EXPECT_EQ(m.program()->getNextFrame(), 1);
+    EXPECT_EQ(stage(m.program()), (Stage{{1, 1}}));
+}
+
 // ---- Actions ----
 
 TEST(ProgramActions, StatusAndCounters) {

@@ -1,5 +1,6 @@
 // swfplay: plays movies, and the movies of a page, in a desktop window through the browser
 // plug-in libnpswf.so, loaded and driven as a browser drives it.
+#include <SDL.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -35,6 +36,16 @@ std::string pluginBesideProgram(const char *argv0) {
     return (self.parent_path() / kPluginFile).string();
 }
 
+// Where the trace goes when no folder is named: $XDG_STATE_HOME/swfplay, or
+// ~/.local/state/swfplay; empty without a home.
+fs::path stateFolder() {
+    const char *xdg = std::getenv("XDG_STATE_HOME");
+    if (xdg && *xdg == '/') return fs::path(xdg) / "swfplay";
+    const char *home = std::getenv("HOME");
+    if (home && *home) return fs::path(home) / ".local" / "state" / "swfplay";
+    return {};
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -58,6 +69,15 @@ int main(int argc, char **argv) {
             return fail("cannot use " + options.traceDir + " for the trace: not a folder");
         }
         setenv("SWF_PLAYER_TRACE_DIR", fs::absolute(options.traceDir, ec).c_str(), 1);
+    } else if (options.trace && !std::getenv("SWF_PLAYER_TRACE_DIR")) {
+        // A desktop program leaves no player.txt in every folder it is started from: its trace
+        // goes to the user's state folder. If that cannot be made, the messages are lost.
+        fs::path state = stateFolder();
+        if (!state.empty()) {
+            std::error_code ec;
+            fs::create_directories(state, ec);
+            setenv("SWF_PLAYER_TRACE_DIR", state.c_str(), 1);
+        }
     }
 
     std::string pluginPath = options.plugin.empty() ? pluginBesideProgram(argv[0]) : options.plugin;
@@ -85,8 +105,11 @@ int main(int argc, char **argv) {
     const char *x11 = std::getenv("DISPLAY");
     const char *wayland = std::getenv("WAYLAND_DISPLAY");
     bool display = (driver && *driver) || (x11 && *x11) || (wayland && *wayland);
-    if (!display || !SdlScreenInit()) {
-        return fail("no display to show the movie on (is DISPLAY set?)");
+    if (!display) return fail("no display to show the movie on (is DISPLAY set?)");
+    if (!SdlScreenInit()) {
+        const char *why = SDL_GetError();
+        return fail(std::string("cannot open the display") +
+                    (why && *why ? std::string(": ") + why : ""));
     }
     // The movies' sounds go to one audio device for the process, opened with the first stream.
     if (options.mute) AudioMuteOutput(1);
