@@ -84,20 +84,8 @@ TEST(ByteReader, ReadsGiveTheirValuesAndStopAtTheEnd) {
          7,
          0,
          false},
-        {"a word cut by a bound",
-         {0x01, 0x02, 0x03, 0x04},
-         3,
-         {{U32, 0, 0}},
-         3,
-         0,
-         true},
-        {"a short cut by the end",
-         {0x01},
-         1,
-         {{U16, 0, 0}, {U8, 0, 0}},
-         1,
-         0,
-         true},
+        {"a word cut by a bound", {0x01, 0x02, 0x03, 0x04}, 3, {{U32, 0, 0}}, 3, 0, true},
+        {"a short cut by the end", {0x01}, 1, {{U16, 0, 0}, {U8, 0, 0}}, 1, 0, true},
     };
     for (Case &c : cases) {
         SCOPED_TRACE(c.name);
