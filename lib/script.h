@@ -1,15 +1,16 @@
 // ScriptParser: reads one SWF movie held in memory into its character dictionary and its main
-// Program. Dictionary: the characters by id. The primitive readers and the tag loop live in
-// script.cpp; the tag readers of each family in script_<family>.cpp.
+// Program. Dictionary: the characters by id. The primitive readers are the byte reader's
+// (bytereader.h); the file header and the tag loop live in script.cpp; the tag readers of each
+// family in script_<family>.cpp.
 #ifndef SWF_SCRIPT_H
 #define SWF_SCRIPT_H
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
+#include "bytereader.h"
 #include "character.h"
 #include "jpegtables.h"
 #include "matrix.h"
@@ -49,7 +50,9 @@ class Dictionary {
     std::unordered_map<int32_t, Character *> latest;
 };
 
-class ScriptParser : public Dictionary {
+// The parser reads through its byte reader, whose cursor the tag readers share: the position,
+// the bits held and the end they may read to (a reader bounds it to its tag where it must).
+class ScriptParser : public Dictionary, public ByteReader {
   public:
     ScriptParser();
     ~ScriptParser();
@@ -59,59 +62,9 @@ class ScriptParser : public Dictionary {
     int32_t parseMovie(unsigned char *buffer, uint32_t bufferLength);
     void parseTags();
 
-    // Primitive readers. A read past bufferLength yields 0 (strings: "") and marks the parser
-    // as overrun; the tag loop stops at the next tag.
-    uint32_t readU8() {
-        if (!haveBytes(1)) {
-            markOverrun();
-            return 0;
-        }
-        return buffer[position++];
-    }
-    uint32_t readU16() {
-        if (!haveBytes(2)) {
-            markOverrun();
-            return 0;
-        }
-        const uint32_t v = static_cast<uint32_t>(buffer[position]) |
-                           static_cast<uint32_t>(buffer[position + 1]) << 8;
-        position += 2;
-        return v;
-    }
-    uint32_t readU32();
-    const char *readString();
-    void alignBits() { bitCount = 0, bitBuffer = 0; }
-    uint32_t readBits(int32_t n) {
-        if (n <= 0) return 0;
-        if (n <= bitCount) {
-            const uint32_t v = bitBuffer >> (bitCount - n);
-            bitCount -= n;
-            bitBuffer &= 0xFFu >> (8 - bitCount);
-            return v;
-        }
-        // A field of up to 32 bits with eight bytes ahead: the bits it needs after the held ones
-        // come from one 64-bit big-endian word, and the last byte it reaches is held as the byte
-        // loop would hold it.
-        if (n <= 32 && haveBytes(8)) {
-            uint64_t word;
-            std::memcpy(&word, buffer + position, sizeof word);
-            word = __builtin_bswap64(word);
-            const int32_t need = n - bitCount;
-            const int32_t bytes = (need + 7) >> 3;
-            const uint32_t v = static_cast<uint32_t>(static_cast<uint64_t>(bitBuffer) << need |
-                                                     word >> (64 - need));
-            position += static_cast<uint32_t>(bytes);
-            bitCount = bytes * 8 - need;
-            bitBuffer = static_cast<uint32_t>(word >> (64 - bytes * 8)) & (0xFFu >> (8 - bitCount));
-            return v;
-        }
-        return readBitsNearEnd(n);
-    }
-    int32_t readSignedBits(int32_t n) {
-        uint32_t v = readBits(n);
-        if (n > 0 && n <= 32 && (v >> (n - 1)) & 1u) v |= ~0u << (n - 1);
-        return static_cast<int32_t>(v);
-    }
+    // The primitive readers (readU8, readU16, readU32, readString, readBits, readSignedBits,
+    // alignBits) are the byte reader's. A read past bufferLength marks the parser as overrun; the
+    // tag loop stops at the next tag.
     Rect readRect();
     Matrix readMatrix();
     Cxform readCxform(bool withAlpha);
@@ -121,8 +74,6 @@ class ScriptParser : public Dictionary {
     // Bytes of the current tag left from position (0 when at or past tagEnd).
     uint32_t bytesLeftInTag() const { return position < tagEnd ? tagEnd - position : 0; }
     bool atTagEnd() const { return position >= tagEnd; }
-    bool isOverrun() const { return overrun; }
-    const unsigned char *getBuffer() const { return buffer; }
 
     // Movie facts, valid after parseMovie returned 1.
     Program *getProgram() const { return program; }
@@ -198,13 +149,8 @@ class ScriptParser : public Dictionary {
     int32_t frameRate = 0;
     int32_t frameCount = 0;
     Rect frameRect;
-    unsigned char *buffer = nullptr;
-    uint32_t position = 0;
     uint32_t fileLength = 0;
-    uint32_t bufferLength = 0;
     uint16_t version = 0;
-    int32_t bitCount = 0;
-    uint32_t bitBuffer = 0;
     uint32_t tagStart = 0;
     uint32_t tagEnd = 0;
     int32_t tagLength = 0;
@@ -213,7 +159,6 @@ class ScriptParser : public Dictionary {
     int32_t glyphBits = 0;
     int32_t advanceBits = 0;
     int32_t spriteNesting = 0;  // DefineSprite readers active (bounded by the nesting limit)
-    bool overrun = false;
     // Bytes of bitmap pixels and sound samples decoded so far, against the movie's limit.
     int64_t decodedBytes = 0;
     bool decodeBudgetLeft(int64_t bytes = 0) const;
@@ -229,16 +174,6 @@ class ScriptParser : public Dictionary {
     std::vector<ShapeRecord> shapeRecords;
 
   private:
-    // At least n bytes are left before bufferLength.
-    bool haveBytes(uint32_t n) const {
-        return position <= bufferLength && bufferLength - position >= n;
-    }
-    // readBits within the last eight bytes, or for fields wider than 32 bits.
-    uint32_t readBitsNearEnd(int32_t n);
-    uint32_t readBitsByBytes(int32_t n);
-    // A read past the end: nothing more can be read, and the tag loop stops at its next tag.
-    void markOverrun();
-
     std::unique_ptr<Program> mainProgram;
 };
 

@@ -1,7 +1,6 @@
 // Readers of the shape definition tags and of the style arrays and shape records that shapes and
 // font glyphs share.
 #include <cstdio>
-#include <cstring>
 
 #include "bitmap.h"
 #include "movielimits.h"
@@ -25,65 +24,37 @@ void readColor(ScriptParser &parser, Color &color, bool withAlpha) {
     if (withAlpha) color.alpha = static_cast<float>(parser.readU8()) / 255.0f;
 }
 
-// The parser's bit position, held in locals while one shape record is read so that it stays in
-// registers between fields instead of going through the parser (which the record's stores may
-// alias). Reads give what the parser's readBits and readSignedBits give; whatever the fast form
-// does not cover goes to the parser itself. Written back on store() and when it goes.
-class BitCursor {
+// The parser's byte reader, copied into a local while one shape record is read so that its cursor
+// stays in registers between fields instead of going through the parser (which the record's
+// stores may alias). Written back on store() and when it goes.
+class LocalReader : public ByteReader {
   public:
-    explicit BitCursor(ScriptParser &parser) : parser(parser) { load(); }
-    ~BitCursor() { store(); }
-    BitCursor(const BitCursor &) = delete;
-    BitCursor &operator=(const BitCursor &) = delete;
+    explicit LocalReader(ScriptParser &parser) : parser(parser) {
+        buffer = parser.buffer;
+        bufferLength = parser.bufferLength;
+        load();
+    }
+    ~LocalReader() { store(); }
+    LocalReader(const LocalReader &) = delete;
+    LocalReader &operator=(const LocalReader &) = delete;
 
+    // Field by field: the cursor is all that moves, and a copy of the whole reader would load
+    // across the parser's own narrower stores.
     void store() {
         parser.position = position;
-        parser.bitCount = count;
-        parser.bitBuffer = held;
+        parser.bitCount = bitCount;
+        parser.bitBuffer = bitBuffer;
+        parser.overrun = overrun;
     }
     void load() {
         position = parser.position;
-        count = parser.bitCount;
-        held = parser.bitBuffer;
-    }
-    [[gnu::always_inline]] uint32_t bits(int32_t n) {
-        if (n <= 0) return 0;
-        if (n <= count) {
-            const uint32_t v = held >> (count - n);
-            count -= n;
-            held &= 0xFFu >> (8 - count);
-            return v;
-        }
-        const uint32_t length = parser.bufferLength;
-        if (n <= 32 && position <= length && length - position >= 8) {
-            uint64_t word;
-            std::memcpy(&word, parser.buffer + position, sizeof word);
-            word = __builtin_bswap64(word);
-            const int32_t need = n - count;
-            const int32_t bytes = (need + 7) >> 3;
-            const uint32_t v =
-                static_cast<uint32_t>(static_cast<uint64_t>(held) << need | word >> (64 - need));
-            position += static_cast<uint32_t>(bytes);
-            count = bytes * 8 - need;
-            held = static_cast<uint32_t>(word >> (64 - bytes * 8)) & (0xFFu >> (8 - count));
-            return v;
-        }
-        store();
-        const uint32_t v = parser.readBits(n);
-        load();
-        return v;
-    }
-    [[gnu::always_inline]] int32_t signedBits(int32_t n) {
-        uint32_t v = bits(n);
-        if (n > 0 && n <= 32 && (v >> (n - 1)) & 1u) v |= ~0u << (n - 1);
-        return static_cast<int32_t>(v);
+        bitCount = parser.bitCount;
+        bitBuffer = parser.bitBuffer;
+        overrun = parser.overrun;
     }
 
   private:
     ScriptParser &parser;
-    uint32_t position = 0;
-    int32_t count = 0;
-    uint32_t held = 0;
 };
 
 }  // namespace
@@ -175,23 +146,26 @@ std::unique_ptr<LineStyle[]> ScriptParser::readLineStyles(int32_t level, int32_t
 
 bool ScriptParser::readShapeRecord(int32_t level, int32_t &penX, int32_t &penY, ShapeRecord &out) {
     ShapeRecord *record = &out;
-    BitCursor in(*this);
-    uint32_t isEdge = in.bits(1);
+    LocalReader in(*this);
+    uint32_t isEdge = in.readBits(1);
     if (!isEdge) {
-        uint32_t flags = in.bits(5);
+        uint32_t flags = in.readBits(5);
         if (flags == 0) return false;
         record->type = StyleChange;
         record->flags = static_cast<uint8_t>(flags);
         if (flags & StateMoveTo) {
-            int32_t nbits = static_cast<int32_t>(in.bits(5));
-            record->moveX = in.signedBits(nbits);
-            record->moveY = in.signedBits(nbits);
+            int32_t nbits = static_cast<int32_t>(in.readBits(5));
+            record->moveX = in.readSignedBits(nbits);
+            record->moveY = in.readSignedBits(nbits);
             penX = record->moveX;
             penY = record->moveY;
         }
-        if (flags & StateFillStyle0) record->fillStyle0 = static_cast<uint16_t>(in.bits(fillBits));
-        if (flags & StateFillStyle1) record->fillStyle1 = static_cast<uint16_t>(in.bits(fillBits));
-        if (flags & StateLineStyle) record->lineStyle = static_cast<uint16_t>(in.bits(lineBits));
+        if (flags & StateFillStyle0)
+            record->fillStyle0 = static_cast<uint16_t>(in.readBits(fillBits));
+        if (flags & StateFillStyle1)
+            record->fillStyle1 = static_cast<uint16_t>(in.readBits(fillBits));
+        if (flags & StateLineStyle)
+            record->lineStyle = static_cast<uint16_t>(in.readBits(lineBits));
         if (flags & StateNewStyles) {
             in.store();
             auto styles = std::make_unique<NewStyles>();
@@ -200,33 +174,33 @@ bool ScriptParser::readShapeRecord(int32_t level, int32_t &penX, int32_t &penY, 
             record->newStyles = std::move(styles);
             alignBits();
             in.load();
-            fillBits = static_cast<int32_t>(in.bits(4));
-            lineBits = static_cast<int32_t>(in.bits(4));
+            fillBits = static_cast<int32_t>(in.readBits(4));
+            lineBits = static_cast<int32_t>(in.readBits(4));
         }
         return true;
     }
-    uint32_t straight = in.bits(1);
-    int32_t nbits = static_cast<int32_t>(in.bits(4)) + 2;
+    uint32_t straight = in.readBits(1);
+    int32_t nbits = static_cast<int32_t>(in.readBits(4)) + 2;
     if (straight) {
         record->type = StraightEdge;
-        if (in.bits(1)) {
-            record->deltaX = in.signedBits(nbits);
-            record->deltaY = in.signedBits(nbits);
-        } else if (in.bits(1)) {
+        if (in.readBits(1)) {
+            record->deltaX = in.readSignedBits(nbits);
+            record->deltaY = in.readSignedBits(nbits);
+        } else if (in.readBits(1)) {
             record->deltaX = 0;
-            record->deltaY = in.signedBits(nbits);
+            record->deltaY = in.readSignedBits(nbits);
         } else {
-            record->deltaX = in.signedBits(nbits);
+            record->deltaX = in.readSignedBits(nbits);
             record->deltaY = 0;
         }
         penX = wrapAdd(penX, record->deltaX);
         penY = wrapAdd(penY, record->deltaY);
     } else {
         record->type = CurvedEdge;
-        record->controlX = in.signedBits(nbits);
-        record->controlY = in.signedBits(nbits);
-        record->anchorX = in.signedBits(nbits);
-        record->anchorY = in.signedBits(nbits);
+        record->controlX = in.readSignedBits(nbits);
+        record->controlY = in.readSignedBits(nbits);
+        record->anchorX = in.readSignedBits(nbits);
+        record->anchorY = in.readSignedBits(nbits);
         penX = wrapAdd(penX, wrapAdd(record->controlX, record->anchorX));
         penY = wrapAdd(penY, wrapAdd(record->controlY, record->anchorY));
     }

@@ -4,7 +4,8 @@
 #
 # Layers, from the top down; a file may include its own layer and any layer below it:
 #   interface   the engine interface and the movie handle (flash, flashmovie, inspect)
-#   reader      the movie reader, its tag readers and the tag codes (script, script_*, tagcode)
+#   reader      the movie reader, its byte reader, its tag readers and the tag codes (script,
+#               script_*, bytereader, tagcode)
 #   timeline    the timeline and the characters (program, action, character, displaylist, button,
 #               sprite, font, text, bitmap, jpegtables, sound, adpcm, mp3decoder, shape, nesting)
 #   drawing     the graphic surface, rasterizer, fills and the geometry they draw with (graphic,
@@ -25,7 +26,7 @@ quiet=0
 declare -A rank=([interface]=5 [reader]=4 [timeline]=3 [drawing]=2 [platform]=1 [base]=0)
 declare -A layerOf=(
     [flash]=interface [flashmovie]=interface [inspect]=interface
-    [script]=reader [tagcode]=reader
+    [script]=reader [bytereader]=reader [tagcode]=reader
     [program]=timeline [action]=timeline [character]=timeline [displaylist]=timeline
     [button]=timeline [sprite]=timeline [font]=timeline [text]=timeline [bitmap]=timeline
     [jpegtables]=timeline [sound]=timeline [adpcm]=timeline [mp3decoder]=timeline
