@@ -16,9 +16,12 @@
 
 #include "displaylist.h"
 #include "shape.h"
+#include "shaperecords.h"
 #include "surface_fixture.h"
 
 namespace {
+
+using namespace benchshapes;
 
 constexpr int32_t kMovieWidth = 550 * 20;
 constexpr int32_t kMovieHeight = 400 * 20;
@@ -55,22 +58,6 @@ std::vector<Triangle> triangles() {
     return v;
 }
 
-std::unique_ptr<ShapeRecord> moveTo(int32_t x, int32_t y) {
-    auto r = std::make_unique<ShapeRecord>();
-    r->type = StyleChange;
-    r->flags = StateMoveTo | StateFillStyle0 | StateFillStyle1 | StateLineStyle;
-    r->fillStyle1 = 1;
-    r->moveX = x, r->moveY = y;
-    return r;
-}
-
-std::unique_ptr<ShapeRecord> lineBy(int32_t dx, int32_t dy) {
-    auto r = std::make_unique<ShapeRecord>();
-    r->type = StraightEdge;
-    r->deltaX = dx, r->deltaY = dy;
-    return r;
-}
-
 void BM_TrianglesVsCairo(benchmark::State &state) {
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
@@ -90,10 +77,10 @@ void BM_TrianglesVsCairo(benchmark::State &state) {
         auto fills = std::make_unique<FillStyle[]>(1);
         fills[0].color.red = t.r, fills[0].color.green = t.g, fills[0].color.blue = t.b;
         s->setFillStyles(std::move(fills), 1);
-        s->addRecord(moveTo(t.x[0], t.y[0]));
-        s->addRecord(lineBy(t.x[1] - t.x[0], t.y[1] - t.y[0]));
-        s->addRecord(lineBy(t.x[2] - t.x[1], t.y[2] - t.y[1]));
-        s->addRecord(lineBy(t.x[0] - t.x[2], t.y[0] - t.y[2]));
+        s->addRecord(styleMove(1, 0, t.x[0], t.y[0]));
+        s->addRecord(lineTo(t.x[1] - t.x[0], t.y[1] - t.y[0]));
+        s->addRecord(lineTo(t.x[2] - t.x[1], t.y[2] - t.y[1]));
+        s->addRecord(lineTo(t.x[0] - t.x[2], t.y[0] - t.y[2]));
         s->buildPaths();
         shapes.push_back(std::move(s));
     }

@@ -14,9 +14,12 @@
 
 #include "displaylist.h"
 #include "shape.h"
+#include "shaperecords.h"
 #include "surface_fixture.h"
 
 namespace {
+
+using namespace benchshapes;
 
 constexpr int32_t kMovieWidth = 550 * 20;
 constexpr int32_t kMovieHeight = 400 * 20;
@@ -38,31 +41,6 @@ double memsetNanos(GraphicSurface &s) {
         best = std::min(best, ns / reps);
     }
     return best;
-}
-
-std::unique_ptr<ShapeRecord> styleMove(uint32_t fill1, uint32_t line, int32_t x, int32_t y) {
-    auto r = std::make_unique<ShapeRecord>();
-    r->type = StyleChange;
-    r->flags = StateMoveTo | StateFillStyle0 | StateFillStyle1 | StateLineStyle;
-    r->fillStyle0 = 0;
-    r->fillStyle1 = fill1;
-    r->lineStyle = line;
-    r->moveX = x, r->moveY = y;
-    return r;
-}
-
-std::unique_ptr<ShapeRecord> lineTo(int32_t dx, int32_t dy) {
-    auto r = std::make_unique<ShapeRecord>();
-    r->type = StraightEdge;
-    r->deltaX = dx, r->deltaY = dy;
-    return r;
-}
-
-std::unique_ptr<ShapeRecord> curveTo(int32_t cx, int32_t cy, int32_t ax, int32_t ay) {
-    auto r = std::make_unique<ShapeRecord>();
-    r->type = CurvedEdge;
-    r->controlX = cx, r->controlY = cy, r->anchorX = ax, r->anchorY = ay;
-    return r;
 }
 
 std::unique_ptr<Shape> newShape(int32_t id, int r, int g, int b, bool withLine) {

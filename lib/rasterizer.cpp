@@ -228,6 +228,27 @@ void solidSpan(const SpanTarget &t, int32_t y, uint32_t pixel, int32_t x1, int32
     }
 }
 
+// Where a span meets a gradient or bitmap fill; solid spans are drawn inline by the scans.
+inline void patternSpan(GraphicSurface &device, FillStyle *style, int32_t y, int32_t x1,
+                        int32_t x2) {
+    switch (style->type) {
+        case LinearGradientFill:
+            device.fillLinearSpan(style, y, x1, x2);
+            break;
+        case RadialGradientFill:
+            device.fillRadialSpan(style, y, x1, x2);
+            break;
+        case TiledBitmapFill:
+        case ClippedBitmapFill:
+            if (style->bitmapImage)
+                device.fillBitmapSpan(style->bitmapImage.get(), style->bitmapX, style->bitmapY, y,
+                                      x1, x2);
+            break;
+        default:
+            break;
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -343,23 +364,7 @@ void renderScan(GraphicSurface &device, const SpanTarget &t, Segment **order, si
                 } else if (!style) {
                     // no span: nothing fills it
                 } else if (style->type != SolidFill) {
-                    const int32_t x1 = spanEnd(sX, limit), x2 = spanEnd(nX, limit);
-                    switch (style->type) {
-                        case LinearGradientFill:
-                            device.fillLinearSpan(style, y, x1, x2);
-                            break;
-                        case RadialGradientFill:
-                            device.fillRadialSpan(style, y, x1, x2);
-                            break;
-                        case TiledBitmapFill:
-                        case ClippedBitmapFill:
-                            if (style->bitmapImage)
-                                device.fillBitmapSpan(style->bitmapImage.get(), style->bitmapX,
-                                                      style->bitmapY, y, x1, x2);
-                            break;
-                        default:
-                            break;
-                    }
+                    patternSpan(device, style, y, spanEnd(sX, limit), spanEnd(nX, limit));
                 } else {
                     int32_t x1 = spanEnd(sX, limit), x2 = spanEnd(nX, limit);
                     // clipSpan without the row test.
@@ -520,26 +525,10 @@ void drawRow(GraphicSurface &device, const SpanTarget &target, Segment *active, 
         if (!style) continue;
         const int32_t x1 = spanEnd(s->X, limit);
         const int32_t x2 = spanEnd(n->X, limit);
-        // The one place where a span meets its fill.
-        switch (style->type) {
-            case SolidFill:
-                solidSpanAt(target, style->color.pixel, y, x1, x2, s->antiAlias);
-                break;
-            case LinearGradientFill:
-                device.fillLinearSpan(style, y, x1, x2);
-                break;
-            case RadialGradientFill:
-                device.fillRadialSpan(style, y, x1, x2);
-                break;
-            case TiledBitmapFill:
-            case ClippedBitmapFill:
-                if (style->bitmapImage)
-                    device.fillBitmapSpan(style->bitmapImage.get(), style->bitmapX, style->bitmapY,
-                                          y, x1, x2);
-                break;
-            default:
-                break;
-        }
+        if (style->type == SolidFill)
+            solidSpanAt(target, style->color.pixel, y, x1, x2, s->antiAlias);
+        else
+            patternSpan(device, style, y, x1, x2);
     }
 }
 
