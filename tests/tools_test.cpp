@@ -818,6 +818,10 @@ TEST(ToolsDemo, DemoButtonsChimeReplayAndAskForTheURL) {
                                  "{\"depth\":6,\"id\":18,\"type\":\"Button\"}"),
                   std::string::npos)
             << ticks[23];
+        // The release's line names the frame its jump shows, beside that frame's display list.
+        const char *released =
+            c.replays ? "\"frame\":0,\"playing\":true" : "\"frame\":23,\"playing\":false";
+        EXPECT_NE(ticks[26].find(released), std::string::npos) << ticks[26];
         const char *last =
             c.replays ? "\"frame\":2,\"playing\":true" : "\"frame\":23,\"playing\":false";
         EXPECT_NE(ticks.back().find(last), std::string::npos) << ticks.back();

@@ -232,6 +232,15 @@ int runTimeline(const Options &options) {
         }
         auto urls = player.takeUrls();
         const bool playing = hasTimeline && readTimeline() && timeline.playing;
+        // An event may move the timeline (a button's jump): the line then names the frame the
+        // display list below shows, as a stopped movie's jump is shown at once.
+        if (!delivered.empty() && hasTimeline) {
+            frame = timeline.currentFrame;
+            if (!playing && timeline.nextFrame != frame &&
+                FlashInspectFrame(handle, timeline.nextFrame, &next)) {
+                frame = timeline.nextFrame;
+            }
+        }
         const std::vector<DisplayEntry> items = displayEntries(handle);
         struct {
             int32_t red = 0, green = 0, blue = 0;
