@@ -50,21 +50,50 @@ class Dictionary {
     std::unordered_map<int32_t, Character *> latest;
 };
 
-// The parser reads through its byte reader, whose cursor the tag readers share: the position,
-// the bits held and the end they may read to (a reader bounds it to its tag where it must).
-class ScriptParser : public Dictionary, public ByteReader {
+// The parser reads through its byte reader `in`, whose cursor the tag readers share: the position,
+// the bits held and the end they may read to. A tag reader that must not read past its tag reads
+// through a reader bounded to it (TagReader) while it runs.
+class ScriptParser : public Dictionary {
   public:
     ScriptParser();
     ~ScriptParser();
+    ScriptParser(const ScriptParser &) = delete;
+    ScriptParser &operator=(const ScriptParser &) = delete;
+
+    // Puts a reader over the bytes from the parser's position to end (at most the current end)
+    // in place of the parser's own while it lives: a read past end yields zeros and overruns
+    // only the bounded reader. When it goes, the parser's reader takes up the bounded one's
+    // cursor. Whether that overrun then stops the tag loop: with FileOverrunStops, when the bound
+    // was the end of the bytes anyway (the read ran off the file); with OverrunStaysInTag, never.
+    class TagReader {
+      public:
+        enum Overrun { FileOverrunStops, OverrunStaysInTag };
+        TagReader(ScriptParser &parser, uint32_t end, Overrun overrun);
+        ~TagReader();
+        TagReader(const TagReader &) = delete;
+        TagReader &operator=(const TagReader &) = delete;
+
+      private:
+        ScriptParser &parser;
+        ByteReader outer;
+        Overrun overrun;
+    };
 
     // 1 when the header was accepted and the tag loop ran (the parser then owns the malloc'd
     // buffer), 0 when the header was rejected (the buffer stays the caller's).
     int32_t parseMovie(unsigned char *buffer, uint32_t bufferLength);
     void parseTags();
 
-    // The primitive readers (readU8, readU16, readU32, readString, readBits, readSignedBits,
-    // alignBits) are the byte reader's. A read past bufferLength marks the parser as overrun; the
-    // tag loop stops at the next tag.
+    // The primitive readers are the byte reader's, read through `in`. A read past its end marks
+    // it as overrun; the tag loop stops at the next tag.
+    uint32_t readU8() { return in.readU8(); }
+    uint32_t readU16() { return in.readU16(); }
+    uint32_t readU32() { return in.readU32(); }
+    const char *readString() { return in.readString(); }
+    void alignBits() { in.alignBits(); }
+    uint32_t readBits(int32_t n) { return in.readBits(n); }
+    int32_t readSignedBits(int32_t n) { return in.readSignedBits(n); }
+    bool isOverrun() const { return in.isOverrun(); }
     Rect readRect();
     Matrix readMatrix();
     Cxform readCxform(bool withAlpha);
@@ -72,8 +101,8 @@ class ScriptParser : public Dictionary, public ByteReader {
     // tagEnd, tagLength and tagFits (false when the body runs past bufferLength).
     int32_t readTagHeader();
     // Bytes of the current tag left from position (0 when at or past tagEnd).
-    uint32_t bytesLeftInTag() const { return position < tagEnd ? tagEnd - position : 0; }
-    bool atTagEnd() const { return position >= tagEnd; }
+    uint32_t bytesLeftInTag() const { return in.position < tagEnd ? tagEnd - in.position : 0; }
+    bool atTagEnd() const { return in.position >= tagEnd; }
 
     // Movie facts, valid after parseMovie returned 1.
     Program *getProgram() const { return program; }
@@ -82,7 +111,8 @@ class ScriptParser : public Dictionary, public ByteReader {
     int32_t getFrameCount() const { return frameCount; }
     const Rect &getFrameRect() const { return frameRect; }
     int32_t getVersion() const { return version; }
-    uint32_t getBufferLength() const { return bufferLength; }
+    uint32_t getBufferLength() const { return in.bufferLength; }
+    const unsigned char *getBuffer() const { return in.getBuffer(); }
     uint32_t getFileLength() const { return fileLength; }
 
     // --- Tag readers of the timeline (script.cpp) ---
@@ -144,6 +174,7 @@ class ScriptParser : public Dictionary, public ByteReader {
     // One action, appended to the list; null at the end of the list (the zero byte is consumed).
     ActionRecord *readActionRecord(ActionList &list);
 
+    ByteReader in;
     // Tag state, shared with the tag readers.
     Program *program = nullptr;  // receives controls: the main Program or a sprite's
     int32_t frameRate = 0;

@@ -12,29 +12,6 @@
 
 namespace {
 
-// Confines every read of the current tag to its body: while it lives, the parser's end of data
-// is the tag's end, so a damaged length, name or outline inside the tag reads zeros instead of the
-// next tag's bytes. Reading into that wall does not stop the tag loop, since the tag itself was
-// whole.
-class TagWindow {
-  public:
-    explicit TagWindow(ScriptParser &parser)
-        : parser(parser), savedLength(parser.bufferLength), savedOverrun(parser.overrun) {
-        if (parser.tagEnd < parser.bufferLength) parser.bufferLength = parser.tagEnd;
-    }
-    ~TagWindow() {
-        parser.bufferLength = savedLength;
-        parser.overrun = savedOverrun;
-    }
-    TagWindow(const TagWindow &) = delete;
-    TagWindow &operator=(const TagWindow &) = delete;
-
-  private:
-    ScriptParser &parser;
-    uint32_t savedLength;
-    bool savedOverrun;
-};
-
 Font *findFont(const ScriptParser &parser, uint32_t id) {
     Character *c = parser.getCharacter(static_cast<int32_t>(id));
     if (!c || c->getType() != CharFont) return nullptr;
@@ -48,8 +25,8 @@ std::string readFontName(ScriptParser &parser) {
     uint32_t present = n < parser.bytesLeftInTag() ? n : parser.bytesLeftInTag();
     std::string name;
     if (present > 0)
-        name.assign(reinterpret_cast<const char *>(parser.getBuffer() + parser.position), present);
-    parser.position += n;
+        name.assign(reinterpret_cast<const char *>(parser.in.buffer + parser.in.position), present);
+    parser.in.position += n;
     // Names end at their first zero byte, as the zero-terminated copy the font hands out does.
     size_t zero = name.find('\0');
     if (zero != std::string::npos) name.resize(zero);
@@ -104,7 +81,7 @@ std::vector<std::shared_ptr<Shape>> readGlyphOutlines(ScriptParser &parser, uint
         Outline &outline = at->second;
         if (isNew) {
             auto glyph = std::make_shared<Shape>(0, 1);
-            parser.position = static_cast<uint32_t>(start);
+            parser.in.position = static_cast<uint32_t>(start);
             parser.alignBits();
             parser.fillBits = static_cast<int32_t>(parser.readBits(4));
             parser.lineBits = static_cast<int32_t>(parser.readBits(4));
@@ -112,24 +89,24 @@ std::vector<std::shared_ptr<Shape>> readGlyphOutlines(ScriptParser &parser, uint
             int32_t penY = 0;
             std::vector<ShapeRecord> &read = parser.shapeRecords;
             while (!parser.atTagEnd() && budget > 0) {
-                uint32_t before = parser.position;
+                uint32_t before = parser.in.position;
                 ShapeRecord &record = read.emplace_back();
                 const bool more = parser.readShapeRecord(1, penX, penY, record);
-                budget -= 1 + static_cast<int64_t>(parser.position - before);
+                budget -= 1 + static_cast<int64_t>(parser.in.position - before);
                 if (!more) {
                     read.pop_back();
                     break;
                 }
             }
             glyph->takeRecords(read);
-            outline.end = parser.position;
+            outline.end = parser.in.position;
             if (glyph->getRecords().empty()) {
                 outline.shape = emptyOutline();
             } else {
                 outline.shape = std::move(glyph);
             }
         } else {
-            parser.position = outline.end;
+            parser.in.position = outline.end;
         }
         glyphs.push_back(outline.shape);
     }
@@ -139,13 +116,13 @@ std::vector<std::shared_ptr<Shape>> readGlyphOutlines(ScriptParser &parser, uint
 }  // namespace
 
 void ScriptParser::readDefineFont() {
-    TagWindow window(*this);
+    TagReader window(*this, tagEnd, TagReader::OverrunStaysInTag);
     uint32_t id = readU16();
     auto owned = std::make_unique<Font>(static_cast<int32_t>(id));
     Font *font = static_cast<Font *>(addCharacter(std::move(owned)));
 
     // The first offset also gives the size of the offset table: it points just past it.
-    uint32_t tableStart = position;
+    uint32_t tableStart = in.position;
     if (bytesLeftInTag() < 2) return;
     uint32_t first = readU16();
     uint32_t count = first / 2;
@@ -157,7 +134,7 @@ void ScriptParser::readDefineFont() {
 }
 
 void ScriptParser::readDefineFontInfo() {
-    TagWindow window(*this);
+    TagReader window(*this, tagEnd, TagReader::OverrunStaysInTag);
     Font *font = findFont(*this, readU16());
     if (!font) return;
     font->setName(readFontName(*this));
@@ -168,7 +145,7 @@ void ScriptParser::readDefineFontInfo() {
 }
 
 void ScriptParser::readDefineFont2() {
-    TagWindow window(*this);
+    TagReader window(*this, tagEnd, TagReader::OverrunStaysInTag);
     uint32_t id = readU16();
     auto owned = std::make_unique<Font>(static_cast<int32_t>(id));
     Font *font = static_cast<Font *>(addCharacter(std::move(owned)));
@@ -178,7 +155,7 @@ void ScriptParser::readDefineFont2() {
     font->setFlags(flags);
     font->setName(readFontName(*this));
     uint32_t count = readU16();
-    uint32_t tableStart = position;
+    uint32_t tableStart = in.position;
     const bool wideOffsets = (flags & 0x08) != 0;
     const bool wideCodes = (flags & 0x04) != 0;
     if (count == 0 || static_cast<uint64_t>(count) * (wideOffsets ? 4 : 2) > bytesLeftInTag())
@@ -192,7 +169,7 @@ void ScriptParser::readDefineFont2() {
 }
 
 void ScriptParser::readDefineText(int32_t level) {
-    TagWindow window(*this);
+    TagReader window(*this, tagEnd, TagReader::OverrunStaysInTag);
     const bool withAlpha = level >= 2;
     uint32_t id = readU16();
     auto owned = std::make_unique<Text>(static_cast<int32_t>(id));

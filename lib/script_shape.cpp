@@ -30,8 +30,8 @@ void readColor(ScriptParser &parser, Color &color, bool withAlpha) {
 class LocalReader : public ByteReader {
   public:
     explicit LocalReader(ScriptParser &parser) : parser(parser) {
-        buffer = parser.buffer;
-        bufferLength = parser.bufferLength;
+        buffer = parser.in.buffer;
+        bufferLength = parser.in.bufferLength;
         load();
     }
     ~LocalReader() { store(); }
@@ -41,16 +41,16 @@ class LocalReader : public ByteReader {
     // Field by field: the cursor is all that moves, and a copy of the whole reader would load
     // across the parser's own narrower stores.
     void store() {
-        parser.position = position;
-        parser.bitCount = bitCount;
-        parser.bitBuffer = bitBuffer;
-        parser.overrun = overrun;
+        parser.in.position = position;
+        parser.in.bitCount = bitCount;
+        parser.in.bitBuffer = bitBuffer;
+        parser.in.overrun = overrun;
     }
     void load() {
-        position = parser.position;
-        bitCount = parser.bitCount;
-        bitBuffer = parser.bitBuffer;
-        overrun = parser.overrun;
+        position = parser.in.position;
+        bitCount = parser.in.bitCount;
+        bitBuffer = parser.in.bitBuffer;
+        overrun = parser.in.overrun;
     }
 
   private:
