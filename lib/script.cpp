@@ -39,9 +39,15 @@ ScriptParser::~ScriptParser() {
     mainProgram.reset();
     program = nullptr;
     clearCharacters();
+    store.reset();
     std::free(in.buffer);
     in.buffer = nullptr;
     fileLength = 0;
+}
+
+ShapeStore &ScriptParser::shapeStore() {
+    if (!store) store = std::make_unique<ShapeStore>(in.buffer, &ScriptParser::readRecordsAt);
+    return *store;
 }
 
 ScriptParser::TagReader::TagReader(ScriptParser &parser, uint32_t end, Overrun overrun)

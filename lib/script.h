@@ -14,6 +14,7 @@
 #include "character.h"
 #include "jpegtables.h"
 #include "matrix.h"
+#include "shapestore.h"
 
 class Program;
 struct ActionRecord;
@@ -49,6 +50,9 @@ class Dictionary {
     // made of many definitions and many references would otherwise take quadratic time to load.
     std::unordered_map<int32_t, Character *> latest;
 };
+
+// What a shape record turned out to be when read or skipped.
+enum ShapeRecordKind { EndOfShape, PlainRecord, WithNewStyles };
 
 // The parser reads through its byte reader `in`, whose cursor the tag readers share: the position,
 // the bits held and the end they may read to. A tag reader that must not read past its tag reads
@@ -129,10 +133,18 @@ class ScriptParser : public Dictionary {
     std::unique_ptr<FillStyle[]> readFillStyles(int32_t level, int32_t &count);
     std::unique_ptr<LineStyle[]> readLineStyles(int32_t level, int32_t &count);
     // One shape record with fillBits/lineBits in force, into record (which starts as a new
-    // record); false at the end-of-shape record.
-    bool readShapeRecord(int32_t level, int32_t &penX, int32_t &penY, ShapeRecord &record);
+    // record), new style tables included; false at the end-of-shape record.
+    bool readShapeRecord(int32_t level, ShapeRecord &record);
     // The records of a shape up to its end record (or tagEnd), added to shape.
     void readShapeRecords(Shape *shape, int32_t level);
+    // Moves in past one record as reading it would, without keeping anything; a record with new
+    // styles is left where it starts or part read (its reader must read it from the start).
+    static ShapeRecordKind skipShapeRecord(ByteReader &in, int32_t fillBits, int32_t lineBits);
+    // The records of span, which holds none with new styles (the store's RecordReader).
+    static void readRecordsAt(const unsigned char *bytes, const RecordSpan &span,
+                              std::vector<ShapeRecord> &out);
+    // The movie's store of shapes whose records stay in its bytes, made on first use.
+    ShapeStore &shapeStore();
 
     // --- Bitmap definitions (script_bitmap.cpp) ---
     void readDefineBits();
@@ -206,6 +218,7 @@ class ScriptParser : public Dictionary {
 
   private:
     std::unique_ptr<Program> mainProgram;
+    std::unique_ptr<ShapeStore> store;
 };
 
 #endif

@@ -1,7 +1,7 @@
 // Readers of DefineFont, DefineFontInfo, DefineFont2, DefineText and DefineText2.
+#include <algorithm>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "font.h"
@@ -50,67 +50,108 @@ std::vector<int32_t> readCodeTable(ScriptParser &parser, int32_t count, bool wid
 // outline. Offsets may still point into the middle of another outline, so the reads of all
 // outlines together are held to a budget proportional to the tag's size that fonts whose
 // outlines do not overlap never reach; outlines past it stay empty.
-std::vector<std::shared_ptr<Shape>> readGlyphOutlines(ScriptParser &parser, uint32_t tableStart,
-                                                      const std::vector<uint32_t> &offsets) {
+//
+// The records stay in the movie's bytes: here they are only counted, with the cursor moved as
+// reading them would move it, and read when the glyph is first drawn. An outline with new styles
+// in its records is read now, since its style tables name characters as the dictionary holds
+// them now.
+void readGlyphOutlines(ScriptParser &parser, Font *font, uint32_t tableStart,
+                       const std::vector<uint32_t> &offsets) {
     int64_t budget =
         limits::kGlyphReadUnitsPerTagByte * (static_cast<int64_t>(parser.tagLength) + 1);
-    std::shared_ptr<Shape> empty;
-    auto emptyOutline = [&empty] {
-        if (!empty) {
-            empty = std::make_shared<Shape>(0, 1);
-            empty->buildPaths();
-        }
-        return empty;
-    };
-    // Where the read of an offset ended: the code table of DefineFont2 follows the last glyph's
-    // outline, whether or not that outline was read for an earlier glyph.
-    struct Outline {
-        std::shared_ptr<Shape> shape;
+    ShapeStore &store = parser.shapeStore();
+    std::vector<GlyphOutline> outlines(1);  // 0: the empty outline
+    outlines.reserve(offsets.size() + 1);
+    std::vector<uint32_t> outlineOf;
+    outlineOf.reserve(offsets.size());
+    // The distinct offsets in order, each with where its read ended (the code table of
+    // DefineFont2 follows the last glyph's outline, whether or not that outline was read for an
+    // earlier glyph) and its outline. Offsets usually rise from glyph to glyph, so each is then
+    // its own entry.
+    bool rising = true;
+    for (size_t g = 1; g < offsets.size() && rising; g++) rising = offsets[g] > offsets[g - 1];
+    std::vector<uint32_t> distinct;
+    if (!rising) {
+        distinct = offsets;
+        std::sort(distinct.begin(), distinct.end());
+        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    }
+    struct Read {
+        uint32_t outline = 0;
         uint32_t end = 0;
+        bool done = false;
     };
-    std::unordered_map<uint32_t, Outline> byOffset;
-    std::vector<std::shared_ptr<Shape>> glyphs;
-    glyphs.reserve(offsets.size());
-    for (uint32_t offset : offsets) {
+    std::vector<Read> reads(rising ? offsets.size() : distinct.size());
+    for (size_t g = 0; g < offsets.size(); g++) {
+        const uint32_t offset = offsets[g];
         uint64_t start = static_cast<uint64_t>(tableStart) + offset;
         if (start >= parser.tagEnd) {
-            glyphs.push_back(emptyOutline());
+            outlineOf.push_back(0);
             continue;
         }
-        auto [at, isNew] = byOffset.try_emplace(offset);
-        Outline &outline = at->second;
-        if (isNew) {
-            auto glyph = std::make_shared<Shape>(0, 1);
-            parser.in.position = static_cast<uint32_t>(start);
-            parser.alignBits();
+        Read &read = rising ? reads[g]
+                            : reads[static_cast<size_t>(
+                                  std::lower_bound(distinct.begin(), distinct.end(), offset) -
+                                  distinct.begin())];
+        if (read.done) {
+            parser.in.position = read.end;
+            outlineOf.push_back(read.outline);
+            continue;
+        }
+        read.done = true;
+        parser.in.position = static_cast<uint32_t>(start);
+        parser.alignBits();
+        const int64_t budgetBefore = budget;
+        ByteReader in = parser.in;
+        const int32_t fillBits = static_cast<int32_t>(in.readBits(4));
+        const int32_t lineBits = static_cast<int32_t>(in.readBits(4));
+        uint32_t count = 0;
+        bool newStyles = false;
+        while (in.position < parser.tagEnd && budget > 0) {
+            const uint32_t before = in.position;
+            const ShapeRecordKind kind = ScriptParser::skipShapeRecord(in, fillBits, lineBits);
+            if (kind == WithNewStyles) {
+                newStyles = true;
+                break;
+            }
+            budget -= 1 + static_cast<int64_t>(in.position - before);
+            if (kind == EndOfShape) break;
+            count++;
+        }
+        if (newStyles) {
+            // Read as a whole from its start, charged as it reads.
+            budget = budgetBefore;
             parser.fillBits = static_cast<int32_t>(parser.readBits(4));
             parser.lineBits = static_cast<int32_t>(parser.readBits(4));
-            int32_t penX = 0;
-            int32_t penY = 0;
-            std::vector<ShapeRecord> &read = parser.shapeRecords;
+            std::vector<ShapeRecord> &records = parser.shapeRecords;
             while (!parser.atTagEnd() && budget > 0) {
                 uint32_t before = parser.in.position;
-                ShapeRecord &record = read.emplace_back();
-                const bool more = parser.readShapeRecord(1, penX, penY, record);
+                ShapeRecord &record = records.emplace_back();
+                const bool more = parser.readShapeRecord(1, record);
                 budget -= 1 + static_cast<int64_t>(parser.in.position - before);
                 if (!more) {
-                    read.pop_back();
+                    records.pop_back();
                     break;
                 }
             }
-            glyph->takeRecords(read);
-            outline.end = parser.in.position;
-            if (glyph->getRecords().empty()) {
-                outline.shape = emptyOutline();
-            } else {
-                outline.shape = std::move(glyph);
+            Shape *glyph = records.empty() ? nullptr : store.newGlyph();
+            if (glyph) {
+                glyph->takeRecords(records);
+                outlines.push_back({static_cast<uint32_t>(start), 0, glyph});
+                read.outline = static_cast<uint32_t>(outlines.size() - 1);
             }
+            records.clear();
         } else {
-            parser.in.position = outline.end;
+            parser.in = in;
+            if (count > 0) {
+                outlines.push_back({static_cast<uint32_t>(start), count, nullptr});
+                read.outline = static_cast<uint32_t>(outlines.size() - 1);
+            }
         }
-        glyphs.push_back(outline.shape);
+        read.end = parser.in.position;
+        outlineOf.push_back(read.outline);
     }
-    return glyphs;
+    font->setOutlines(&store, parser.in.bufferLength, std::move(outlines), std::move(outlineOf));
 }
 
 }  // namespace
@@ -130,7 +171,7 @@ void ScriptParser::readDefineFont() {
     std::vector<uint32_t> offsets(count);
     offsets[0] = first;
     for (uint32_t i = 1; i < count; ++i) offsets[i] = readU16();
-    font->setGlyphs(readGlyphOutlines(*this, tableStart, offsets));
+    readGlyphOutlines(*this, font, tableStart, offsets);
 }
 
 void ScriptParser::readDefineFontInfo() {
@@ -162,7 +203,7 @@ void ScriptParser::readDefineFont2() {
         return;
     std::vector<uint32_t> offsets(count);
     for (uint32_t &offset : offsets) offset = wideOffsets ? readU32() : readU16();
-    font->setGlyphs(readGlyphOutlines(*this, tableStart, offsets));
+    readGlyphOutlines(*this, font, tableStart, offsets);
     // The code table follows the last outline; the format's code table offset is not used.
     font->setCodeTable(readCodeTable(*this, font->getGlyphCount(), wideCodes));
     // The layout part (ascent, descent, leading, advances, bounds, kerning) is not read.

@@ -1,6 +1,7 @@
 // Readers of the shape definition tags and of the style arrays and shape records that shapes and
 // font glyphs share.
 #include <cstdio>
+#include <cstring>
 
 #include "bitmap.h"
 #include "movielimits.h"
@@ -71,9 +72,31 @@ void ScriptParser::readDefineShape(int32_t level) {
     std::unique_ptr<LineStyle[]> lines = readLineStyles(level, count);
     shape->setLineStyles(std::move(lines), count);
     alignBits();
+    const ByteReader atRecords = in;
     fillBits = static_cast<int32_t>(readBits(4));
     lineBits = static_cast<int32_t>(readBits(4));
-    readShapeRecords(shape, level);
+    // The records stay in the movie's bytes: here they are only counted, and the cursor moved
+    // past them as reading them would move it. A shape with new styles in its records is read
+    // at once, since its style tables name characters as the dictionary holds them now.
+    const ByteReader afterBits = in;
+    ByteReader local = in;
+    uint32_t records = 0;
+    while (local.position < tagEnd && !local.isOverrun()) {
+        const ShapeRecordKind kind = skipShapeRecord(local, fillBits, lineBits);
+        if (kind == EndOfShape) break;
+        if (kind == WithNewStyles) {
+            in = afterBits;
+            readShapeRecords(shape, level);
+            return;
+        }
+        records++;
+    }
+    in.position = local.position;
+    in.bitCount = local.bitCount;
+    in.bitBuffer = local.bitBuffer;
+    in.overrun = local.overrun;
+    if (records > 0)
+        shape->setRecordSource(&shapeStore(), {atRecords.position, in.bufferLength, records});
 }
 
 void ScriptParser::readDefineMorphShape() {
@@ -144,21 +167,24 @@ std::unique_ptr<LineStyle[]> ScriptParser::readLineStyles(int32_t level, int32_t
     return styles;
 }
 
-bool ScriptParser::readShapeRecord(int32_t level, int32_t &penX, int32_t &penY, ShapeRecord &out) {
-    ShapeRecord *record = &out;
-    LocalReader in(*this);
+namespace {
+
+// The fields of one record after its first six bits are known not to be the end record, read
+// from in (a local reader, whose cursor stays in registers). A style-change record with new
+// styles leaves its tables unread: the caller reads them.
+[[gnu::always_inline]] inline ShapeRecordKind readRecordFields(ByteReader &in, int32_t fillBits,
+                                                               int32_t lineBits,
+                                                               ShapeRecord *record) {
     uint32_t isEdge = in.readBits(1);
     if (!isEdge) {
         uint32_t flags = in.readBits(5);
-        if (flags == 0) return false;
+        if (flags == 0) return EndOfShape;
         record->type = StyleChange;
         record->flags = static_cast<uint8_t>(flags);
         if (flags & StateMoveTo) {
             int32_t nbits = static_cast<int32_t>(in.readBits(5));
             record->moveX = in.readSignedBits(nbits);
             record->moveY = in.readSignedBits(nbits);
-            penX = record->moveX;
-            penY = record->moveY;
         }
         if (flags & StateFillStyle0)
             record->fillStyle0 = static_cast<uint16_t>(in.readBits(fillBits));
@@ -166,18 +192,7 @@ bool ScriptParser::readShapeRecord(int32_t level, int32_t &penX, int32_t &penY, 
             record->fillStyle1 = static_cast<uint16_t>(in.readBits(fillBits));
         if (flags & StateLineStyle)
             record->lineStyle = static_cast<uint16_t>(in.readBits(lineBits));
-        if (flags & StateNewStyles) {
-            in.store();
-            auto styles = std::make_unique<NewStyles>();
-            styles->fills = readFillStyles(level, styles->fillCount);
-            styles->lines = readLineStyles(level, styles->lineCount);
-            record->newStyles = std::move(styles);
-            alignBits();
-            in.load();
-            fillBits = static_cast<int32_t>(in.readBits(4));
-            lineBits = static_cast<int32_t>(in.readBits(4));
-        }
-        return true;
+        return flags & StateNewStyles ? WithNewStyles : PlainRecord;
     }
     uint32_t straight = in.readBits(1);
     int32_t nbits = static_cast<int32_t>(in.readBits(4)) + 2;
@@ -193,29 +208,111 @@ bool ScriptParser::readShapeRecord(int32_t level, int32_t &penX, int32_t &penY, 
             record->deltaX = in.readSignedBits(nbits);
             record->deltaY = 0;
         }
-        penX = wrapAdd(penX, record->deltaX);
-        penY = wrapAdd(penY, record->deltaY);
     } else {
         record->type = CurvedEdge;
         record->controlX = in.readSignedBits(nbits);
         record->controlY = in.readSignedBits(nbits);
         record->anchorX = in.readSignedBits(nbits);
         record->anchorY = in.readSignedBits(nbits);
-        penX = wrapAdd(penX, wrapAdd(record->controlX, record->anchorX));
-        penY = wrapAdd(penY, wrapAdd(record->controlY, record->anchorY));
+    }
+    return PlainRecord;
+}
+
+// Near the end of the bytes a record is read field by field, so that a field cut by the end
+// reads as the reader reads it.
+[[gnu::noinline]] ShapeRecordKind skipRecordNearEnd(ByteReader &in, int32_t fillBits,
+                                                    int32_t lineBits) {
+    ShapeRecord unused;
+    return readRecordFields(in, fillBits, lineBits, &unused);
+}
+
+}  // namespace
+
+// A record is at most 118 bits (a style change with a move of two 31-bit fields and three
+// 15-bit indices), so with 16 bytes ahead none of its fields can reach the end: its length in
+// bits follows from its first bits, and the cursor moves past it as the field reads would move
+// it, ending on the same byte with the same bits held.
+ShapeRecordKind ScriptParser::skipShapeRecord(ByteReader &in, int32_t fillBits, int32_t lineBits) {
+    if (!in.haveBytes(16)) {
+        ByteReader near = in;
+        const ShapeRecordKind kind = skipRecordNearEnd(near, fillBits, lineBits);
+        in = near;
+        return kind;
+    }
+    uint64_t bit = uint64_t{in.position} * 8 - static_cast<uint32_t>(in.bitCount);
+    uint64_t word;
+    std::memcpy(&word, in.buffer + (bit >> 3), sizeof word);
+    word = __builtin_bswap64(word) << (bit & 7);
+    const uint32_t head = static_cast<uint32_t>(word >> 58);
+    ShapeRecordKind kind = PlainRecord;
+    if (head & 0x20) {
+        const uint32_t n = (head & 0x0F) + 2;
+        if (!(head & 0x10))
+            bit += 6 + 4 * n;  // curve: control and anchor deltas
+        else if ((word >> 57) & 1)
+            bit += 7 + 2 * n;  // general line
+        else
+            bit += 8 + n;  // vertical or horizontal line
+    } else {
+        const uint32_t flags = head & 0x1F;
+        bit += 6;
+        if (flags == 0) {
+            kind = EndOfShape;
+        } else if (flags & StateNewStyles) {
+            // The caller reads such a shape record by record; where this one ends does not matter.
+            return WithNewStyles;
+        } else {
+            if (flags & StateMoveTo) bit += 5 + 2 * ((word >> 53) & 0x1F);
+            if (flags & StateFillStyle0) bit += static_cast<uint32_t>(fillBits);
+            if (flags & StateFillStyle1) bit += static_cast<uint32_t>(fillBits);
+            if (flags & StateLineStyle) bit += static_cast<uint32_t>(lineBits);
+        }
+    }
+    const uint32_t position = static_cast<uint32_t>((bit + 7) >> 3);
+    in.bitCount = static_cast<int32_t>(uint64_t{position} * 8 - bit);
+    in.bitBuffer = in.bitCount ? in.buffer[position - 1] & (0xFFu >> (8 - in.bitCount)) : 0;
+    in.position = position;
+    return kind;
+}
+
+void ScriptParser::readRecordsAt(const unsigned char *bytes, const RecordSpan &span,
+                                 std::vector<ShapeRecord> &out) {
+    ByteReader in;
+    in.buffer = const_cast<unsigned char *>(bytes);
+    in.bufferLength = span.end;
+    in.position = span.start;
+    const int32_t fillBits = static_cast<int32_t>(in.readBits(4));
+    const int32_t lineBits = static_cast<int32_t>(in.readBits(4));
+    out.reserve(out.size() + span.count);
+    for (uint32_t i = 0; i < span.count; i++)
+        readRecordFields(in, fillBits, lineBits, &out.emplace_back());
+}
+
+bool ScriptParser::readShapeRecord(int32_t level, ShapeRecord &out) {
+    LocalReader local(*this);
+    const ShapeRecordKind kind = readRecordFields(local, fillBits, lineBits, &out);
+    if (kind == EndOfShape) return false;
+    if (kind == WithNewStyles) {
+        local.store();
+        auto styles = std::make_unique<NewStyles>();
+        styles->fills = readFillStyles(level, styles->fillCount);
+        styles->lines = readLineStyles(level, styles->lineCount);
+        out.newStyles = std::move(styles);
+        alignBits();
+        local.load();
+        fillBits = static_cast<int32_t>(local.readBits(4));
+        lineBits = static_cast<int32_t>(local.readBits(4));
     }
     return true;
 }
 
 void ScriptParser::readShapeRecords(Shape *shape, int32_t level) {
-    int32_t penX = 0;
-    int32_t penY = 0;
     // Every record takes at least six bits of the tag, so the tag bounds the loop and the memory
     // the records take; a long shape is as valid as a short one.
     std::vector<ShapeRecord> &read = shapeRecords;
     while (!atTagEnd() && !isOverrun()) {
         ShapeRecord &record = read.emplace_back();
-        if (!readShapeRecord(level, penX, penY, record)) {
+        if (!readShapeRecord(level, record)) {
             read.pop_back();
             break;
         }

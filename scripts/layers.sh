@@ -7,7 +7,8 @@
 #   reader      the movie reader, its byte reader, its tag readers and the tag codes (script,
 #               script_*, bytereader, tagcode)
 #   timeline    the timeline and the characters (program, action, character, displaylist, button,
-#               sprite, font, text, bitmap, jpegtables, sound, adpcm, mp3decoder, shape, nesting)
+#               sprite, font, text, bitmap, jpegtables, sound, adpcm, mp3decoder, shape,
+#               shapestore, nesting)
 #   drawing     the graphic surface, rasterizer, fills and the geometry they draw with (graphic,
 #               rasterizer, fills, fillstyle, matrix)
 #   platform    the platform interface headers the engine draws and waits through (platform/)
@@ -30,7 +31,7 @@ declare -A layerOf=(
     [program]=timeline [action]=timeline [character]=timeline [displaylist]=timeline
     [button]=timeline [sprite]=timeline [font]=timeline [text]=timeline [bitmap]=timeline
     [jpegtables]=timeline [sound]=timeline [adpcm]=timeline [mp3decoder]=timeline
-    [shape]=timeline [nesting]=timeline
+    [shape]=timeline [shapestore]=timeline [nesting]=timeline
     [graphic]=drawing [rasterizer]=drawing [fills]=drawing [fillstyle]=drawing [matrix]=drawing
     [movielimits]=base
 )
