@@ -54,6 +54,12 @@ class Dictionary {
 // What a shape record turned out to be when read or skipped.
 enum ShapeRecordKind { EndOfShape, PlainRecord, WithNewStyles };
 
+// Records counted without reading them (ScriptParser::countShapeRecords).
+struct ShapeRecordCount {
+    uint32_t records = 0;    // before the end record, or before where the count stopped
+    bool newStyles = false;  // stopped at a record with new styles: read the shape instead
+};
+
 // The parser reads through its byte reader `in`, whose cursor the tag readers share: the position,
 // the bits held and the end they may read to. A tag reader that must not read past its tag reads
 // through a reader bounded to it (TagReader) while it runs.
@@ -137,9 +143,14 @@ class ScriptParser : public Dictionary {
     bool readShapeRecord(int32_t level, ShapeRecord &record);
     // The records of a shape up to its end record (or tagEnd), added to shape.
     void readShapeRecords(Shape *shape, int32_t level);
-    // Moves in past one record as reading it would, without keeping anything; a record with new
-    // styles is left where it starts or part read (its reader must read it from the start).
-    static ShapeRecordKind skipShapeRecord(ByteReader &in, int32_t fillBits, int32_t lineBits);
+    // Counts the records from in's position as the record loops read them, moving in past them
+    // as reading them would (byte, held bits, overrun): up to and including the end record, and
+    // no record starting at or past stopAt or after an overrun. With a budget, each record read
+    // costs 1 plus the bytes the cursor moved, and no record starts once it is spent. At a record
+    // with new styles the count stops with newStyles set and in left undefined: the caller reads
+    // that shape instead.
+    static ShapeRecordCount countShapeRecords(ByteReader &in, int32_t fillBits, int32_t lineBits,
+                                              uint32_t stopAt, int64_t *budget = nullptr);
     // The records of span, which holds none with new styles (the store's RecordReader).
     static void readRecordsAt(const unsigned char *bytes, const RecordSpan &span,
                               std::vector<ShapeRecord> &out);

@@ -105,19 +105,10 @@ void readGlyphOutlines(ScriptParser &parser, Font *font, uint32_t tableStart,
         ByteReader in = parser.in;
         const int32_t fillBits = static_cast<int32_t>(in.readBits(4));
         const int32_t lineBits = static_cast<int32_t>(in.readBits(4));
-        uint32_t count = 0;
-        bool newStyles = false;
-        while (in.position < parser.tagEnd && budget > 0) {
-            const uint32_t before = in.position;
-            const ShapeRecordKind kind = ScriptParser::skipShapeRecord(in, fillBits, lineBits);
-            if (kind == WithNewStyles) {
-                newStyles = true;
-                break;
-            }
-            budget -= 1 + static_cast<int64_t>(in.position - before);
-            if (kind == EndOfShape) break;
-            count++;
-        }
+        const ShapeRecordCount counted =
+            ScriptParser::countShapeRecords(in, fillBits, lineBits, parser.tagEnd, &budget);
+        const uint32_t count = counted.records;
+        const bool newStyles = counted.newStyles;
         if (newStyles) {
             // Read as a whole from its start, charged as it reads.
             budget = budgetBefore;

@@ -78,25 +78,16 @@ void ScriptParser::readDefineShape(int32_t level) {
     // The records stay in the movie's bytes: here they are only counted, and the cursor moved
     // past them as reading them would move it. A shape with new styles in its records is read
     // at once, since its style tables name characters as the dictionary holds them now.
-    const ByteReader afterBits = in;
     ByteReader local = in;
-    uint32_t records = 0;
-    while (local.position < tagEnd && !local.isOverrun()) {
-        const ShapeRecordKind kind = skipShapeRecord(local, fillBits, lineBits);
-        if (kind == EndOfShape) break;
-        if (kind == WithNewStyles) {
-            in = afterBits;
-            readShapeRecords(shape, level);
-            return;
-        }
-        records++;
+    const ShapeRecordCount counted = countShapeRecords(local, fillBits, lineBits, tagEnd);
+    if (counted.newStyles) {
+        readShapeRecords(shape, level);
+        return;
     }
-    in.position = local.position;
-    in.bitCount = local.bitCount;
-    in.bitBuffer = local.bitBuffer;
-    in.overrun = local.overrun;
-    if (records > 0)
-        shape->setRecordSource(&shapeStore(), {atRecords.position, in.bufferLength, records});
+    in = local;
+    if (counted.records > 0)
+        shape->setRecordSource(&shapeStore(),
+                               {atRecords.position, in.bufferLength, counted.records});
 }
 
 void ScriptParser::readDefineMorphShape() {
@@ -230,49 +221,90 @@ namespace {
 
 // A record is at most 118 bits (a style change with a move of two 31-bit fields and three
 // 15-bit indices), so with 16 bytes ahead none of its fields can reach the end: its length in
-// bits follows from its first bits, and the cursor moves past it as the field reads would move
-// it, ending on the same byte with the same bits held.
-ShapeRecordKind ScriptParser::skipShapeRecord(ByteReader &in, int32_t fillBits, int32_t lineBits) {
-    if (!in.haveBytes(16)) {
-        ByteReader near = in;
-        const ShapeRecordKind kind = skipRecordNearEnd(near, fillBits, lineBits);
-        in = near;
-        return kind;
-    }
+// bits follows from its first bits, and the cursor (here a bit number) moves past it as the field
+// reads would move it. Near the end the record is read field by field instead.
+ShapeRecordCount ScriptParser::countShapeRecords(ByteReader &in, int32_t fillBits, int32_t lineBits,
+                                                 uint32_t stopAt, int64_t *budget) {
+    ShapeRecordCount result;
+    // After an overrun the held bits are no bits of the bytes; nothing more is read anyway.
+    if (in.overrun) return result;
+    const uint32_t fill = static_cast<uint32_t>(fillBits);
+    const uint32_t line = static_cast<uint32_t>(lineBits);
+    const unsigned char *bytes = in.buffer;
+    // Records starting at a byte before fastEnd are skipped from their first bits.
+    const uint32_t fastEnd = in.bufferLength >= 16 ? in.bufferLength - 15 : 0;
     uint64_t bit = uint64_t{in.position} * 8 - static_cast<uint32_t>(in.bitCount);
-    uint64_t word;
-    std::memcpy(&word, in.buffer + (bit >> 3), sizeof word);
-    word = __builtin_bswap64(word) << (bit & 7);
-    const uint32_t head = static_cast<uint32_t>(word >> 58);
-    ShapeRecordKind kind = PlainRecord;
-    if (head & 0x20) {
-        const uint32_t n = (head & 0x0F) + 2;
-        if (!(head & 0x10))
-            bit += 6 + 4 * n;  // curve: control and anchor deltas
-        else if ((word >> 57) & 1)
-            bit += 7 + 2 * n;  // general line
-        else
-            bit += 8 + n;  // vertical or horizontal line
-    } else {
-        const uint32_t flags = head & 0x1F;
-        bit += 6;
-        if (flags == 0) {
-            kind = EndOfShape;
-        } else if (flags & StateNewStyles) {
-            // The caller reads such a shape record by record; where this one ends does not matter.
-            return WithNewStyles;
+    for (;;) {
+        // The byte cursor as the reader keeps it: the byte after the last one read from.
+        const uint32_t position = static_cast<uint32_t>((bit + 7) >> 3);
+        if (position >= stopAt || (budget && *budget <= 0)) break;
+        ShapeRecordKind kind = PlainRecord;
+        uint32_t after;
+        if (position < fastEnd) {
+            uint64_t word;
+            std::memcpy(&word, bytes + (bit >> 3), sizeof word);
+            word = __builtin_bswap64(word) << (bit & 7);
+            const uint32_t head = static_cast<uint32_t>(word >> 58);
+            if (head & 0x20) {
+                const uint32_t n = (head & 0x0F) + 2;
+                if (!(head & 0x10))
+                    bit += 6 + 4 * n;  // curve: control and anchor deltas
+                else if ((word >> 57) & 1)
+                    bit += 7 + 2 * n;  // general line
+                else
+                    bit += 8 + n;  // vertical or horizontal line
+            } else {
+                const uint32_t flags = head & 0x1F;
+                bit += 6;
+                if (flags == 0) {
+                    kind = EndOfShape;
+                } else if (flags & StateNewStyles) {
+                    // The caller reads such a shape record by record; where this one ends does
+                    // not matter.
+                    result.newStyles = true;
+                    break;
+                } else {
+                    if (flags & StateMoveTo) bit += 5 + 2 * ((word >> 53) & 0x1F);
+                    if (flags & StateFillStyle0) bit += fill;
+                    if (flags & StateFillStyle1) bit += fill;
+                    if (flags & StateLineStyle) bit += line;
+                }
+            }
+            after = static_cast<uint32_t>((bit + 7) >> 3);
         } else {
-            if (flags & StateMoveTo) bit += 5 + 2 * ((word >> 53) & 0x1F);
-            if (flags & StateFillStyle0) bit += static_cast<uint32_t>(fillBits);
-            if (flags & StateFillStyle1) bit += static_cast<uint32_t>(fillBits);
-            if (flags & StateLineStyle) bit += static_cast<uint32_t>(lineBits);
+            ByteReader near = in;
+            near.position = position;
+            near.bitCount = static_cast<int32_t>(uint64_t{position} * 8 - bit);
+            near.bitBuffer =
+                near.bitCount ? bytes[position - 1] & (0xFFu >> (8 - near.bitCount)) : 0;
+            kind = skipRecordNearEnd(near, fillBits, lineBits);
+            if (kind == WithNewStyles) {
+                result.newStyles = true;
+                break;
+            }
+            if (near.overrun) {
+                // A read past the end leaves zeros held, not the last byte's bits: the cursor is
+                // the near reader's as it stands, and nothing more is read.
+                if (budget) *budget -= 1 + static_cast<int64_t>(near.position - position);
+                if (kind != EndOfShape) result.records++;
+                in.position = near.position;
+                in.bitCount = near.bitCount;
+                in.bitBuffer = near.bitBuffer;
+                in.overrun = true;
+                return result;
+            }
+            after = near.position;
+            bit = uint64_t{near.position} * 8 - static_cast<uint32_t>(near.bitCount);
         }
+        if (budget) *budget -= 1 + static_cast<int64_t>(after - position);
+        if (kind == EndOfShape) break;
+        result.records++;
     }
     const uint32_t position = static_cast<uint32_t>((bit + 7) >> 3);
     in.bitCount = static_cast<int32_t>(uint64_t{position} * 8 - bit);
-    in.bitBuffer = in.bitCount ? in.buffer[position - 1] & (0xFFu >> (8 - in.bitCount)) : 0;
+    in.bitBuffer = in.bitCount ? bytes[position - 1] & (0xFFu >> (8 - in.bitCount)) : 0;
     in.position = position;
-    return kind;
+    return result;
 }
 
 void ScriptParser::readRecordsAt(const unsigned char *bytes, const RecordSpan &span,

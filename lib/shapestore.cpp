@@ -24,8 +24,8 @@ ShapeStore::~ShapeStore() {
 
 Shape *ShapeStore::newGlyph() {
     if (blocks.empty() || blocks.back().used == blocks.back().capacity) {
-        const size_t capacity = blocks.empty() ? kFirstBlock
-                                               : std::min(blocks.back().capacity * 2, kMaxBlock);
+        const size_t capacity =
+            blocks.empty() ? kFirstBlock : std::min(blocks.back().capacity * 2, kMaxBlock);
         void *storage = std::malloc(capacity * sizeof(Shape));
         if (!storage) return nullptr;
         blocks.push_back({storage, capacity, 0});

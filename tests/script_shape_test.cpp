@@ -481,30 +481,58 @@ ShapeRecordKind referenceRecord(ByteReader &in, int32_t fillBits, int32_t lineBi
 
 }  // namespace
 
-// Records are counted at load by skipping them, and read when first drawn: the skip must leave
-// the cursor exactly where reading the fields leaves it (byte, held bits, overrun), far from the
-// end and where a record runs into it.
-TEST(ShapeReader, SkippingARecordMovesTheCursorAsReadingItsFields) {
-    for (uint32_t seed = 1; seed <= 4000; seed++) {
+// Records are counted at load by skipping them, and read when first drawn: the count must stop
+// where the record loops stop and leave the cursor exactly where reading the fields leaves it
+// (byte, held bits, overrun), far from the end and where a record runs into it, with and
+// without a budget of read units.
+TEST(ShapeReader, CountingRecordsMovesTheCursorAsReadingTheirFields) {
+    for (uint32_t seed = 1; seed <= 6000; seed++) {
         std::mt19937 rng(seed);
-        std::vector<uint8_t> bytes(1 + rng() % 80);
-        for (uint8_t &b : bytes) b = static_cast<uint8_t>(rng());
+        std::vector<uint8_t> bytes(1 + rng() % 120);
+        // A third of the rounds from bytes that make long records (moves of 31-bit fields,
+        // 17-bit deltas), so that records run into the end from farther away.
+        const uint8_t longRecords[] = {0x07, 0x0F, 0x3F, 0xFF, 0xF7, 0x00};
+        const bool wide = seed % 3 == 0;
+        for (uint8_t &b : bytes) b = wide ? longRecords[rng() % 6] : static_cast<uint8_t>(rng());
+        // Fewer style changes with new styles, so that counts run long.
+        for (uint8_t &b : bytes)
+            if (rng() % 2) b &= 0xEF;
         const int32_t fillBits = static_cast<int32_t>(rng() % 16);
         const int32_t lineBits = static_cast<int32_t>(rng() % 16);
-        ByteReader fast;
-        fast.buffer = bytes.data();
-        fast.bufferLength = static_cast<uint32_t>(bytes.size());
-        fast.readBits(static_cast<int32_t>(rng() % 12));  // start inside a byte
-        ByteReader ref = fast;
-        for (int record = 0; record < 200 && !ref.isOverrun(); record++) {
-            const ShapeRecordKind want = referenceRecord(ref, fillBits, lineBits);
-            const ShapeRecordKind got = ScriptParser::skipShapeRecord(fast, fillBits, lineBits);
-            ASSERT_EQ(got, want) << "seed " << seed << " record " << record;
-            if (want != PlainRecord) break;
-            ASSERT_EQ(fast.position, ref.position) << "seed " << seed << " record " << record;
-            ASSERT_EQ(fast.bitCount, ref.bitCount) << "seed " << seed << " record " << record;
-            ASSERT_EQ(fast.bitBuffer, ref.bitBuffer) << "seed " << seed << " record " << record;
-            ASSERT_EQ(fast.isOverrun(), ref.isOverrun()) << "seed " << seed << " record " << record;
+        const uint32_t stopAt = static_cast<uint32_t>(rng() % (bytes.size() + 8));
+        const bool withBudget = rng() % 2;
+        ByteReader ref;
+        ref.buffer = bytes.data();
+        ref.bufferLength = static_cast<uint32_t>(bytes.size() - rng() % 2);
+        ref.readBits(static_cast<int32_t>(rng() % 12));  // start inside a byte
+        ByteReader fast = ref;
+        int64_t refBudget = static_cast<int64_t>(rng() % 64);
+        int64_t budget = refBudget;
+        // The loop the readers ran when they read every record at load.
+        uint32_t records = 0;
+        bool newStyles = false;
+        while (ref.position < stopAt && !ref.isOverrun() && (!withBudget || refBudget > 0)) {
+            const uint32_t before = ref.position;
+            const ShapeRecordKind kind = referenceRecord(ref, fillBits, lineBits);
+            if (kind == WithNewStyles) {
+                newStyles = true;
+                break;
+            }
+            refBudget -= 1 + static_cast<int64_t>(ref.position - before);
+            if (kind == EndOfShape) break;
+            records++;
+        }
+        const ShapeRecordCount got = ScriptParser::countShapeRecords(
+            fast, fillBits, lineBits, stopAt, withBudget ? &budget : nullptr);
+        ASSERT_EQ(got.newStyles, newStyles) << "seed " << seed;
+        if (newStyles) continue;
+        ASSERT_EQ(got.records, records) << "seed " << seed;
+        ASSERT_EQ(fast.position, ref.position) << "seed " << seed;
+        ASSERT_EQ(fast.bitCount, ref.bitCount) << "seed " << seed;
+        ASSERT_EQ(fast.bitBuffer, ref.bitBuffer) << "seed " << seed;
+        ASSERT_EQ(fast.isOverrun(), ref.isOverrun()) << "seed " << seed;
+        if (withBudget) {
+            ASSERT_EQ(budget, refBudget) << "seed " << seed;
         }
     }
 }
