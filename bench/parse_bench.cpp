@@ -392,10 +392,11 @@ void BM_ParseKind(benchmark::State &state) {
         state.SetIterationTime(seconds(t1, t2));
     }
     double sum = 0, worst = 0;
+    std::string worstName;
     for (const File *f : files) {
         const double r = peakPerByte(f->bytes);
         sum += r;
-        worst = std::max(worst, r);
+        if (r > worst) worst = r, worstName = f->name;
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["parse_MBps"] = parse > 0 ? total * n / parse / 1e6 : 0;
@@ -403,7 +404,7 @@ void BM_ParseKind(benchmark::State &state) {
     state.counters["peak_mean_x_file"] = sum / static_cast<double>(files.size());
     state.counters["peak_worst_x_file"] = worst;
     state.counters["KB"] = total / 1024.0;
-    state.SetLabel(kKindNames[kind]);
+    state.SetLabel(std::string(kKindNames[kind]) + ", worst " + worstName);
 }
 
 void BM_PeakLoadMemory(benchmark::State &state) {

@@ -1,5 +1,6 @@
 // Readers of the shape definition tags and of the style arrays and shape records that shapes and
 // font glyphs share.
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -209,6 +210,22 @@ namespace {
     return PlainRecord;
 }
 
+// The length in bits of an edge record from its first seven bits (edge, straight, the width
+// field, and for a straight edge its general-line bit).
+constexpr auto kEdgeBits = [] {
+    std::array<uint8_t, 64> bits{};
+    for (uint32_t low = 0; low < 64; low++) {
+        const uint32_t n = ((low >> 1) & 0x0F) + 2;
+        if (!(low & 0x20))
+            bits[low] = static_cast<uint8_t>(6 + 4 * n);  // curve: control and anchor deltas
+        else if (low & 1)
+            bits[low] = static_cast<uint8_t>(7 + 2 * n);  // general line
+        else
+            bits[low] = static_cast<uint8_t>(8 + n);  // vertical or horizontal line
+    }
+    return bits;
+}();
+
 // Near the end of the bytes a record is read field by field, so that a field cut by the end
 // reads as the reader reads it.
 [[gnu::noinline]] ShapeRecordKind skipRecordNearEnd(ByteReader &in, int32_t fillBits,
@@ -244,30 +261,24 @@ ShapeRecordCount ScriptParser::countShapeRecords(ByteReader &in, int32_t fillBit
             uint64_t word;
             std::memcpy(&word, bytes + (bit >> 3), sizeof word);
             word = __builtin_bswap64(word) << (bit & 7);
-            const uint32_t head = static_cast<uint32_t>(word >> 58);
-            if (head & 0x20) {
-                const uint32_t n = (head & 0x0F) + 2;
-                if (!(head & 0x10))
-                    bit += 6 + 4 * n;  // curve: control and anchor deltas
-                else if ((word >> 57) & 1)
-                    bit += 7 + 2 * n;  // general line
-                else
-                    bit += 8 + n;  // vertical or horizontal line
-            } else {
-                const uint32_t flags = head & 0x1F;
-                bit += 6;
+            // The first seven bits give an edge's length; a style change's follows from its
+            // flags, its move's field width and the index widths. Both are worked out and one
+            // taken, so that a mix of record kinds costs no mispredicted branch.
+            const uint32_t head = static_cast<uint32_t>(word >> 57);
+            const uint32_t flags = (head >> 1) & 0x1F;
+            const uint32_t moveBits = (flags & StateMoveTo) * (5 + 2 * ((word >> 53) & 0x1F));
+            const uint32_t styleBits = 6 + moveBits + ((flags >> 1) & 1) * fill +
+                                       ((flags >> 2) & 1) * fill + ((flags >> 3) & 1) * line;
+            const bool isEdge = head & 0x40;
+            bit += isEdge ? kEdgeBits[head & 0x3F] : styleBits;
+            if (!isEdge && (flags == 0 || (flags & StateNewStyles))) [[unlikely]] {
                 if (flags == 0) {
                     kind = EndOfShape;
-                } else if (flags & StateNewStyles) {
+                } else {
                     // The caller reads such a shape record by record; where this one ends does
                     // not matter.
                     result.newStyles = true;
                     break;
-                } else {
-                    if (flags & StateMoveTo) bit += 5 + 2 * ((word >> 53) & 0x1F);
-                    if (flags & StateFillStyle0) bit += fill;
-                    if (flags & StateFillStyle1) bit += fill;
-                    if (flags & StateLineStyle) bit += line;
                 }
             }
             after = static_cast<uint32_t>((bit + 7) >> 3);
