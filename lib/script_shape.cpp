@@ -251,10 +251,12 @@ ShapeRecordCount ScriptParser::countShapeRecords(ByteReader &in, int32_t fillBit
     // Records starting at a byte before fastEnd are skipped from their first bits.
     const uint32_t fastEnd = in.bufferLength >= 16 ? in.bufferLength - 15 : 0;
     uint64_t bit = uint64_t{in.position} * 8 - static_cast<uint32_t>(in.bitCount);
+    // The budget is kept here while counting: the byte reads could alias it.
+    int64_t units = budget ? *budget : 0;
     for (;;) {
         // The byte cursor as the reader keeps it: the byte after the last one read from.
         const uint32_t position = static_cast<uint32_t>((bit + 7) >> 3);
-        if (position >= stopAt || (budget && *budget <= 0)) break;
+        if (position >= stopAt || (budget && units <= 0)) break;
         ShapeRecordKind kind = PlainRecord;
         uint32_t after;
         if (position < fastEnd) {
@@ -296,7 +298,8 @@ ShapeRecordCount ScriptParser::countShapeRecords(ByteReader &in, int32_t fillBit
             if (near.overrun) {
                 // A read past the end leaves zeros held, not the last byte's bits: the cursor is
                 // the near reader's as it stands, and nothing more is read.
-                if (budget) *budget -= 1 + static_cast<int64_t>(near.position - position);
+                units -= 1 + static_cast<int64_t>(near.position - position);
+                if (budget) *budget = units;
                 if (kind != EndOfShape) result.records++;
                 in.position = near.position;
                 in.bitCount = near.bitCount;
@@ -307,7 +310,7 @@ ShapeRecordCount ScriptParser::countShapeRecords(ByteReader &in, int32_t fillBit
             after = near.position;
             bit = uint64_t{near.position} * 8 - static_cast<uint32_t>(near.bitCount);
         }
-        if (budget) *budget -= 1 + static_cast<int64_t>(after - position);
+        units -= 1 + static_cast<int64_t>(after - position);
         if (kind == EndOfShape) break;
         result.records++;
     }
@@ -315,6 +318,7 @@ ShapeRecordCount ScriptParser::countShapeRecords(ByteReader &in, int32_t fillBit
     in.bitCount = static_cast<int32_t>(uint64_t{position} * 8 - bit);
     in.bitBuffer = in.bitCount ? bytes[position - 1] & (0xFFu >> (8 - in.bitCount)) : 0;
     in.position = position;
+    if (budget) *budget = units;
     return result;
 }
 
