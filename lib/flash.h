@@ -50,9 +50,43 @@ typedef struct {
 /* FlashSetOptions bits. */
 #define OPT_LOOP 0x01
 
+/* The limits one movie is read and played under, which keep a damaged or hostile movie from
+ * making the engine allocate, recurse or loop without bound. The defaults (FlashDefaultLimits)
+ * are far above what real movies need; a host may lower any of them for one movie, but not raise
+ * one: a value below 0 counts as 0 and one above its default as the default. 0 turns the thing
+ * it bounds off (no bitmap decoded, no sprite drawn, ...). A tick is one FlashRun with
+ * RUN_ADVANCE; an event one with RUN_EVENT. */
+typedef struct {
+    /* Read when the movie is created (FlashCreateWithLimits). */
+    int64_t decodedBytes; /* bitmap pixels and sound samples decoded, all together, in bytes */
+    int32_t spriteNesting; /* sprites defined inside sprites */
+    int32_t glyphReadUnitsPerTagByte; /* reading of a font's glyph outlines, per byte of its tag */
+    /* Read while the movie plays; FlashSetPlayLimits may change them between calls. */
+    int64_t preparedFillBytes;  /* gradient ramps and scaled bitmaps held prepared at once */
+    int64_t drawsPerFrame;      /* characters one tick or event may draw or ask */
+    int64_t drawWorkCanvasesPerFrame; /* drawing work of one tick or event, in canvases' pixels */
+    int64_t minDrawWork; /* added to that, in pixels, so that a tiny canvas still draws */
+    int64_t controlsPerFrame; /* frame controls and actions one tick or event may apply */
+    int64_t textDrawRecords;  /* glyph outline records one text may draw at a time */
+    int32_t renderNesting;    /* characters drawn inside characters (sprites, buttons) */
+    int32_t jumpChain;        /* jumps taken at once while paused */
+} FlashLimits;
+
+/* Fills limits with the defaults. */
+void FlashDefaultLimits(FlashLimits *limits);
+
 /* Parses a movie. On success the movie owns the buffer, which must come from malloc, and frees it
- * in FlashDestroy; on failure (NULL) the buffer stays the caller's. */
+ * in FlashDestroy; on failure (NULL) the buffer stays the caller's. FlashCreate reads and plays
+ * the movie under the default limits; FlashCreateWithLimits under the given ones (the defaults
+ * for NULL), each brought into its range as described above. */
 FlashHandle FlashCreate(unsigned char *buffer, uint32_t length);
+FlashHandle FlashCreateWithLimits(unsigned char *buffer, uint32_t length,
+                                  const FlashLimits *limits);
+/* The limits in force, after the clamping; NULL for a null handle or limits. */
+FlashLimits *FlashQueryLimits(FlashHandle handle, FlashLimits *limits);
+/* Takes the play-time fields of limits, clamped, for the next tick or event; the fields read when
+ * the movie was created stay as they were. */
+void FlashSetPlayLimits(FlashHandle handle, const FlashLimits *limits);
 MovieInfo *FlashQueryInfo(FlashHandle handle, MovieInfo *info);
 void FlashSetUrlHandler(FlashHandle handle, UrlHandler handler, void *userData);
 void FlashSetOptions(FlashHandle handle, uint32_t options);
