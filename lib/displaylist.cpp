@@ -73,7 +73,7 @@ int32_t DisplayList::render(GraphicSurface *device, Matrix *parent) {
 }
 
 ActionRecord *DisplayList::deliverEvent(GraphicSurface *device, MovieEvent *event,
-                                       MovieBudget &budget) {
+                                        MovieBudget &budget) {
     for (const auto &entry : items) {
         Character *c = entry.second.character;
         if (!c || !c->isInteractive()) continue;

@@ -53,23 +53,38 @@ typedef struct {
 /* The limits one movie is read and played under, which keep a damaged or hostile movie from
  * making the engine allocate, recurse or loop without bound. The defaults (FlashDefaultLimits)
  * are far above what real movies need; a host may lower any of them for one movie, but not raise
- * one: a value below 0 counts as 0 and one above its default as the default. 0 turns the thing
- * it bounds off (no bitmap decoded, no sprite drawn, ...). A tick is one FlashRun with
- * RUN_ADVANCE; an event one with RUN_EVENT. */
+ * one: values are clamped, not refused, a value below 0 counting as 0 and one above its default
+ * as the default. A tick is one FlashRun with RUN_ADVANCE; an event one with RUN_EVENT. */
 typedef struct {
     /* Read when the movie is created (FlashCreateWithLimits). */
-    int64_t decodedBytes; /* bitmap pixels and sound samples decoded, all together, in bytes */
-    int32_t spriteNesting; /* sprites defined inside sprites */
-    int32_t glyphReadUnitsPerTagByte; /* reading of a font's glyph outlines, per byte of its tag */
+    /* Bytes of bitmap pixels and sound samples decoded, all the movie's together: a bitmap is
+     * decoded while the total is within it (so the one that crosses it still is), a sound only
+     * when it fits. */
+    int64_t decodedBytes;
+    /* Sprite definitions inside one another (1: sprites, but none defined inside a sprite). */
+    int32_t spriteNesting;
+    /* Reading of a font's glyph outlines, in units (a byte read or a record made) per byte of
+     * its tag. */
+    int32_t glyphReadUnitsPerTagByte;
+
     /* Read while the movie plays; FlashSetPlayLimits may change them between calls. */
-    int64_t preparedFillBytes;  /* gradient ramps and scaled bitmaps held prepared at once */
-    int64_t drawsPerFrame;      /* characters one tick or event may draw or ask */
-    int64_t drawWorkCanvasesPerFrame; /* drawing work of one tick or event, in canvases' pixels */
-    int64_t minDrawWork; /* added to that, in pixels, so that a tiny canvas still draws */
-    int64_t controlsPerFrame; /* frame controls and actions one tick or event may apply */
-    int64_t textDrawRecords;  /* glyph outline records one text may draw at a time */
-    int32_t renderNesting;    /* characters drawn inside characters (sprites, buttons) */
-    int32_t jumpChain;        /* jumps taken at once while paused */
+    /* Bytes of gradient ramps and scaled bitmap images held prepared at once. */
+    int64_t preparedFillBytes;
+    /* Characters one tick or event may draw or ask. */
+    int64_t drawsPerFrame;
+    /* Drawing work of one tick or event, in canvases' worth of pixels, plus minDrawWork pixels
+     * so that a tiny canvas still draws shapes of many edges. */
+    int64_t drawWorkCanvasesPerFrame;
+    int64_t minDrawWork;
+    /* Frame controls and actions one tick or event may apply. */
+    int64_t controlsPerFrame;
+    /* Glyph outline records one text may draw in one draw. */
+    int64_t textDrawRecords;
+    /* Sprites and buttons drawn inside one another (1: those the main timeline shows, without
+     * the sprites and buttons they show). */
+    int32_t renderNesting;
+    /* Jumps taken at once while paused, each running its target frame's actions. */
+    int32_t jumpChain;
 } FlashLimits;
 
 /* Fills limits with the defaults. */

@@ -64,7 +64,9 @@ class MovieBudget {
 
     // --- Prepared fills ---
     // Gradient ramps and scaled bitmap images held prepared, against the limit.
-    bool prepareFits(int64_t bytes) const { return preparedBytes + bytes <= limits.preparedFillBytes; }
+    bool prepareFits(int64_t bytes) const {
+        return preparedBytes + bytes <= limits.preparedFillBytes;
+    }
     bool prepareLeft() const { return preparedBytes < limits.preparedFillBytes; }
     void holdPrepared(int64_t bytes) { preparedBytes += bytes; }
     void releasePrepared(int64_t bytes) { preparedBytes -= bytes; }

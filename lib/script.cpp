@@ -29,8 +29,7 @@ void Dictionary::clearCharacters() {
     characters.clear();
 }
 
-ScriptParser::ScriptParser()
-    : ownBudget(std::make_unique<MovieBudget>()), budget(*ownBudget) {}
+ScriptParser::ScriptParser() : ownBudget(std::make_unique<MovieBudget>()), budget(*ownBudget) {}
 
 ScriptParser::ScriptParser(MovieBudget &movieBudget) : budget(movieBudget) {}
 

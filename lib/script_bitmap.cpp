@@ -31,7 +31,8 @@ bool mayDecode(const ScriptParser &p) {
 
 // Decoded images hold one palette index a pixel (a deferred decode will).
 void chargeDecoded(ScriptParser &p, const Bitmap *bitmap) {
-    if (bitmap->hasPixels()) p.budget.spendDecoded(int64_t{bitmap->getWidth()} * bitmap->getHeight());
+    if (bitmap->hasPixels())
+        p.budget.spendDecoded(int64_t{bitmap->getWidth()} * bitmap->getHeight());
 }
 
 // A JPEG decode may wait for the bitmap's first use while no other does; the one that waited

@@ -23,7 +23,8 @@ ActionRecord *Sprite::handleEvent(GraphicSurface *device, MovieEvent *event) {
     MovieBudget::Nesting nesting(program->getBudget());
     if (!nesting.ok()) return nullptr;
     busy = true;
-    ActionRecord *actions = program->getDisplayList()->deliverEvent(device, event, program->getBudget());
+    ActionRecord *actions =
+        program->getDisplayList()->deliverEvent(device, event, program->getBudget());
     // The sprite's own status is not used: a jump here only sets the sprite's next frame.
     if (actions) program->runActions(actions, nullptr);
     busy = false;
