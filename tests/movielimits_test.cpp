@@ -294,6 +294,44 @@ TEST(MovieLimits, ValuesOutOfRangeAreClamped) {
     FlashDestroy(h);
 }
 
+// Two movies played by one thread, one of them under a lowered limit: each keeps its own limits
+// and counters, so the other one plays in full.
+TEST(MovieLimits, EachMovieHasItsOwnBudget) {
+    const Bytes file = square(nestedSprites());
+    FlashLimits lowered;
+    FlashDefaultLimits(&lowered);
+    lowered.renderNesting = 1;
+    MemScreenConfigure(32, 0);
+    FlashHandle movies[2];
+    HWND windows[2];
+    for (int i = 0; i < 2; ++i) {
+        unsigned char *buffer = mallocCopy(file);
+        movies[i] = FlashCreateWithLimits(buffer, static_cast<uint32_t>(file.size()),
+                                          i == 0 ? &lowered : nullptr);
+        ASSERT_NE(movies[i], nullptr);
+        windows[i] = MemScreenCreateWindow(kSide, kSide);
+        ASSERT_NE(windows[i], nullptr);
+        FlashAttachWindow(movies[i], windows[i]);
+        FlashEnableBlit(movies[i]);
+    }
+    for (int tick = 0; tick < 2; ++tick) {
+        for (int i = 0; i < 2; ++i) {
+            FlashSetPan(movies[i], 0, 0);  // drawn at every tick
+            FlashRun(movies[i], RUN_ADVANCE, nullptr, nullptr);
+        }
+        for (int i = 0; i < 2; ++i) {
+            std::vector<uint8_t> rgb(kSide * kSide * 3);
+            ASSERT_TRUE(MemScreenReadRGB(windows[i], rgb.data()));
+            EXPECT_EQ(redAt(rgb, kSide / 2, kSide / 2), i == 1)
+                << "movie " << i << " tick " << tick;
+        }
+    }
+    for (int i = 0; i < 2; ++i) {
+        FlashDestroy(movies[i]);
+        MemScreenDestroyWindow(windows[i]);
+    }
+}
+
 // Lowered between ticks, a play-time limit holds from the next drawing on; the loading limits
 // stay what the movie was read with.
 TEST(MovieLimits, PlayLimitsChangeBetweenTicks) {
