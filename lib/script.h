@@ -14,6 +14,7 @@
 #include "character.h"
 #include "jpegtables.h"
 #include "matrix.h"
+#include "moviebudget.h"
 #include "shapestore.h"
 
 class Program;
@@ -65,7 +66,10 @@ struct ShapeRecordCount {
 // through a reader bounded to it (TagReader) while it runs.
 class ScriptParser : public Dictionary {
   public:
+    // Reads under the movie's budget, which must outlive the parser. Without one the parser keeps
+    // a budget of its own with the default limits (a movie read alone, by a tool or a test).
     ScriptParser();
+    explicit ScriptParser(MovieBudget &budget);
     ~ScriptParser();
     ScriptParser(const ScriptParser &) = delete;
     ScriptParser &operator=(const ScriptParser &) = delete;
@@ -212,10 +216,10 @@ class ScriptParser : public Dictionary {
     int32_t lineBits = 0;
     int32_t glyphBits = 0;
     int32_t advanceBits = 0;
-    int32_t spriteNesting = 0;  // DefineSprite readers active (bounded by the nesting limit)
-    // Bytes of bitmap pixels and sound samples decoded so far, against the movie's limit.
-    int64_t decodedBytes = 0;
-    bool decodeBudgetLeft(int64_t bytes = 0) const;
+    // The movie's limits and what the reader spent of them: decoded bytes, sprite definitions
+    // inside sprites, glyph outline reads. Its timelines play under the same budget.
+    std::unique_ptr<MovieBudget> ownBudget;  // null when the budget is the movie handle's
+    MovieBudget &budget;
     bool tagFits = false;  // the current tag's body lies inside the bytes present
     // Tables of the last JPEGTables tag, this movie's own; null before one was read or after a
     // failed one.

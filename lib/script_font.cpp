@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "font.h"
-#include "movielimits.h"
 #include "script.h"
 #include "shape.h"
 #include "text.h"
@@ -57,8 +56,7 @@ std::vector<int32_t> readCodeTable(ScriptParser &parser, int32_t count, bool wid
 // them now.
 void readGlyphOutlines(ScriptParser &parser, Font *font, uint32_t tableStart,
                        const std::vector<uint32_t> &offsets) {
-    int64_t budget =
-        limits::kGlyphReadUnitsPerTagByte * (static_cast<int64_t>(parser.tagLength) + 1);
+    int64_t budget = parser.budget.glyphReadUnits(parser.tagLength);
     ShapeStore &store = parser.shapeStore();
     std::vector<GlyphOutline> outlines(1);  // 0: the empty outline
     outlines.reserve(offsets.size() + 1);
