@@ -100,7 +100,12 @@ void readGlyphOutlines(ScriptParser &parser, Font *font, uint32_t tableStart,
         parser.in.position = static_cast<uint32_t>(start);
         parser.alignBits();
         const int64_t budgetBefore = budget;
-        ByteReader in = parser.in;
+        // Counted through a reader of its own, set up and handed back field by field: a copy of
+        // the whole reader would load across the parser's narrower stores to it.
+        ByteReader in;
+        in.buffer = parser.in.buffer;
+        in.bufferLength = parser.in.bufferLength;
+        in.position = parser.in.position;
         const int32_t fillBits = static_cast<int32_t>(in.readBits(4));
         const int32_t lineBits = static_cast<int32_t>(in.readBits(4));
         const ShapeRecordCount counted =
@@ -131,7 +136,10 @@ void readGlyphOutlines(ScriptParser &parser, Font *font, uint32_t tableStart,
             }
             records.clear();
         } else {
-            parser.in = in;
+            parser.in.position = in.position;
+            parser.in.bitCount = in.bitCount;
+            parser.in.bitBuffer = in.bitBuffer;
+            parser.in.overrun = in.overrun;
             if (count > 0) {
                 outlines.push_back({static_cast<uint32_t>(start), count, nullptr});
                 read.outline = static_cast<uint32_t>(outlines.size() - 1);

@@ -28,7 +28,7 @@ void readColor(ScriptParser &parser, Color &color, bool withAlpha) {
 
 // The parser's byte reader, copied into a local while one shape record is read so that its cursor
 // stays in registers between fields instead of going through the parser (which the record's
-// stores may alias). Written back on store() and when it goes.
+// stores may alias). Written back on store() and when it goes, unless discarded.
 class LocalReader : public ByteReader {
   public:
     explicit LocalReader(ScriptParser &parser) : parser(parser) {
@@ -36,7 +36,11 @@ class LocalReader : public ByteReader {
         bufferLength = parser.in.bufferLength;
         load();
     }
-    ~LocalReader() { store(); }
+    ~LocalReader() {
+        if (!discarded) store();
+    }
+    // The parser's reader stays as it was when this one goes.
+    void discard() { discarded = true; }
     LocalReader(const LocalReader &) = delete;
     LocalReader &operator=(const LocalReader &) = delete;
 
@@ -57,6 +61,7 @@ class LocalReader : public ByteReader {
 
   private:
     ScriptParser &parser;
+    bool discarded = false;
 };
 
 }  // namespace
@@ -73,22 +78,24 @@ void ScriptParser::readDefineShape(int32_t level) {
     std::unique_ptr<LineStyle[]> lines = readLineStyles(level, count);
     shape->setLineStyles(std::move(lines), count);
     alignBits();
-    const ByteReader atRecords = in;
+    const uint32_t atRecords = in.position;
     fillBits = static_cast<int32_t>(readBits(4));
     lineBits = static_cast<int32_t>(readBits(4));
     // The records stay in the movie's bytes: here they are only counted, and the cursor moved
     // past them as reading them would move it. A shape with new styles in its records is read
     // at once, since its style tables name characters as the dictionary holds them now.
-    ByteReader local = in;
-    const ShapeRecordCount counted = countShapeRecords(local, fillBits, lineBits, tagEnd);
+    ShapeRecordCount counted;
+    {
+        LocalReader local(*this);
+        counted = countShapeRecords(local, fillBits, lineBits, tagEnd);
+        if (counted.newStyles) local.discard();
+    }
     if (counted.newStyles) {
         readShapeRecords(shape, level);
         return;
     }
-    in = local;
     if (counted.records > 0)
-        shape->setRecordSource(&shapeStore(),
-                               {atRecords.position, in.bufferLength, counted.records});
+        shape->setRecordSource(&shapeStore(), {atRecords, in.bufferLength, counted.records});
 }
 
 void ScriptParser::readDefineMorphShape() {
