@@ -6,7 +6,8 @@
 //  - FlashDestroy of the corpus's largest font movie per KB of file;
 //  - peak heap while loading, per byte of file (the file buffer itself not counted), through a
 //    counting allocator that sees every malloc of the process, the JPEG and zlib libraries' too;
-//  - one frame of the font movie, against memset of its frame buffer.
+//  - one frame of the font movie, against memset of its frame buffer;
+//  - FlashCreate and the first tick of the font movie together.
 // The corpus figures are skipped when the corpus is absent (SWF_CORPUS names its folder).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -473,6 +474,40 @@ void BM_FontMovieFrame(benchmark::State &state) {
     MemScreenReset();
 }
 
+// FlashCreate of the font movie and its first tick on a 550 x 400 32-bit screen, the first
+// drawing of every glyph it shows included, per KB of file.
+void BM_FontMovieCreateAndFirstFrame(benchmark::State &state) {
+    const File *font = fontMovie();
+    if (!font) {
+        state.SkipWithError("corpus absent");
+        return;
+    }
+    Quiet quiet;
+    MemScreenReset();
+    MemScreenConfigure(32, FOURCC_RGB4);
+    HWND window = MemScreenCreateWindow(550, 400);
+    double total = 0;
+    for (auto _ : state) {
+        unsigned char *copy = swftest::mallocCopy(font->bytes);
+        auto t0 = Clock::now();
+        FlashHandle h = FlashCreate(copy, static_cast<uint32_t>(font->bytes.size()));
+        uint32_t wake = 0;
+        if (h && FlashAttachWindow(h, window)) FlashRun(h, RUN_ADVANCE, nullptr, &wake);
+        auto t1 = Clock::now();
+        if (h)
+            FlashDestroy(h);
+        else
+            std::free(copy);
+        total += seconds(t0, t1);
+        state.SetIterationTime(seconds(t0, t1));
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ms"] = total / n * 1e3;
+    state.counters["us_per_KB"] = total / n * 1e6 / (font->bytes.size() / 1024.0);
+    state.SetLabel(font->name);
+    MemScreenReset();
+}
+
 }  // namespace
 
 BENCHMARK(BM_ParseLargestCorpusFiles)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -484,3 +519,4 @@ BENCHMARK(BM_ParseKind)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FontMovieFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FontMovieCreateAndFirstFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
