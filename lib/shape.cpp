@@ -279,7 +279,7 @@ void Shape::buildPaths() {
     anyLine = false;
     for (const PathPoint &point : points) anyLine |= pointStyles[point.styles].line != nullptr;
     if (read)
-        read->clear();
+        source->doneWithScratch();
     else
         trimCapacity(records);
     trimCapacity(pointStyles);

@@ -9,6 +9,8 @@
 namespace {
 constexpr size_t kFirstBlock = 16;
 constexpr size_t kMaxBlock = 4096;
+// Room for this many records stays with the store between builds (64 KB).
+constexpr size_t kKeptScratchRecords = 2048;
 }  // namespace
 
 ShapeStore::ShapeStore(const unsigned char *bytes, RecordReader reader)
@@ -20,6 +22,12 @@ ShapeStore::~ShapeStore() {
         for (size_t i = 0; i < block.used; i++) shapes[i].~Shape();
         std::free(block.storage);
     }
+}
+
+void ShapeStore::doneWithScratch() {
+    scratchRecords->clear();
+    if (scratchRecords->capacity() > kKeptScratchRecords)
+        std::vector<ShapeRecord>().swap(*scratchRecords);
 }
 
 Shape *ShapeStore::newGlyph() {

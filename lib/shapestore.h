@@ -36,8 +36,10 @@ class ShapeStore {
     void readRecords(const RecordSpan &span, std::vector<ShapeRecord> &out) const {
         reader(bytes, span, out);
     }
-    // Records read only to build paths from go here; the buffer keeps its room for the next.
+    // Records read only to build paths from go here; the buffer keeps its room for the next,
+    // unless a very long shape made it large (doneWithScratch).
     std::vector<ShapeRecord> &scratch() { return *scratchRecords; }
+    void doneWithScratch();
 
     // A glyph shape held by the store: destroyed with it, all at once.
     Shape *newGlyph();
