@@ -201,6 +201,8 @@ class ScriptParser : public Dictionary {
     // One action, appended to the list; null at the end of the list (the zero byte is consumed).
     ActionRecord *readActionRecord(ActionList &list);
 
+    // The cursor every tag reader reads through: over the movie's bytes, or over one tag's while
+    // a TagReader lives.
     ByteReader in;
     // Tag state, shared with the tag readers.
     Program *program = nullptr;  // receives controls: the main Program or a sprite's
