@@ -175,24 +175,27 @@ const File *fontMovie() {
 
 // A photo movie: one DefineBitsJPEG2 of a 3400 x 1036 picture with fine detail, placed as a
 // bitmap-filled rectangle, so that the JPEG stream is about 230 KB.
-const Bytes &photoJpeg() {
-    static Bytes jpeg = [] {
-        swftest::JpegPicture picture;
-        picture.width = 3400;
-        picture.height = 1036;
-        picture.samples.resize(static_cast<size_t>(picture.width) * picture.height * 3);
-        std::mt19937 rng(15);
-        for (int y = 0; y < picture.height; y++) {
-            for (int x = 0; x < picture.width; x++) {
-                uint8_t *p = &picture.samples[(static_cast<size_t>(y) * picture.width + x) * 3];
-                const int noise = static_cast<int>(rng() % 20);
-                p[0] = static_cast<uint8_t>((x * 255 / picture.width + noise) & 0xFF);
-                p[1] = static_cast<uint8_t>((y * 255 / picture.height + noise) & 0xFF);
-                p[2] = static_cast<uint8_t>(((x ^ y) & 0x7F) + noise);
+const Bytes &photoJpeg(bool progressive = false) {
+    static Bytes jpegs[2];
+    Bytes &jpeg = jpegs[progressive];
+    if (jpeg.empty())
+        jpeg = [progressive] {
+            swftest::JpegPicture picture;
+            picture.width = 3400;
+            picture.height = 1036;
+            picture.samples.resize(static_cast<size_t>(picture.width) * picture.height * 3);
+            std::mt19937 rng(15);
+            for (int y = 0; y < picture.height; y++) {
+                for (int x = 0; x < picture.width; x++) {
+                    uint8_t *p = &picture.samples[(static_cast<size_t>(y) * picture.width + x) * 3];
+                    const int noise = static_cast<int>(rng() % 20);
+                    p[0] = static_cast<uint8_t>((x * 255 / picture.width + noise) & 0xFF);
+                    p[1] = static_cast<uint8_t>((y * 255 / picture.height + noise) & 0xFF);
+                    p[2] = static_cast<uint8_t>(((x ^ y) & 0x7F) + noise);
+                }
             }
-        }
-        return swftest::encodeJpeg(picture, 35);
-    }();
+            return swftest::encodeJpeg(picture, 35, progressive);
+        }();
     return jpeg;
 }
 
@@ -203,15 +206,23 @@ swftest::MovieHeader photoHeader() {
     return header;
 }
 
-Bytes photoTag() {
+Bytes photoTag(bool progressive = false) {
     swftest::Writer body;
-    body.u16(1).bytes(photoJpeg());
+    body.u16(1).bytes(photoJpeg(progressive));
     return swftest::tag(21, body);
 }
 
 const Bytes &photoMovie() {
     static Bytes movie =
         swftest::movie(photoHeader(), {photoTag(), swftest::showFrame(), swftest::end()});
+    return movie;
+}
+
+// The same photo encoded progressively: its decoder holds every coefficient of the image until
+// the last scan, whatever the size it decodes to.
+const Bytes &photoProgressiveMovie() {
+    static Bytes movie =
+        swftest::movie(photoHeader(), {photoTag(true), swftest::showFrame(), swftest::end()});
     return movie;
 }
 
@@ -412,7 +423,7 @@ double peakPerByte(const Bytes &bytes) {
 
 void BM_PeakLoadMemory(benchmark::State &state) {
     const auto &files = largestFiles(20);
-    double worst = 0, photo = 0, sum = 0;
+    double worst = 0, photo = 0, progressive = 0, sum = 0;
     double kindWorst[FileKinds] = {}, kindSum[FileKinds] = {};
     int kindFiles[FileKinds] = {};
     std::string worstName;
@@ -429,6 +440,7 @@ void BM_PeakLoadMemory(benchmark::State &state) {
             kindFiles[f.kind]++;
         }
         photo = peakPerByte(photoMovie());
+        progressive = peakPerByte(photoProgressiveMovie());
     }
     state.counters["worst_x_file"] = worst;
     state.counters["mean_x_file"] = files.empty() ? 0 : sum / files.size();
@@ -438,6 +450,7 @@ void BM_PeakLoadMemory(benchmark::State &state) {
         state.counters[std::string(kKindNames[k]) + "_mean_x_file"] = kindSum[k] / kindFiles[k];
     }
     state.counters["photo_x_file"] = photo;
+    state.counters["progressive_photo_x_file"] = progressive;
     if (const File *font = fontMovie()) state.counters["font_x_file"] = peakPerByte(font->bytes);
     state.SetLabel(worstName);
 }
