@@ -324,6 +324,7 @@ int jpegProbe(JpegJob *job, const unsigned char *tables, size_t tablesLength,
               const unsigned char *data, size_t length) {
     job->created = false;
     job->stage = StageStart;
+    job->twoPass = false;
     job->decideNow = false;
     job->heldCount = 0;
     job->heldOverflow = false;
@@ -440,7 +441,7 @@ int32_t Bitmap::decodeJpegStreams(const unsigned char *tables, uint32_t tablesLe
     if (!data) data = kNoBytes, length = 0;
     if (!mayDefer) return decodeJpegNow(tables, tablesLength, data, length, false, width, height);
 
-    JpegJobPtr probe(new JpegJob);
+    JpegJobPtr probe(new JpegJob());
     const int result = jpegProbe(probe.get(), tables, tablesLength, data, length);
     if (probe->decideNow || probe->heldOverflow)
         return decodeJpegNow(tables, tablesLength, data, length, false, width, height);
