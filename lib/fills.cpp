@@ -99,11 +99,11 @@ void GraphicSurface::prepareFillStyle(FillStyle *style, const Matrix &m, const C
 
         // A shape can hold tens of thousands of styles, all prepared together: past the
         // surface's budget a style stays unprepared and draws nothing.
-        if (g.ramp) preparedBytes -= kRampBytes;
+        if (g.ramp) budget->releasePrepared(kRampBytes);
         g.ramp.reset();
-        if (preparedBytes + kRampBytes > limits::kMaxPreparedFillBytes) return;
+        if (!budget->prepareFits(kRampBytes)) return;
         g.ramp = std::make_unique<Color[]>(256);
-        preparedBytes += kRampBytes;
+        budget->holdPrepared(kRampBytes);
         Color *ramp = g.ramp.get();
         const int32_t count = std::clamp(g.gradientCount, 0, 8);
         if (count == 0) {
@@ -155,10 +155,10 @@ void GraphicSurface::prepareFillStyle(FillStyle *style, const Matrix &m, const C
         style->bitmapX = g.getX(0, 0) / 20;
         style->bitmapY = g.getY(0, 0) / 20;
         if (style->bitmapImage) {
-            preparedBytes -= imageBytes(style->bitmapImage.get());
+            budget->releasePrepared(imageBytes(style->bitmapImage.get()));
             freeImage(std::move(style->bitmapImage));
         }
-        if (preparedBytes >= limits::kMaxPreparedFillBytes) return;
+        if (!budget->prepareLeft()) return;
         // Only the part up to the canvas's right and bottom edges can be seen, and nothing left
         // of or above the canvas: those are left out, and bitmapX and bitmapY move to the first
         // column and row made.
@@ -169,7 +169,7 @@ void GraphicSurface::prepareFillStyle(FillStyle *style, const Matrix &m, const C
         const int32_t rows = saturate(int64_t{height} - style->bitmapY - firstRow);
         style->bitmapImage = style->bitmap->getScaledImage(
             this, &g, cxform, std::max(columns, 0), std::max(rows, 0), firstRow, firstColumn);
-        preparedBytes += imageBytes(style->bitmapImage.get());
+        budget->holdPrepared(imageBytes(style->bitmapImage.get()));
         style->bitmapY += firstRow;
     }
 }
@@ -177,10 +177,10 @@ void GraphicSurface::prepareFillStyle(FillStyle *style, const Matrix &m, const C
 void GraphicSurface::releaseFillStyle(FillStyle *style) {
     if (!style) return;
     if (isGradient(style->type)) {
-        if (style->gradient.ramp) preparedBytes -= kRampBytes;
+        if (style->gradient.ramp) budget->releasePrepared(kRampBytes);
         style->gradient.ramp.reset();
     } else if (isBitmap(style->type) && style->bitmap && style->bitmapImage) {
-        preparedBytes -= imageBytes(style->bitmapImage.get());
+        budget->releasePrepared(imageBytes(style->bitmapImage.get()));
         freeImage(std::move(style->bitmapImage));
         style->bitmapImage = nullptr;
     }

@@ -224,6 +224,12 @@ void GraphicSurface::fillColorTable() {
     }
 }
 
+MovieBudget *GraphicSurface::useBudget(MovieBudget *movieBudget) {
+    MovieBudget *before = budget;
+    budget = movieBudget ? movieBudget : &ownBudget;
+    return before;
+}
+
 void GraphicSurface::setMovieSize(int32_t newWidth, int32_t newHeight) {
     movieWidth = newWidth;
     movieHeight = newHeight;

@@ -11,6 +11,7 @@
 
 #include "dive.h"
 #include "matrix.h"
+#include "moviebudget.h"
 #include "pmwin.h"
 
 struct FillStyle;
@@ -43,6 +44,14 @@ class GraphicSurface {
     GraphicSurface &operator=(const GraphicSurface &) = delete;
 
     bool isValid() const { return canvas != nullptr; }
+
+    // The budget that drawing here spends (draws, work, nesting, prepared fills): the movie's
+    // while it ticks or takes an event, or once the movie handle binds it; otherwise the
+    // surface's own, with the default limits, for what tests and benchmarks draw directly.
+    MovieBudget &getBudget() const { return *budget; }
+    // Makes movieBudget (the surface's own when null) the one drawing spends; returns the one
+    // spent before.
+    MovieBudget *useBudget(MovieBudget *movieBudget);
 
     // Chooses the pixel format for a screen of depthBytes bytes per pixel and the given
     // encoding: sets colorEncoding, pixelBytes, rowBytes (for the current width), the masks and
@@ -143,8 +152,9 @@ class GraphicSurface {
     std::unique_ptr<uint8_t[]> canvas;
     int32_t rowBytes = 0;
     int32_t pixelBytes = 0;
-    // Bytes of gradient ramps and scaled bitmap images prepared and not yet released.
-    int64_t preparedBytes = 0;
+    // Gradient ramps and scaled bitmap images prepared and not yet released count in the budget.
+    MovieBudget ownBudget;
+    MovieBudget *budget = &ownBudget;
     PixelConverter pixelConverter = nullptr;  // null: chosen from pixelBytes and the masks
     uint8_t colorTable[256] = {};             // 3-3-2 cell -> palette byte, 1-byte canvases only
 

@@ -223,7 +223,7 @@ TEST(DeferredBitmaps, ABitmapNeverDrawnIsNeverDecodedButIsChargedAtLoad) {
     ASSERT_TRUE(drawn && unused && lossless);
     EXPECT_TRUE(drawn->decodePending());
     EXPECT_TRUE(lossless->decodePending());
-    EXPECT_EQ(parser.decodedBytes, 64 * 48 * 2 + 8 * 2);
+    EXPECT_EQ(parser.budget.getDecodedBytes(), 64 * 48 * 2 + 8 * 2);
     EXPECT_EQ(unused->getWidth(), 64);
     EXPECT_EQ(unused->getHeight(), 48);
 
@@ -235,7 +235,7 @@ TEST(DeferredBitmaps, ABitmapNeverDrawnIsNeverDecodedButIsChargedAtLoad) {
     EXPECT_FALSE(drawn->decodePending());
     EXPECT_TRUE(unused->decodePending());
     EXPECT_TRUE(lossless->decodePending());
-    EXPECT_EQ(parser.decodedBytes, 64 * 48 * 2 + 8 * 2);
+    EXPECT_EQ(parser.budget.getDecodedBytes(), 64 * 48 * 2 + 8 * 2);
     FlashDestroy(h);
     MemScreenDestroyWindow(window);
 }
@@ -273,7 +273,7 @@ TEST(DeferredBitmaps, AnImageTooLargeForTheDecoderFailsAtLoad) {
     Bitmap *b = bitmapOf(*r.movie.parser, 1);
     ASSERT_NE(b, nullptr);
     EXPECT_FALSE(b->hasPixels());
-    EXPECT_EQ(r.movie.parser->decodedBytes, 0);
+    EXPECT_EQ(r.movie.parser->budget.getDecodedBytes(), 0);
 }
 
 TEST(DeferredLossless, WaitingDecodeEqualsTheDecodeDoneAtOnce) {
