@@ -128,6 +128,10 @@ TEST(DeferredBitmaps, MessagesComeAtLoadInOrderAndNothingWhenFirstDrawn) {
         {"palette image cut short", TagDefineBitsLossless, shortZlib, 3},
         {"true colour image", TagDefineBitsLossless, deflateBytes(Bytes(4 * 3 * 4, 0x77)), 5},
     };
+    // Every case in one movie too, each with an id of its own: the messages of all of them in
+    // tag order.
+    std::vector<Bytes> allTags;
+    std::string allOut, allErr;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         // The decode done at once, with the reader's line after a failure.
@@ -162,7 +166,19 @@ TEST(DeferredBitmaps, MessagesComeAtLoadInOrderAndNothingWhenFirstDrawn) {
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         EXPECT_EQ(later, now.pixels);
         EXPECT_EQ(colorsOf(*b), now.colors);
+
+        const uint16_t id = static_cast<uint16_t>(allTags.size() + 1);
+        allTags.push_back(c.code == TagDefineBitsLossless
+                              ? losslessTag(id, c.format, 4, 3, 1, c.data)
+                              : jpegTag(c.code, id, c.data));
+        allOut += now.out;
+        allErr += now.err;
     }
+    const Loaded all = load(allTags);
+    EXPECT_EQ(all.err, allErr);
+    EXPECT_EQ(all.out, allOut);
+    EXPECT_NE(allErr.find("Unable to read JPEG data\n"), std::string::npos) << allErr;
+    EXPECT_NE(allOut.find("Zlib data error : "), std::string::npos) << allOut;
 }
 
 // Each DefineBits image waits with the tables of the JPEGTables before it, though a later
