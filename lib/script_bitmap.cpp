@@ -45,13 +45,15 @@ void ScriptParser::readDefineBits() {
     if (!mayDecode(*this)) return;
     if (bitmap->decodeJpegWithTables(jpegTables.get(), data, length, true) < 0)
         std::fputs("Unable to read JPEG data\n", stderr);
+    if (bitmap->decodePending() && jpegTables) jpegTablesAwaited = true;
     chargeDecoded(*this, bitmap);
 }
 
 void ScriptParser::readJPEGTables() {
     uint32_t length;
     const unsigned char *data = tagData(*this, length);
-    if (jpegTables) earlierJpegTables.push_back(std::move(jpegTables));
+    if (jpegTables && jpegTablesAwaited) earlierJpegTables.push_back(std::move(jpegTables));
+    jpegTablesAwaited = false;
     Bitmap::loadJpegTables(data, length, jpegTables);
 }
 
