@@ -45,8 +45,8 @@ void Button::addButtonRecord(std::unique_ptr<ButtonRecord> record) {
     records.push_back(std::move(record));
 }
 
-void Button::addActionRecord(std::unique_ptr<ActionRecord> action) {
-    actionRecords.append(std::move(action));
+void Button::addActionRecord(ActionArena &arena, const ActionRecord &action) {
+    actionRecords.append(arena, action);
 }
 
 void Button::addCondition(uint32_t transitions) {

@@ -66,7 +66,8 @@ class Button : public Character {
 
     // Building, by the reader.
     void addButtonRecord(std::unique_ptr<ButtonRecord> record);
-    void addActionRecord(std::unique_ptr<ActionRecord> action);
+    // A copy of action, made in arena (which must outlive the button), joins the pending actions.
+    void addActionRecord(ActionArena &arena, const ActionRecord &action);
     // Binds the pending actions to the transitions and puts the condition first.
     void addCondition(uint32_t transitions);
     void setButtonSound(Sound *sound, int32_t index);

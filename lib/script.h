@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "action.h"
 #include "bytereader.h"
 #include "character.h"
 #include "jpegtables.h"
@@ -18,8 +19,6 @@
 #include "shapestore.h"
 
 class Program;
-struct ActionRecord;
-class ActionList;
 struct FillStyle;
 struct LineStyle;
 struct ShapeRecord;
@@ -233,6 +232,9 @@ class ScriptParser : public Dictionary {
     // The records of the shape being read, gathered here so that each shape's own records take
     // one allocation of their exact size; emptied and given back when the tag loop ends.
     std::vector<ShapeRecord> shapeRecords;
+    // The action records and GetURL texts of every list of the movie, its sprites' and buttons'
+    // included; the lists only link them.
+    ActionArena actionArena;
 
   private:
     std::unique_ptr<Program> mainProgram;

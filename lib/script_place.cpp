@@ -82,7 +82,7 @@ void ScriptParser::readStopSounds() {
 ActionRecord *ScriptParser::readActionRecord(ActionList &list) {
     uint32_t code = readU8();
     if (code == 0) return nullptr;
-    ActionRecord *record = list.append();
+    ActionRecord *record = list.append(actionArena);
     record->code = static_cast<uint8_t>(code);
     if (code < 0x80) return record;
     uint32_t length = readU16();
@@ -92,8 +92,8 @@ ActionRecord *ScriptParser::readActionRecord(ActionList &list) {
             break;
         case ActionGetURL:
             // Private copies: the handler may keep them until the movie is destroyed.
-            record->url = list.copyText(readString());
-            record->target = list.copyText(readString());
+            record->url = actionArena.copyText(readString());
+            record->target = actionArena.copyText(readString());
             break;
         case ActionWaitForFrame:
             record->frame = static_cast<int32_t>(readU16());

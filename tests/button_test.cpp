@@ -32,10 +32,10 @@ std::unique_ptr<ButtonRecord> record(uint8_t states, Character *character, int32
     return r;
 }
 
-std::unique_ptr<ActionRecord> gotoFrame(int32_t frame) {
-    auto a = std::make_unique<ActionRecord>();
-    a->code = ActionGotoFrame;
-    a->frame = frame;
+ActionRecord gotoFrame(int32_t frame) {
+    ActionRecord a;
+    a.code = ActionGotoFrame;
+    a.frame = frame;
     return a;
 }
 
@@ -89,6 +89,7 @@ class ButtonTest : public ::testing::Test {
     HWND window;
     std::unique_ptr<GraphicSurface> device;
     Probe hit;
+    ActionArena arena;  // holds the actions the tests give the buttons; outlives them
     Button button;
 };
 
@@ -136,7 +137,7 @@ TEST_F(ButtonTest, EventSequencesRunTheConditionOfEachTransition) {
                              CondOverDownToOverUp, CondOverDownToOutDown, CondOutDownToOverDown,
                              CondOutDownToIdle,    CondIdleToOverDown,    CondOverDownToIdle};
     for (uint32_t bit : bits) {
-        button.addActionRecord(gotoFrame(static_cast<int32_t>(bit)));
+        button.addActionRecord(arena, gotoFrame(static_cast<int32_t>(bit)));
         button.addCondition(bit);
     }
     paintHitArea();
@@ -174,8 +175,8 @@ TEST_F(ButtonTest, EventSequencesRunTheConditionOfEachTransition) {
 
 // A button without conditions runs its actions on a release over it, and only then.
 TEST_F(ButtonTest, PlainButtonRunsItsActionsOnReleaseOnly) {
-    button.addActionRecord(gotoFrame(4));
-    button.addActionRecord(gotoFrame(5));
+    button.addActionRecord(arena, gotoFrame(4));
+    button.addActionRecord(arena, gotoFrame(5));
     paintHitArea();
 
     ActionRecord *list = send(move(kInX, kInY));
@@ -205,9 +206,9 @@ TEST_F(ButtonTest, PlainButtonRunsItsActionsOnReleaseOnly) {
 }
 
 TEST_F(ButtonTest, LastAddedMatchingConditionWins) {
-    button.addActionRecord(gotoFrame(1));
+    button.addActionRecord(arena, gotoFrame(1));
     button.addCondition(CondOverUpToIdle | CondOverDownToOverUp);  // answers leave and release
-    button.addActionRecord(gotoFrame(2));
+    button.addActionRecord(arena, gotoFrame(2));
     button.addCondition(CondOverDownToOverUp);
     paintHitArea();
 
@@ -264,8 +265,8 @@ TEST_F(ButtonTest, EachTransitionStartsTheSoundOfItsSlot) {
 TEST_F(ButtonTest, EachButtonHandsBackItsOwnRecords) {
     Button other(kButtonId);
     other.addButtonRecord(record(StateHitTest, &hit));
-    other.addActionRecord(gotoFrame(9));
-    button.addActionRecord(gotoFrame(3));
+    other.addActionRecord(arena, gotoFrame(9));
+    button.addActionRecord(arena, gotoFrame(3));
     paintHitArea();
 
     MovieEvent on = move(kInX, kInY), press = down(), release = up();

@@ -460,8 +460,9 @@ TEST(ProgramActions, StatusAndCounters) {
         if (!c.playing) p.pause();
         ASSERT_EQ(p.getCurrentFrame(), c.current);
         ASSERT_EQ(p.getNextFrame(), c.next);
+        ActionArena arena;
         ActionList list;
-        for (ActionRecord &r : c.records) list.append(std::make_unique<ActionRecord>(r));
+        for (ActionRecord &r : c.records) list.append(arena, r);
         EXPECT_EQ(p.runActions(list.head(), nullptr), c.status);
         EXPECT_EQ(p.getNextFrame(), c.wantNext);
         EXPECT_EQ(p.isPlaying(), c.wantPlaying);
@@ -469,12 +470,13 @@ TEST(ProgramActions, StatusAndCounters) {
 }
 
 TEST(ProgramActions, GetUrlCallsTheHandlerWhenOneIsSet) {
+    ActionArena arena;
     ActionList list;
-    auto r = std::make_unique<ActionRecord>();
-    r->code = ActionGetURL;
-    r->url = "http://a/";
-    r->target = "_top";
-    list.append(std::move(r));
+    ActionRecord r;
+    r.code = ActionGetURL;
+    r.url = "http://a/";
+    r.target = "_top";
+    list.append(arena, r);
     MovieBudget budget;
     Program p(1, budget);
     EXPECT_EQ(p.runActions(list.head(), nullptr), 0u);  // no handler: nothing
@@ -488,14 +490,15 @@ TEST(ProgramActions, GetUrlCallsTheHandlerWhenOneIsSet) {
 
 TEST(ProgramActions, SoundActionsReachTheMixer) {
     Sound sound(3);
+    ActionArena arena;
     ActionList list;
-    auto start = std::make_unique<ActionRecord>();
-    start->code = ActionStartSound;
-    start->sound = &sound;
-    list.append(std::move(start));
-    auto stopAll = std::make_unique<ActionRecord>();
-    stopAll->code = ActionStopSounds;
-    list.append(std::move(stopAll));
+    ActionRecord start;
+    start.code = ActionStartSound;
+    start.sound = &sound;
+    list.append(arena, start);
+    ActionRecord stopAll;
+    stopAll.code = ActionStopSounds;
+    list.append(arena, stopAll);
     MovieBudget budget;
     Program p(1, budget);
     SoundOutput mixer("sound.txt");
@@ -598,19 +601,20 @@ TEST(ProgramApply, RemovingAnInteractiveCharacterGivesBackItsHitSlot) {
 TEST(ProgramActions, ListsKeepTheirRecordsInPlaceAndInOrder) {
     // Enough records to fill several blocks: every record made stays where it was made, the
     // links follow the order of appending, and a moved list takes them all along.
+    ActionArena arena;
     ActionList list;
     std::vector<ActionRecord *> made;
     for (int32_t i = 0; i < 3000; i++) {
-        ActionRecord *r = list.append();
+        ActionRecord *r = list.append(arena);
         r->code = ActionGotoFrame;
         r->frame = i;
         made.push_back(r);
     }
-    auto copied = std::make_unique<ActionRecord>();
-    copied->code = ActionGetURL;
-    copied->url = "a URL";
-    copied->target = "_top";
-    made.push_back(list.append(std::move(copied)));
+    ActionRecord copied;
+    copied.code = ActionGetURL;
+    copied.url = "a URL";
+    copied.target = "_top";
+    made.push_back(list.append(arena, copied));
     ActionList moved = std::move(list);
     EXPECT_TRUE(list.empty());
     EXPECT_EQ(list.head(), nullptr);
