@@ -6,21 +6,29 @@
 #include <cstring>
 #include <new>
 
-ActionRecord *ActionArena::makeRecord() {
-    if (blocks.empty() || blocks.back().used == blocks.back().size) {
+ActionRecord *ActionArena::makeRecord(uint8_t code) {
+    const bool withOperands = ActionRecord::takesOperands(code);
+    const size_t bytes = withOperands ? sizeof(ActionWithOperands) : sizeof(ActionRecord);
+    if (blocks.empty() || blocks.back().size - blocks.back().used < bytes) {
         // Small first, since most movies hold few actions; capped, so that the unused end of
         // the last block stays small beside the records of a movie made mostly of actions.
-        constexpr size_t kFirstBlock = 8, kLargestBlock = 256;
+        constexpr size_t kFirstBlock = 8 * sizeof(ActionRecord),
+                         kLargestBlock = 512 * sizeof(ActionRecord);
         Block block;
         block.size = blocks.empty() ? kFirstBlock : std::min(2 * blocks.back().size, kLargestBlock);
         // operator new[] storage is aligned for any ordinary type.
-        block.bytes.reset(new unsigned char[block.size * sizeof(ActionRecord)]);
+        block.bytes.reset(new unsigned char[block.size]);
         blocks.push_back(std::move(block));
     }
+    static_assert(sizeof(ActionRecord) % alignof(ActionWithOperands) == 0 &&
+                  sizeof(ActionWithOperands) % alignof(ActionWithOperands) == 0);
     Block &block = blocks.back();
-    ActionRecord *r = new (block.bytes.get() + block.used * sizeof(ActionRecord)) ActionRecord;
-    block.used++;
+    unsigned char *at = block.bytes.get() + block.used;
+    block.used += bytes;
     records++;
+    if (withOperands) return &(new (at) ActionWithOperands(code))->record;
+    ActionRecord *r = new (at) ActionRecord;
+    r->code = code;
     return r;
 }
 
@@ -52,8 +60,8 @@ ActionList &ActionList::operator=(ActionList &&other) noexcept {
     return *this;
 }
 
-ActionRecord *ActionList::append(ActionArena &arena) {
-    ActionRecord *r = arena.makeRecord();
+ActionRecord *ActionList::append(ActionArena &arena, uint8_t code) {
+    ActionRecord *r = arena.makeRecord(code);
     if (last) last->next = r;
     if (!first) first = r;
     last = r;
@@ -62,12 +70,17 @@ ActionRecord *ActionList::append(ActionArena &arena) {
 }
 
 ActionRecord *ActionList::append(ActionArena &arena, const ActionRecord &record) {
-    ActionRecord *r = append(arena);
-    *r = record;
-    r->next = nullptr;
-    if (r->code == ActionGetURL) {
-        if (r->url) r->url = arena.copyText(r->url);
-        if (r->target) r->target = arena.copyText(r->target);
+    ActionRecord *r = append(arena, record.code);
+    r->skipCount = record.skipCount;
+    r->frame = record.frame;
+    ActionOperands *to = r->operands();
+    const ActionOperands *from = record.operands();
+    if (to && from) {
+        *to = *from;
+        if (r->code == ActionGetURL) {
+            if (to->url) to->url = arena.copyText(to->url);
+            if (to->target) to->target = arena.copyText(to->target);
+        }
     }
     return r;
 }

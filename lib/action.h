@@ -30,23 +30,91 @@ enum ActionCode : uint8_t {
     ActionGoToLabel = 0x8C,
 };
 
-// Trivially destructible: ActionGetURL's texts are private copies kept by the movie's arena,
-// the other texts point into the movie buffer, so the arena frees its records without visiting
-// them. The operands no action has together share their storage: 32 bytes a record.
-struct ActionRecord {
-    uint8_t code = 0;
-    uint8_t skipCount = 0;
-    int32_t frame = 0;
+// The operands of the few actions that name a text or a sound. They sit in the arena right
+// behind their record (ActionWithOperands), so that the many records without them stay small.
+struct ActionOperands {
     union {
         const char *url = nullptr;  // ActionGetURL: the arena's copy
         const char *label;          // ActionGoToLabel: the movie buffer
         Sound *sound;               // ActionStartSound
     };
     const char *target = nullptr;  // ActionGetURL: the arena's copy; ActionSetTarget: the buffer
-    ActionRecord *next = nullptr;
 };
 
-static_assert(std::is_trivially_destructible_v<ActionRecord> && sizeof(ActionRecord) <= 32);
+// Trivially destructible: ActionGetURL's texts are private copies kept by the movie's arena,
+// the other texts point into the movie buffer, so the arena frees its records without visiting
+// them. 16 bytes a record; a record with operands carries them behind it.
+struct ActionRecord {
+    uint8_t code = 0;
+    uint8_t skipCount = 0;
+    // Set by ActionWithOperands alone: the record is its first member, with operands behind it.
+    // No copy takes it along.
+    bool withOperands = false;
+    int32_t frame = 0;
+    ActionRecord *next = nullptr;
+
+    ActionRecord() = default;
+    // A copy is a record without operands whatever the original had: the operands stay behind
+    // the original. Assigning keeps what the assigned record has.
+    ActionRecord(const ActionRecord &other)
+        : code(other.code), skipCount(other.skipCount), frame(other.frame), next(other.next) {}
+    ActionRecord &operator=(const ActionRecord &other) {
+        code = other.code;
+        skipCount = other.skipCount;
+        frame = other.frame;
+        next = other.next;
+        return *this;
+    }
+
+    // Whether records of code are made with operands.
+    static bool takesOperands(uint8_t code) {
+        return code == ActionGetURL || code == ActionGoToLabel || code == ActionSetTarget ||
+               code == ActionStartSound;
+    }
+    // The operands behind the record; null for a record made without them.
+    const ActionOperands *operands() const;
+    ActionOperands *operands();
+    // The operands read as their action reads them; null when the record has none.
+    const char *url() const { return operands() ? operands()->url : nullptr; }
+    const char *label() const { return operands() ? operands()->label : nullptr; }
+    const char *target() const { return operands() ? operands()->target : nullptr; }
+    Sound *sound() const { return operands() ? operands()->sound : nullptr; }
+};
+
+static_assert(std::is_trivially_destructible_v<ActionRecord> && sizeof(ActionRecord) <= 16);
+
+// A record and its operands, as the arena makes a record of an action that takes operands (and
+// as a caller makes one of its own).
+struct ActionWithOperands {
+    explicit ActionWithOperands(uint8_t code = 0) {
+        record.code = code;
+        record.withOperands = true;
+    }
+    ActionWithOperands(const ActionWithOperands &other)
+        : record(other.record), operands(other.operands) {
+        record.withOperands = true;
+    }
+    ActionWithOperands &operator=(const ActionWithOperands &other) {
+        record = other.record;
+        operands = other.operands;
+        return *this;
+    }
+    ActionRecord record;
+    ActionOperands operands;
+};
+
+static_assert(std::is_standard_layout_v<ActionWithOperands> &&
+              std::is_trivially_destructible_v<ActionWithOperands>);
+
+inline const ActionOperands *ActionRecord::operands() const {
+    // The record is the first member of a standard-layout ActionWithOperands, so the two share
+    // their address.
+    return withOperands ? &reinterpret_cast<const ActionWithOperands *>(this)->operands : nullptr;
+}
+
+inline ActionOperands *ActionRecord::operands() {
+    return withOperands ? &reinterpret_cast<ActionWithOperands *>(this)->operands : nullptr;
+}
 
 // The storage of every action record and copied text of one movie: all its lists take their
 // records from here, so a movie of many small lists costs a few growing blocks instead of
@@ -58,8 +126,9 @@ class ActionArena {
     ActionArena(const ActionArena &) = delete;
     ActionArena &operator=(const ActionArena &) = delete;
 
-    // A new record with every field at its default.
-    ActionRecord *makeRecord();
+    // A new record of code with every other field at its default, made with operands when the
+    // code takes them.
+    ActionRecord *makeRecord(uint8_t code);
     // A private zero-terminated copy of text.
     const char *copyText(const char *text);
     size_t recordCount() const { return records; }
@@ -69,8 +138,8 @@ class ActionArena {
     // nothing but its bytes.
     struct Block {
         std::unique_ptr<unsigned char[]> bytes;
-        size_t size = 0;  // records it holds
-        size_t used = 0;  // records made in it
+        size_t size = 0;  // bytes it holds
+        size_t used = 0;  // bytes taken by records made in it
     };
     std::vector<Block> blocks;
     struct TextChunk {
@@ -93,10 +162,12 @@ class ActionList {
     ActionList(const ActionList &) = delete;
     ActionList &operator=(const ActionList &) = delete;
 
-    // A new, empty record from arena at the end of the list.
-    ActionRecord *append(ActionArena &arena);
+    // A new record of code from arena at the end of the list, the other fields at their
+    // defaults (with operands when the code takes them).
+    ActionRecord *append(ActionArena &arena, uint8_t code);
     // The record's contents, copied to a new record at the end of the list; an ActionGetURL's
-    // texts become the arena's own copies.
+    // texts become the arena's own copies. Operands the record has are copied only when its code
+    // takes them; a record of such a code without operands gets empty ones.
     ActionRecord *append(ActionArena &arena, const ActionRecord &record);
     ActionRecord *head() const { return first; }
     bool empty() const { return count == 0; }

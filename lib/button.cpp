@@ -30,8 +30,7 @@ constexpr uint32_t kTransitionMasks[16] = {
 
 Button::Button(int32_t id) : Character(CharButton, id) {
     redrawRecord.code = ActionRedraw;
-    soundRecord.code = ActionStartSound;
-    soundRecord.next = &redrawRecord;
+    soundAction.record.next = &redrawRecord;
     reset();
 }
 
@@ -108,8 +107,8 @@ void Button::reset() {
 
 ActionRecord *Button::withSound(int32_t slot) {
     if (!sounds[slot]) return &redrawRecord;
-    soundRecord.sound = sounds[slot];
-    return &soundRecord;
+    soundAction.operands.sound = sounds[slot];
+    return &soundAction.record;
 }
 
 int32_t Button::execute(GraphicSurface *device, Matrix *matrix, Cxform *cxform) {
@@ -162,7 +161,7 @@ ActionRecord *Button::handleEvent(GraphicSurface *device, MovieEvent *event) {
     if (!event) return nullptr;
     previousState = state;
     redrawRecord.next = nullptr;
-    soundRecord.next = &redrawRecord;
+    soundAction.record.next = &redrawRecord;
     const bool hasConditions = conditionHead != nullptr;
 
     switch (event->kind) {

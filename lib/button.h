@@ -118,7 +118,7 @@ class Button : public Character {
     // The head records of the list handleEvent hands back. They belong to this button, so that
     // buttons of movies played on different threads never write the same records.
     ActionRecord redrawRecord;
-    ActionRecord soundRecord;
+    ActionWithOperands soundAction{ActionStartSound};
     // Set while execute or drawHitArea runs, so that a button shown inside itself is not
     // drawn again without end.
     bool drawing = false;

@@ -224,7 +224,7 @@ uint32_t Program::runActions(ActionRecord *first, SoundOutput *mixer) {
                 status |= STATUS_REDRAW;
                 break;
             case ActionStartSound:
-                if (mixer && a->sound) mixer->startSound(a->sound);
+                if (mixer && a->sound()) mixer->startSound(a->sound());
                 status |= STATUS_REFRESH;
                 break;
             case ActionNextFrame:
@@ -254,10 +254,11 @@ uint32_t Program::runActions(ActionRecord *first, SoundOutput *mixer) {
                 break;
             case ActionGetURL:
                 if (urlHandler)
-                    urlHandler(a->url ? a->url : "", a->target ? a->target : "", urlHandlerData);
+                    urlHandler(a->url() ? a->url() : "", a->target() ? a->target() : "",
+                               urlHandlerData);
                 break;
             case ActionGoToLabel:
-                nextFrame = findLabel(a->label);
+                nextFrame = findLabel(a->label());
                 status |= STATUS_REFRESH | STATUS_REBUILD;
                 break;
             default:

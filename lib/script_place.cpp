@@ -82,8 +82,7 @@ void ScriptParser::readStopSounds() {
 ActionRecord *ScriptParser::readActionRecord(ActionList &list) {
     uint32_t code = readU8();
     if (code == 0) return nullptr;
-    ActionRecord *record = list.append(actionArena);
-    record->code = static_cast<uint8_t>(code);
+    ActionRecord *record = list.append(actionArena, static_cast<uint8_t>(code));
     if (code < 0x80) return record;
     uint32_t length = readU16();
     switch (code) {
@@ -92,18 +91,18 @@ ActionRecord *ScriptParser::readActionRecord(ActionList &list) {
             break;
         case ActionGetURL:
             // Private copies: the handler may keep them until the movie is destroyed.
-            record->url = actionArena.copyText(readString());
-            record->target = actionArena.copyText(readString());
+            record->operands()->url = actionArena.copyText(readString());
+            record->operands()->target = actionArena.copyText(readString());
             break;
         case ActionWaitForFrame:
             record->frame = static_cast<int32_t>(readU16());
             record->skipCount = static_cast<uint8_t>(readU8());
             break;
         case ActionSetTarget:
-            record->target = readString();
+            record->operands()->target = readString();
             break;
         case ActionGoToLabel:
-            record->label = readString();
+            record->operands()->label = readString();
             break;
         default:
             // Operands of actions the engine does not run are skipped by their length. Skipping

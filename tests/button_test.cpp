@@ -252,7 +252,7 @@ TEST_F(ButtonTest, EachTransitionStartsTheSoundOfItsSlot) {
         ASSERT_NE(list, nullptr) << step.what;
         if (step.sound) {
             EXPECT_EQ(list->code, ActionStartSound) << step.what;
-            EXPECT_EQ(list->sound, step.sound) << step.what;
+            EXPECT_EQ(list->sound(), step.sound) << step.what;
             ASSERT_NE(list->next, nullptr) << step.what;
             EXPECT_EQ(list->next->code, ActionRedraw) << step.what;
         } else {

@@ -397,16 +397,15 @@ TEST(ProgramActions, StatusAndCounters) {
         const char *name;
         int32_t current, next;
         uint8_t playing;
-        std::vector<ActionRecord> records;
+        std::vector<ActionWithOperands> records;
         uint32_t status;
         int32_t wantNext;
         uint8_t wantPlaying;
     };
     auto rec = [](uint8_t code, int32_t frame = 0, const char *label = nullptr) {
-        ActionRecord r;
-        r.code = code;
-        r.frame = frame;
-        r.label = label;
+        ActionWithOperands r(code);
+        r.record.frame = frame;
+        r.operands.label = label;
         return r;
     };
     std::vector<Case> cases = {
@@ -462,7 +461,7 @@ TEST(ProgramActions, StatusAndCounters) {
         ASSERT_EQ(p.getNextFrame(), c.next);
         ActionArena arena;
         ActionList list;
-        for (ActionRecord &r : c.records) list.append(arena, r);
+        for (ActionWithOperands &r : c.records) list.append(arena, r.record);
         EXPECT_EQ(p.runActions(list.head(), nullptr), c.status);
         EXPECT_EQ(p.getNextFrame(), c.wantNext);
         EXPECT_EQ(p.isPlaying(), c.wantPlaying);
@@ -472,11 +471,10 @@ TEST(ProgramActions, StatusAndCounters) {
 TEST(ProgramActions, GetUrlCallsTheHandlerWhenOneIsSet) {
     ActionArena arena;
     ActionList list;
-    ActionRecord r;
-    r.code = ActionGetURL;
-    r.url = "http://a/";
-    r.target = "_top";
-    list.append(arena, r);
+    ActionWithOperands r(ActionGetURL);
+    r.operands.url = "http://a/";
+    r.operands.target = "_top";
+    list.append(arena, r.record);
     MovieBudget budget;
     Program p(1, budget);
     EXPECT_EQ(p.runActions(list.head(), nullptr), 0u);  // no handler: nothing
@@ -492,10 +490,9 @@ TEST(ProgramActions, SoundActionsReachTheMixer) {
     Sound sound(3);
     ActionArena arena;
     ActionList list;
-    ActionRecord start;
-    start.code = ActionStartSound;
-    start.sound = &sound;
-    list.append(arena, start);
+    ActionWithOperands start(ActionStartSound);
+    start.operands.sound = &sound;
+    list.append(arena, start.record);
     ActionRecord stopAll;
     stopAll.code = ActionStopSounds;
     list.append(arena, stopAll);
@@ -605,16 +602,14 @@ TEST(ProgramActions, ListsKeepTheirRecordsInPlaceAndInOrder) {
     ActionList list;
     std::vector<ActionRecord *> made;
     for (int32_t i = 0; i < 3000; i++) {
-        ActionRecord *r = list.append(arena);
-        r->code = ActionGotoFrame;
+        ActionRecord *r = list.append(arena, ActionGotoFrame);
         r->frame = i;
         made.push_back(r);
     }
-    ActionRecord copied;
-    copied.code = ActionGetURL;
-    copied.url = "a URL";
-    copied.target = "_top";
-    made.push_back(list.append(arena, copied));
+    ActionWithOperands copied(ActionGetURL);
+    copied.operands.url = "a URL";
+    copied.operands.target = "_top";
+    made.push_back(list.append(arena, copied.record));
     ActionList moved = std::move(list);
     EXPECT_TRUE(list.empty());
     EXPECT_EQ(list.head(), nullptr);
@@ -629,6 +624,6 @@ TEST(ProgramActions, ListsKeepTheirRecordsInPlaceAndInOrder) {
     }
     EXPECT_EQ(n, made.size());
     const ActionRecord *url = made.back();
-    EXPECT_STREQ(url->url, "a URL");
-    EXPECT_STREQ(url->target, "_top");
+    EXPECT_STREQ(url->url(), "a URL");
+    EXPECT_STREQ(url->target(), "_top");
 }

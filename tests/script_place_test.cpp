@@ -177,18 +177,18 @@ TEST(ScriptPlace, ActionOperands) {
     EXPECT_EQ(a->frame, 5);
     a = a->next;
     ASSERT_NE(a, nullptr);
-    EXPECT_STREQ(a->url, "http://x/");
-    EXPECT_STREQ(a->target, "_blank");
+    EXPECT_STREQ(a->url(), "http://x/");
+    EXPECT_STREQ(a->target(), "_blank");
     // Private copies, not pointers into the movie.
     const unsigned char *buf = m.parser->getBuffer();
-    EXPECT_TRUE(reinterpret_cast<const unsigned char *>(a->url) < buf ||
-                reinterpret_cast<const unsigned char *>(a->url) >=
+    EXPECT_TRUE(reinterpret_cast<const unsigned char *>(a->url()) < buf ||
+                reinterpret_cast<const unsigned char *>(a->url()) >=
                     buf + m.parser->getBufferLength());
     a = a->next;
     ASSERT_NE(a, nullptr);
-    ASSERT_NE(a->url, nullptr);
-    EXPECT_STREQ(a->url, "");
-    EXPECT_STREQ(a->target, "");
+    ASSERT_NE(a->url(), nullptr);
+    EXPECT_STREQ(a->url(), "");
+    EXPECT_STREQ(a->target(), "");
     a = a->next;
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->code, ActionWaitForFrame);
@@ -197,11 +197,11 @@ TEST(ScriptPlace, ActionOperands) {
     a = a->next;
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->code, ActionSetTarget);
-    EXPECT_STREQ(a->target, "tgt");
+    EXPECT_STREQ(a->target(), "tgt");
     a = a->next;
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->code, ActionGoToLabel);
-    EXPECT_STREQ(a->label, "scene");
+    EXPECT_STREQ(a->label(), "scene");
     EXPECT_EQ(a->next, nullptr);
 }
 
