@@ -6,30 +6,21 @@
 #include <cstring>
 #include <new>
 
-ActionRecord *ActionArena::makeRecord(uint8_t code) {
-    const bool withOperands = ActionRecord::takesOperands(code);
-    const size_t bytes = withOperands ? sizeof(ActionWithOperands) : sizeof(ActionRecord);
-    if (blocks.empty() || blocks.back().size - blocks.back().used < bytes) {
-        // Small first, since most movies hold few actions; capped, so that the unused end of
-        // the last block stays small beside the records of a movie made mostly of actions.
-        constexpr size_t kFirstBlock = 8 * sizeof(ActionRecord),
-                         kLargestBlock = 512 * sizeof(ActionRecord);
-        Block block;
-        block.size = blocks.empty() ? kFirstBlock : std::min(2 * blocks.back().size, kLargestBlock);
-        // operator new[] storage is aligned for any ordinary type.
-        block.bytes.reset(new unsigned char[block.size]);
-        blocks.push_back(std::move(block));
-    }
+void ActionArena::grow() {
+    // Small first, since most movies hold few actions; capped, so that the unused end of the
+    // last block stays small beside the records of a movie made mostly of actions.
+    constexpr size_t kFirstBlock = 8 * sizeof(ActionRecord),
+                     kLargestBlock = 512 * sizeof(ActionRecord);
+    static_assert(kFirstBlock >= sizeof(ActionWithOperands));
     static_assert(sizeof(ActionRecord) % alignof(ActionWithOperands) == 0 &&
                   sizeof(ActionWithOperands) % alignof(ActionWithOperands) == 0);
-    Block &block = blocks.back();
-    unsigned char *at = block.bytes.get() + block.used;
-    block.used += bytes;
-    records++;
-    if (withOperands) return &(new (at) ActionWithOperands(code))->record;
-    ActionRecord *r = new (at) ActionRecord;
-    r->code = code;
-    return r;
+    Block block;
+    block.size = blocks.empty() ? kFirstBlock : std::min(2 * blocks.back().size, kLargestBlock);
+    // operator new[] storage is aligned for any ordinary type.
+    block.bytes.reset(new unsigned char[block.size]);
+    cursor = block.bytes.get();
+    limit = cursor + block.size;
+    blocks.push_back(std::move(block));
 }
 
 const char *ActionArena::copyText(const char *text) {
@@ -58,15 +49,6 @@ ActionList &ActionList::operator=(ActionList &&other) noexcept {
     other.count = 0;
     other.first = other.last = nullptr;
     return *this;
-}
-
-ActionRecord *ActionList::append(ActionArena &arena, uint8_t code) {
-    ActionRecord *r = arena.makeRecord(code);
-    if (last) last->next = r;
-    if (!first) first = r;
-    last = r;
-    count++;
-    return r;
 }
 
 ActionRecord *ActionList::append(ActionArena &arena, const ActionRecord &record) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -128,20 +129,35 @@ class ActionArena {
 
     // A new record of code with every other field at its default, made with operands when the
     // code takes them.
-    ActionRecord *makeRecord(uint8_t code);
+    ActionRecord *makeRecord(uint8_t code) {
+        const bool withOperands = ActionRecord::takesOperands(code);
+        const size_t bytes = withOperands ? sizeof(ActionWithOperands) : sizeof(ActionRecord);
+        if (static_cast<size_t>(limit - cursor) < bytes) grow();
+        unsigned char *at = cursor;
+        cursor += bytes;
+        records++;
+        if (withOperands) return &(new (at) ActionWithOperands(code))->record;
+        ActionRecord *r = new (at) ActionRecord;
+        r->code = code;
+        return r;
+    }
     // A private zero-terminated copy of text.
     const char *copyText(const char *text);
     size_t recordCount() const { return records; }
 
   private:
+    // A new block for records, the next one larger up to a cap.
+    void grow();
+
     // Raw storage; records are made in it one by one, so the unused end of the last block costs
     // nothing but its bytes.
     struct Block {
         std::unique_ptr<unsigned char[]> bytes;
         size_t size = 0;  // bytes it holds
-        size_t used = 0;  // bytes taken by records made in it
     };
     std::vector<Block> blocks;
+    unsigned char *cursor = nullptr;  // the first byte of the last block not yet taken
+    unsigned char *limit = nullptr;  // the end of the last block
     struct TextChunk {
         std::unique_ptr<char[]> bytes;
         size_t size = 0;
@@ -164,7 +180,16 @@ class ActionList {
 
     // A new record of code from arena at the end of the list, the other fields at their
     // defaults (with operands when the code takes them).
-    ActionRecord *append(ActionArena &arena, uint8_t code);
+    ActionRecord *append(ActionArena &arena, uint8_t code) {
+        ActionRecord *r = arena.makeRecord(code);
+        if (last)
+            last->next = r;
+        else
+            first = r;
+        last = r;
+        count++;
+        return r;
+    }
     // The record's contents, copied to a new record at the end of the list; an ActionGetURL's
     // texts become the arena's own copies. Operands the record has are copied only when its code
     // takes them; a record of such a code without operands gets empty ones.
