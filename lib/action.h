@@ -157,7 +157,7 @@ class ActionArena {
     };
     std::vector<Block> blocks;
     unsigned char *cursor = nullptr;  // the first byte of the last block not yet taken
-    unsigned char *limit = nullptr;  // the end of the last block
+    unsigned char *limit = nullptr;   // the end of the last block
     struct TextChunk {
         std::unique_ptr<char[]> bytes;
         size_t size = 0;
