@@ -382,7 +382,8 @@ void BM_FontMovieFrame(benchmark::State &state) {
     FlashRun(h, RUN_ADVANCE, nullptr, &wake);
     GraphicSurface *device = h->device.get();
     DisplayList *list = h->movie->getMainProgram()->getDisplayList();
-    std::vector<uint8_t> canvas(static_cast<size_t>(device->rowBytes) * device->height);
+    std::vector<uint8_t> canvas(static_cast<size_t>(device->getCanvas().rowBytes) *
+                                device->getHeight());
     double frame = 0, set = 0;
     int value = 0;
     for (auto _ : state) {

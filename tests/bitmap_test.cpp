@@ -543,7 +543,7 @@ TEST(BitmapScaledImage, SizesFollowTheScaleAndSamplingIsNearest) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const Matrix m = scale(c.a, c.d);
-        auto image = b->getScaledImage(screen.surface.get(), &m, nullptr);
+        auto image = screen.surface->getScaledImage(b.get(), &m, nullptr);
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(image->width, c.columns);
         EXPECT_EQ(image->height, c.rows);
@@ -555,21 +555,21 @@ TEST(BitmapScaledImage, NegativeScaleOrNoPixelsGiveNoImage) {
     Screen screen;
     const auto b = rampBitmap();
     for (Matrix m : {scale(-20, 20), scale(20, -20), scale(std::nanf(""), 20)}) {
-        EXPECT_EQ(b->getScaledImage(screen.surface.get(), &m, nullptr), nullptr);
+        EXPECT_EQ(screen.surface->getScaledImage(b.get(), &m, nullptr), nullptr);
     }
     const Matrix identity = scale(20, 20);
     Bitmap empty(2);
-    EXPECT_EQ(empty.getScaledImage(screen.surface.get(), &identity, nullptr), nullptr);
+    EXPECT_EQ(screen.surface->getScaledImage(&empty, &identity, nullptr), nullptr);
 }
 
 TEST(BitmapScaledImage, ColourTransformAndDeviceFormatApply) {
     Screen screen(16);
-    ASSERT_EQ(screen.surface->pixelBytes, 2);
+    ASSERT_EQ(screen.surface->getCanvas().pixelBytes(), 2);
     const auto b = rampBitmap();
     Cxform cx;
     cx.greenAdd = 255;  // every colour gains full green
     const Matrix m = scale(20, 20);
-    auto image = b->getScaledImage(screen.surface.get(), &m, &cx);
+    auto image = screen.surface->getScaledImage(b.get(), &m, &cx);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->rowBytes, 8);
     uint16_t p;
@@ -582,13 +582,13 @@ TEST(BitmapScaledImage, OnlyThePartThatCanBeSeenIsMade) {
     const auto b = rampBitmap();
     // Scaled by 4096 the bitmap would be 16384 x 8192 pixels; only 10 x 5 of it are asked for.
     const Matrix huge = scale(20 * 4096.0f, 20 * 4096.0f);
-    auto image = b->getScaledImage(screen.surface.get(), &huge, nullptr, 10, 5);
+    auto image = screen.surface->getScaledImage(b.get(), &huge, nullptr, 10, 5);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->width, 10);
     EXPECT_EQ(image->height, 5);
     // Far beyond the limits even as a part: no image rather than an allocation that fails.
     const Matrix absurd = scale(1e30f, 1e30f);
-    EXPECT_EQ(b->getScaledImage(screen.surface.get(), &absurd, nullptr), nullptr);
+    EXPECT_EQ(screen.surface->getScaledImage(b.get(), &absurd, nullptr), nullptr);
 }
 
 // --- Tag readers ----------------------------------------------------------------------------

@@ -182,7 +182,7 @@ TEST_F(ButtonTest, PlainButtonRunsItsActionsOnReleaseOnly) {
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->code, ActionRedraw);
     EXPECT_EQ(list->next, nullptr);
-    EXPECT_EQ(device->pointerShown, 1);
+    EXPECT_EQ(device->getWindowBinding().isPointerShown(), 1);
 
     list = send(down());
     ASSERT_NE(list, nullptr);
@@ -199,7 +199,7 @@ TEST_F(ButtonTest, PlainButtonRunsItsActionsOnReleaseOnly) {
     send(down());
     list = send(move(kOutX, kOutY));
     EXPECT_EQ(framesAfterRedraw(list), std::vector<int32_t>{});
-    EXPECT_EQ(device->pointerShown, 0);
+    EXPECT_EQ(device->getWindowBinding().isPointerShown(), 0);
     EXPECT_EQ(button.getState(), StateUp);
     EXPECT_EQ(send(up()), nullptr);
 }

@@ -743,7 +743,9 @@ TEST(TextRender, HitModeFillsTheHitMapAndLeavesTheColour) {
     Matrix m;
     text.drawHitArea(&device, &m, 7);
     EXPECT_EQ(device.getForegroundColor().red, 1);
-    auto hit = [&](int x, int y) { return device.hitMap[static_cast<size_t>(y) * 32 + x]; };
+    auto hit = [&](int x, int y) {
+        return device.getHitMap().data()[static_cast<size_t>(y) * 32 + x];
+    };
     // Inside the first box (pixels 11..16 across, 12..19 down) and the second (21..26).
     EXPECT_EQ(hit(13, 15), 7);
     EXPECT_EQ(hit(23, 15), 7);
@@ -753,7 +755,8 @@ TEST(TextRender, HitModeFillsTheHitMapAndLeavesTheColour) {
     EXPECT_EQ(hit(13, 22), 0);
     EXPECT_EQ(hit(5, 15), 0);
     // No pixel of the canvas was drawn.
-    for (int32_t i = 0; i < device.rowBytes * device.height; i++) ASSERT_EQ(device.canvas[i], 0);
+    for (int32_t i = 0; i < device.getCanvas().rowBytes * device.getHeight(); i++)
+        ASSERT_EQ(device.getCanvas().pixels[i], 0);
     surface.reset();
     MemScreenDestroyWindow(window);
 }
