@@ -49,11 +49,11 @@ class HitMap {
         int32_t x0, y0, x1, y1;
     };
 
+    int32_t slots[256] = {};  // slot -> character id; slot 0 is never used, 0 = free
+    Area areas[256] = {};
     std::unique_ptr<uint8_t[]> bytes;
     int32_t width = 0;
     int32_t height = 0;
-    int32_t slots[256] = {};  // slot -> character id; slot 0 is never used, 0 = free
-    Area areas[256] = {};
 };
 
 #endif
