@@ -1,7 +1,7 @@
 #include "button.h"
 
 #include "graphic.h"
-#include "nesting.h"
+#include "moviebudget.h"
 
 namespace {
 
@@ -113,8 +113,10 @@ ActionRecord *Button::withSound(int32_t slot) {
 }
 
 int32_t Button::execute(GraphicSurface *device, Matrix *matrix, Cxform *cxform) {
-    if (drawing) return 0;
-    RenderNesting nesting;
+    // Without a device nothing is drawn, and the nesting is held by the device's budget.
+    if (drawing || !device) return 0;
+    MovieBudget &budget = device->getBudget();
+    MovieBudget::Nesting nesting(budget);
     if (!nesting.ok()) return 0;
     drawing = true;
     const Matrix base = matrix ? *matrix : Matrix();
@@ -124,7 +126,7 @@ int32_t Button::execute(GraphicSurface *device, Matrix *matrix, Cxform *cxform) 
     Cxform *current = nullptr;
     for (ButtonRecord *r = getButtonRecords(); r; r = r->next) {
         if (!(r->states & drawnState) || !r->character) continue;
-        if (!FrameBudget::take()) break;
+        if (!budget.takeDraw()) break;
         Matrix m = base * r->matrix;
         if (r->cxform)
             current = r->cxform.get();
@@ -141,14 +143,15 @@ int32_t Button::execute(GraphicSurface *device, Matrix *matrix, Cxform *cxform) 
 }
 
 void Button::drawHitArea(GraphicSurface *device, Matrix *matrix, unsigned char slot) {
-    if (drawing) return;
-    RenderNesting nesting;
+    if (drawing || !device) return;
+    MovieBudget &budget = device->getBudget();
+    MovieBudget::Nesting nesting(budget);
     if (!nesting.ok()) return;
     drawing = true;
     const Matrix base = matrix ? *matrix : Matrix();
     for (ButtonRecord *r = getButtonRecords(); r; r = r->next) {
         if (!(r->states & StateHitTest) || !r->character) continue;
-        if (!FrameBudget::take()) break;
+        if (!budget.takeDraw()) break;
         Matrix m = base * r->matrix;
         r->character->drawHitArea(device, &m, slot);
     }

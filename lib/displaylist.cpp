@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "graphic.h"
-#include "nesting.h"
+#include "moviebudget.h"
 
 void DisplayList::placeObject(Character *character, int32_t depth, Matrix *matrix, Cxform *cxform) {
     DisplayItem item{character, depth, matrix, cxform};
@@ -52,13 +52,14 @@ int32_t DisplayList::render(GraphicSurface *device, Matrix *parent) {
         device->setBackgroundColor(*background);
         background = nullptr;
     }
+    MovieBudget &budget = device->getBudget();
     int32_t result = 0;
     // A character's execute may not change this list (sprites draw their own lists), so the walk
     // stays valid.
     for (const auto &entry : items) {
         const DisplayItem item = entry.second;
         if (!item.character) continue;
-        if (!FrameBudget::take()) break;
+        if (!budget.takeDraw()) break;
         Matrix m = parent ? *parent : Matrix{};
         if (item.matrix) m = m * *item.matrix;
         if (item.character->isInteractive()) {
@@ -71,11 +72,12 @@ int32_t DisplayList::render(GraphicSurface *device, Matrix *parent) {
     return result;
 }
 
-ActionRecord *DisplayList::deliverEvent(GraphicSurface *device, MovieEvent *event) {
+ActionRecord *DisplayList::deliverEvent(GraphicSurface *device, MovieEvent *event,
+                                        MovieBudget &budget) {
     for (const auto &entry : items) {
         Character *c = entry.second.character;
         if (!c || !c->isInteractive()) continue;
-        if (!FrameBudget::take()) break;
+        if (!budget.takeDraw()) break;
         if (ActionRecord *actions = c->handleEvent(device, event)) return actions;
     }
     return nullptr;

@@ -9,6 +9,8 @@
 #include "character.h"
 #include "matrix.h"
 
+class MovieBudget;
+
 class GraphicSurface;
 
 struct DisplayItem {
@@ -33,7 +35,9 @@ class DisplayList {
     void setBackground(Color *color) { background = color; }
     Color *getBackground() const { return background; }
     int32_t render(GraphicSurface *device, Matrix *parent);
-    ActionRecord *deliverEvent(GraphicSurface *device, MovieEvent *event);
+    // Each character reached takes a draw of the device's budget (render) or of the given one,
+    // the owning timeline's (deliverEvent, which may run without a device).
+    ActionRecord *deliverEvent(GraphicSurface *device, MovieEvent *event, MovieBudget &budget);
 
     // Entries in ascending depth: a copy, valid until the list next changes.
     const std::vector<DisplayItem> &getItems() const;

@@ -104,7 +104,7 @@ int64_t sideCount(double full, int32_t limit) {
 namespace fills {
 
 void prepareFillStyle(const Canvas &canvas, FillStyle &fill, const Matrix &m, const Cxform *cxform,
-                      int64_t &preparedBytes) {
+                      MovieBudget &budget) {
     FillStyle *style = &fill;
     if (isGradient(style->type)) {
         Gradient &g = style->gradient;
@@ -117,11 +117,11 @@ void prepareFillStyle(const Canvas &canvas, FillStyle &fill, const Matrix &m, co
 
         // A shape can hold tens of thousands of styles, all prepared together: past the
         // surface's budget a style stays unprepared and draws nothing.
-        if (g.ramp) preparedBytes -= kRampBytes;
+        if (g.ramp) budget.releasePrepared(kRampBytes);
         g.ramp.reset();
-        if (preparedBytes + kRampBytes > limits::kMaxPreparedFillBytes) return;
+        if (!budget.prepareFits(kRampBytes)) return;
         g.ramp = std::make_unique<Color[]>(256);
-        preparedBytes += kRampBytes;
+        budget.holdPrepared(kRampBytes);
         Color *ramp = g.ramp.get();
         const int32_t count = std::clamp(g.gradientCount, 0, 8);
         if (count == 0) {
@@ -173,10 +173,10 @@ void prepareFillStyle(const Canvas &canvas, FillStyle &fill, const Matrix &m, co
         style->bitmapX = g.getX(0, 0) / 20;
         style->bitmapY = g.getY(0, 0) / 20;
         if (style->bitmapImage) {
-            preparedBytes -= imageBytes(style->bitmapImage.get());
+            budget.releasePrepared(imageBytes(style->bitmapImage.get()));
             style->bitmapImage.reset();
         }
-        if (preparedBytes >= limits::kMaxPreparedFillBytes) return;
+        if (!budget.prepareLeft()) return;
         // Only the part up to the canvas's right and bottom edges can be seen, and nothing left
         // of or above the canvas: those are left out, and bitmapX and bitmapY move to the first
         // column and row made.
@@ -187,18 +187,18 @@ void prepareFillStyle(const Canvas &canvas, FillStyle &fill, const Matrix &m, co
         const int32_t rows = saturate(int64_t{canvas.height} - style->bitmapY - firstRow);
         style->bitmapImage = getScaledImage(canvas, *style->bitmap, g, cxform, std::max(columns, 0),
                                             std::max(rows, 0), firstRow, firstColumn);
-        preparedBytes += imageBytes(style->bitmapImage.get());
+        budget.holdPrepared(imageBytes(style->bitmapImage.get()));
         style->bitmapY += firstRow;
     }
 }
 
-void releaseFillStyle(FillStyle &fill, int64_t &preparedBytes) {
+void releaseFillStyle(FillStyle &fill, MovieBudget &budget) {
     FillStyle *style = &fill;
     if (isGradient(style->type)) {
-        if (style->gradient.ramp) preparedBytes -= kRampBytes;
+        if (style->gradient.ramp) budget.releasePrepared(kRampBytes);
         style->gradient.ramp.reset();
     } else if (isBitmap(style->type) && style->bitmap && style->bitmapImage) {
-        preparedBytes -= imageBytes(style->bitmapImage.get());
+        budget.releasePrepared(imageBytes(style->bitmapImage.get()));
         style->bitmapImage.reset();
     }
 }

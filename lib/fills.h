@@ -10,15 +10,16 @@
 #include "canvas.h"
 #include "fillstyle.h"
 #include "matrix.h"
+#include "moviebudget.h"
 
 namespace fills {
 
 // Prepares a gradient or bitmap style for drawing on the canvas with the shape's device matrix
-// m. preparedBytes counts the bytes of ramps and images prepared and not yet released: past
-// limits::kMaxPreparedFillBytes a style stays unprepared and draws nothing.
+// m. The bytes of ramps and images prepared and not yet released are held in the budget: past
+// its limit a style stays unprepared and draws nothing.
 void prepareFillStyle(const Canvas &canvas, FillStyle &style, const Matrix &m, const Cxform *cxform,
-                      int64_t &preparedBytes);
-void releaseFillStyle(FillStyle &style, int64_t &preparedBytes);
+                      MovieBudget &budget);
+void releaseFillStyle(FillStyle &style, MovieBudget &budget);
 
 // A copy of the bitmap scaled by the matrix's a/20 and d/20 (nearest neighbour), in the canvas's
 // pixels after the colour transform; null without pixels or with a negative scale. Only the part

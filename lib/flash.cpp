@@ -30,13 +30,54 @@ uint32_t clockNow(FlashHandle h) {
     return WinGetCurrentTime(h->clockContext);
 }
 
+MovieLimits movieLimits(const FlashLimits &f) {
+    MovieLimits m;
+    m.decodedBytes = f.decodedBytes;
+    m.spriteNesting = f.spriteNesting;
+    m.glyphReadUnitsPerTagByte = f.glyphReadUnitsPerTagByte;
+    m.preparedFillBytes = f.preparedFillBytes;
+    m.drawsPerFrame = f.drawsPerFrame;
+    m.drawWorkCanvasesPerFrame = f.drawWorkCanvasesPerFrame;
+    m.minDrawWork = f.minDrawWork;
+    m.controlsPerFrame = f.controlsPerFrame;
+    m.textDrawRecords = f.textDrawRecords;
+    m.renderNesting = f.renderNesting;
+    m.jumpChain = f.jumpChain;
+    return m;
+}
+
+FlashLimits flashLimits(const MovieLimits &m) {
+    FlashLimits f;
+    f.decodedBytes = m.decodedBytes;
+    f.spriteNesting = m.spriteNesting;
+    f.glyphReadUnitsPerTagByte = m.glyphReadUnitsPerTagByte;
+    f.preparedFillBytes = m.preparedFillBytes;
+    f.drawsPerFrame = m.drawsPerFrame;
+    f.drawWorkCanvasesPerFrame = m.drawWorkCanvasesPerFrame;
+    f.minDrawWork = m.minDrawWork;
+    f.controlsPerFrame = m.controlsPerFrame;
+    f.textDrawRecords = m.textDrawRecords;
+    f.renderNesting = m.renderNesting;
+    f.jumpChain = m.jumpChain;
+    return f;
+}
+
 }  // namespace
 
 extern "C" {
 
+void FlashDefaultLimits(FlashLimits *limits) {
+    if (limits) *limits = flashLimits(MovieLimits{});
+}
+
 FlashHandle FlashCreate(unsigned char *buffer, uint32_t length) {
-    auto handle = std::make_unique<FlashMovie>();
-    handle->movie = std::make_unique<ScriptParser>();
+    return FlashCreateWithLimits(buffer, length, nullptr);
+}
+
+FlashHandle FlashCreateWithLimits(unsigned char *buffer, uint32_t length,
+                                  const FlashLimits *limits) {
+    auto handle = std::make_unique<FlashMovie>(limits ? movieLimits(*limits) : MovieLimits{});
+    handle->movie = std::make_unique<ScriptParser>(handle->budget);
     if (!handle->movie->parseMovie(buffer, length))
         return nullptr;  // the buffer stays the caller's
     int32_t rate = handle->movie->getFrameRate();
@@ -45,6 +86,16 @@ FlashHandle FlashCreate(unsigned char *buffer, uint32_t length) {
     handle->framePeriod = rate > 0 ? 1000 / rate : 1000;
     if (Program *p = handle->movie->getMainProgram()) p->rewind();
     return handle.release();
+}
+
+FlashLimits *FlashQueryLimits(FlashHandle handle, FlashLimits *limits) {
+    if (!handle || !limits) return nullptr;
+    *limits = flashLimits(handle->budget.getLimits());
+    return limits;
+}
+
+void FlashSetPlayLimits(FlashHandle handle, const FlashLimits *limits) {
+    if (handle && limits) handle->budget.setPlayLimits(movieLimits(*limits));
 }
 
 MovieInfo *FlashQueryInfo(FlashHandle handle, MovieInfo *info) {
@@ -86,6 +137,7 @@ int32_t FlashAttachWindow(FlashHandle handle, HWND window) {
     FlashQueryInfo(handle, &info);
     handle->device.reset();
     handle->device = std::make_unique<GraphicSurface>(window);
+    handle->device->useBudget(&handle->budget);
     handle->device->setMovieSize(info.width, info.height);
     handle->clockContext = WinQueryAnchorBlock(window);
     return 1;

@@ -50,9 +50,58 @@ typedef struct {
 /* FlashSetOptions bits. */
 #define OPT_LOOP 0x01
 
+/* The limits one movie is read and played under, which keep a damaged or hostile movie from
+ * making the engine allocate, recurse or loop without bound. The defaults (FlashDefaultLimits)
+ * are far above what real movies need; a host may lower any of them for one movie, but not raise
+ * one: values are clamped, not refused, a value below 0 counting as 0 and one above its default
+ * as the default. A tick is one FlashRun with RUN_ADVANCE; an event one with RUN_EVENT. */
+typedef struct {
+    /* Read when the movie is created (FlashCreateWithLimits). */
+    /* Bytes of bitmap pixels and sound samples decoded, all the movie's together: a bitmap is
+     * decoded while the total is within it (so the one that crosses it still is), a sound only
+     * when it fits. */
+    int64_t decodedBytes;
+    /* Sprite definitions inside one another (1: sprites, but none defined inside a sprite). */
+    int32_t spriteNesting;
+    /* Reading of a font's glyph outlines, in units (a byte read or a record made) per byte of
+     * its tag. */
+    int32_t glyphReadUnitsPerTagByte;
+
+    /* Read while the movie plays; FlashSetPlayLimits may change them between calls. */
+    /* Bytes of gradient ramps and scaled bitmap images held prepared at once. */
+    int64_t preparedFillBytes;
+    /* Characters one tick or event may draw or ask. */
+    int64_t drawsPerFrame;
+    /* Drawing work of one tick or event, in canvases' worth of pixels, plus minDrawWork pixels
+     * so that a tiny canvas still draws shapes of many edges. */
+    int64_t drawWorkCanvasesPerFrame;
+    int64_t minDrawWork;
+    /* Frame controls and actions one tick or event may apply. */
+    int64_t controlsPerFrame;
+    /* Glyph outline records one text may draw in one draw. */
+    int64_t textDrawRecords;
+    /* Sprites and buttons drawn inside one another (1: those the main timeline shows, without
+     * the sprites and buttons they show). */
+    int32_t renderNesting;
+    /* Jumps taken at once while paused, each running its target frame's actions. */
+    int32_t jumpChain;
+} FlashLimits;
+
+/* Fills limits with the defaults. */
+void FlashDefaultLimits(FlashLimits *limits);
+
 /* Parses a movie. On success the movie owns the buffer, which must come from malloc, and frees it
- * in FlashDestroy; on failure (NULL) the buffer stays the caller's. */
+ * in FlashDestroy; on failure (NULL) the buffer stays the caller's. FlashCreate reads and plays
+ * the movie under the default limits; FlashCreateWithLimits under the given ones (the defaults
+ * for NULL), each brought into its range as described above. */
 FlashHandle FlashCreate(unsigned char *buffer, uint32_t length);
+FlashHandle FlashCreateWithLimits(unsigned char *buffer, uint32_t length,
+                                  const FlashLimits *limits);
+/* The limits in force, after the clamping; NULL for a null handle or limits. */
+FlashLimits *FlashQueryLimits(FlashHandle handle, FlashLimits *limits);
+/* Takes the play-time fields of limits, clamped, for the next tick or event; the fields read when
+ * the movie was created stay as they were. */
+void FlashSetPlayLimits(FlashHandle handle, const FlashLimits *limits);
 MovieInfo *FlashQueryInfo(FlashHandle handle, MovieInfo *info);
 void FlashSetUrlHandler(FlashHandle handle, UrlHandler handler, void *userData);
 void FlashSetOptions(FlashHandle handle, uint32_t options);

@@ -7,10 +7,16 @@
 
 #include "flash.h"
 #include "graphic.h"
+#include "moviebudget.h"
 #include "script.h"
 #include "sound.h"
 
 struct FlashMovie {
+    // The movie's limits and counters: first, so that it outlives the reader, the timelines and
+    // the surface that spend it.
+    explicit FlashMovie(const MovieLimits &limits = MovieLimits{}) : budget(limits) {}
+
+    MovieBudget budget;
     std::unique_ptr<ScriptParser> movie;
     int32_t framePeriod = 0;  // milliseconds per frame
     std::unique_ptr<GraphicSurface> device;

@@ -104,6 +104,12 @@ bool GraphicSurface::setupPixelFormat(int64_t depthBytes, FOURCC screenEncoding)
     return true;
 }
 
+MovieBudget *GraphicSurface::useBudget(MovieBudget *movieBudget) {
+    MovieBudget *before = budget;
+    budget = movieBudget ? movieBudget : &ownBudget;
+    return before;
+}
+
 void GraphicSurface::setMovieSize(int32_t newWidth, int32_t newHeight) {
     movieWidth = newWidth;
     movieHeight = newHeight;
@@ -190,11 +196,11 @@ void GraphicSurface::drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, in
 }
 
 void GraphicSurface::prepareFillStyle(FillStyle *style, const Matrix &m, const Cxform *cxform) {
-    if (style) fills::prepareFillStyle(canvas, *style, m, cxform, preparedBytes);
+    if (style) fills::prepareFillStyle(canvas, *style, m, cxform, *budget);
 }
 
 void GraphicSurface::releaseFillStyle(FillStyle *style) {
-    if (style) fills::releaseFillStyle(*style, preparedBytes);
+    if (style) fills::releaseFillStyle(*style, *budget);
 }
 
 void GraphicSurface::fillLinearSpan(FillStyle *style, int32_t y, int32_t x1, int32_t x2) {

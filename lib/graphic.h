@@ -12,6 +12,7 @@
 #include "dive.h"
 #include "hitmap.h"
 #include "matrix.h"
+#include "moviebudget.h"
 #include "pmwin.h"
 #include "rasterizer.h"
 #include "windowbinding.h"
@@ -33,6 +34,14 @@ class GraphicSurface {
     GraphicSurface &operator=(const GraphicSurface &) = delete;
 
     bool isValid() const { return canvas.pixels != nullptr; }
+
+    // The budget that drawing here spends (draws, work, nesting, prepared fills): the movie's
+    // while it ticks or takes an event, or once the movie handle binds it; otherwise the
+    // surface's own, with the default limits, for what tests and benchmarks draw directly.
+    MovieBudget &getBudget() const { return *budget; }
+    // Makes movieBudget (the surface's own when null) the one drawing spends; returns the one
+    // spent before.
+    MovieBudget *useBudget(MovieBudget *movieBudget);
 
     // Geometry.
     void setMovieSize(int32_t movieWidth, int32_t movieHeight);
@@ -113,9 +122,6 @@ class GraphicSurface {
     const HitMap &getHitMap() const { return hitMap; }
     const WindowBinding &getWindowBinding() const { return binding; }
 
-    // Bytes of gradient ramps and scaled bitmap images prepared and not yet released.
-    int64_t preparedBytes = 0;
-
   private:
     // Chooses the canvas format for a screen of depthBytes bytes per pixel and the given
     // encoding, and the encoding the canvas is shown in. False for a depth that cannot be served.
@@ -133,6 +139,9 @@ class GraphicSurface {
     HitMap hitMap;
     Matrix viewMatrix;
     Canvas canvas;
+    // Gradient ramps and scaled bitmap images prepared and not yet released count in the budget.
+    MovieBudget ownBudget;
+    MovieBudget *budget = &ownBudget;
 };
 
 #endif

@@ -1,5 +1,8 @@
 // Limits that keep a damaged or hostile movie from making the engine allocate or loop without
 // bound. Each is far above what a real movie of this format needs.
+//
+// Those with a counter are the defaults of a movie's MovieLimits (moviebudget.h), which a host may
+// lower for one movie; the others bound one image, sound, canvas or decoder for every movie.
 #ifndef SWF_MOVIELIMITS_H
 #define SWF_MOVIELIMITS_H
 

@@ -15,8 +15,7 @@
 
 #include "displaylist.h"
 #include "graphic.h"
-#include "movielimits.h"
-#include "nesting.h"
+#include "moviebudget.h"
 #include "sound.h"
 
 namespace {
@@ -24,10 +23,30 @@ namespace {
 // What every frame without controls or a label reads as.
 const Frame kEmptyFrame;
 
+// One tick or one event: a frame of the movie's budget, which the device's drawing spends until
+// it ends.
+class BudgetFrame {
+  public:
+    BudgetFrame(MovieBudget &budget, GraphicSurface *device)
+        : frame(budget), device(device), previous(device ? device->useBudget(&budget) : nullptr) {}
+    ~BudgetFrame() {
+        if (device) device->useBudget(previous);
+    }
+    BudgetFrame(const BudgetFrame &) = delete;
+    BudgetFrame &operator=(const BudgetFrame &) = delete;
+
+  private:
+    MovieBudget::Frame frame;
+    GraphicSurface *device;
+    MovieBudget *previous;
+};
+
 }  // namespace
 
-Program::Program(int32_t count)
-    : displayList(std::make_unique<DisplayList>()), frameCount(count > 0 ? count : 0) {}
+Program::Program(int32_t count, MovieBudget &movieBudget)
+    : budget(movieBudget),
+      displayList(std::make_unique<DisplayList>()),
+      frameCount(count > 0 ? count : 0) {}
 
 Program::~Program() = default;
 
@@ -152,7 +171,7 @@ int32_t Program::playNextFrame(GraphicSurface *device, SoundOutput *mixer, bool 
 }
 
 int32_t Program::tick(GraphicSurface *device, SoundOutput *mixer) {
-    FrameBudget budget;
+    BudgetFrame frame(budget, device);
     int32_t soundBusy = mixer ? mixer->updateSounds() : 0;
     if (playing) dirty |= playNextFrame(device, mixer, false);
     // Without a device nothing is drawn; the stage stays dirty for the first tick that has one.
@@ -167,7 +186,7 @@ int32_t Program::tick(GraphicSurface *device, SoundOutput *mixer) {
 
 int32_t Program::tickNested(GraphicSurface *device, SoundOutput *mixer, Matrix *parent) {
     // Past the tick's budget of controls the sprite stays on its frame, as if paused for a tick.
-    if (playing && FrameBudget::controlsLeft()) playNextFrame(device, mixer, true);
+    if (playing && budget.controlsLeft()) playNextFrame(device, mixer, true);
     nestedActive = device ? displayList->render(device, parent) : 0;
     return nestedActive || playing ? 1 : 0;
 }
@@ -178,9 +197,9 @@ int32_t Program::processEvent(GraphicSurface *device, SoundOutput *mixer, MovieE
         if (device) device->flush();
         return 0;
     }
-    FrameBudget budget;
+    BudgetFrame frame(budget, device);
     uint32_t status = 0;
-    if (ActionRecord *list = displayList->deliverEvent(device, event))
+    if (ActionRecord *list = displayList->deliverEvent(device, event, budget))
         status = runActions(list, mixer);
     if (status & STATUS_REDRAW) {
         status |= STATUS_REFRESH;
@@ -245,7 +264,7 @@ uint32_t Program::runActions(ActionRecord *first, SoundOutput *mixer) {
                 break;  // ToggleQuality, WaitForFrame, SetTarget and later codes
         }
     }
-    FrameBudget::spendControls(run);
+    budget.spendControls(run);
     return status;
 }
 
@@ -253,7 +272,7 @@ int32_t Program::applyFrame(GraphicSurface *device, SoundOutput *mixer, int32_t 
                             FrameApply withActions) {
     const Frame *frame = validFrame(index) ? filledFrame(index) : nullptr;
     if (!frame) return 0;
-    FrameBudget::spendControls(static_cast<int64_t>(frame->controls.size()));
+    budget.spendControls(static_cast<int64_t>(frame->controls.size()));
     int32_t changed = 0;
     uint32_t status = 0;
     for (const std::unique_ptr<Control> &cp : frame->controls) {
@@ -305,10 +324,9 @@ int32_t Program::applyFrame(GraphicSurface *device, SoundOutput *mixer, int32_t 
         // the tick has applied its budget of controls (each step replays the timeline): beyond
         // that the stage is still rebuilt, but the target's actions wait for the next tick that
         // plays the frame.
-        if (!playing && jumpDepth < limits::kMaxJumpChain && FrameBudget::controlsLeft()) {
-            ++jumpDepth;
+        if (!playing && budget.controlsLeft() && budget.enterJump()) {
             applyFrame(device, mixer, nextFrame, ApplyWithActions);
-            --jumpDepth;
+            budget.leaveJump();
         }
         changed = 1;
     }

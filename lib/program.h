@@ -16,6 +16,7 @@
 
 class DisplayList;
 class GraphicSurface;
+class MovieBudget;
 class Sound;
 class SoundOutput;
 
@@ -74,7 +75,8 @@ class Program {
     // The host's URL callback: the engine interface's UrlHandler, which is the same type.
     using UrlHandler = int32_t (*)(const char *url, const char *target, void *userData);
 
-    explicit Program(int32_t frameCount);
+    // The budget is the movie's, which outlives its timelines.
+    Program(int32_t frameCount, MovieBudget &budget);
     ~Program();
     Program(const Program &) = delete;
     Program &operator=(const Program &) = delete;
@@ -103,6 +105,7 @@ class Program {
 
     // Accessors.
     DisplayList *getDisplayList() const { return displayList.get(); }
+    MovieBudget &getBudget() const { return budget; }
     int32_t getCurrentFrame() const { return currentFrame; }
     int32_t getNextFrame() const { return nextFrame; }
     int32_t getFrameCount() const { return frameCount; }
@@ -142,6 +145,7 @@ class Program {
         Frame frame;
     };
 
+    MovieBudget &budget;
     std::unique_ptr<DisplayList> displayList;
     // A timeline may declare many more frames than its file fills (trailing frames often have no
     // ShowFrame of their own), so only the frames that hold something are stored, in frame order.
@@ -161,7 +165,6 @@ class Program {
     uint32_t options = 0;
     int32_t extraFrames = 0;
     int32_t droppedControls = 0;
-    int32_t jumpDepth = 0;  // jumps taken at once while paused (bounded by the jump-chain limit)
 };
 
 #endif

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "movielimits.h"
 #include "program.h"
 #include "shape.h"
 #include "tagcode.h"
@@ -30,7 +29,9 @@ void Dictionary::clearCharacters() {
     characters.clear();
 }
 
-ScriptParser::ScriptParser() = default;
+ScriptParser::ScriptParser() : ownBudget(std::make_unique<MovieBudget>()), budget(*ownBudget) {}
+
+ScriptParser::ScriptParser(MovieBudget &movieBudget) : budget(movieBudget) {}
 
 // Strings of the file point into the buffer and controls point at characters, so the timeline
 // goes first, then the characters, and the buffer last.
@@ -65,7 +66,7 @@ int32_t ScriptParser::parseMovie(unsigned char *data, uint32_t length) {
     // A file cut inside its header leaves no bytes for the first tag header: the tag loop then
     // says the file is shorter than expected, as for any tag that does not fit.
     overrun = false;
-    mainProgram = std::make_unique<Program>(frameCount);
+    mainProgram = std::make_unique<Program>(frameCount, budget);
     program = mainProgram.get();
     parseTags();
     std::vector<ShapeRecord>().swap(shapeRecords);
@@ -80,7 +81,7 @@ void ScriptParser::parseTags() {
         if (overrun) return;
         // Inside a sprite the bytes end with the DefineSprite tag (its reader bounds them): a
         // sprite whose tags lack their End stops there, without the message of a cut file.
-        if (spriteNesting > 0 && position == bufferLength) return;
+        if (budget.inSpriteDefinition() && position == bufferLength) return;
         int32_t code = readTagHeader();
         uint32_t end = tagEnd;
         if (code < 0 || !tagFits) {
@@ -213,10 +214,6 @@ void ScriptParser::parseTags() {
         }
         position = end;
     }
-}
-
-bool ScriptParser::decodeBudgetLeft(int64_t bytes) const {
-    return bytes >= 0 && decodedBytes <= limits::kMaxMovieDecodedBytes - bytes;
 }
 
 Rect ScriptParser::readRect() {

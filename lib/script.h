@@ -14,6 +14,7 @@
 #include "character.h"
 #include "jpegtables.h"
 #include "matrix.h"
+#include "moviebudget.h"
 
 class Program;
 struct ActionRecord;
@@ -54,7 +55,10 @@ class Dictionary {
 // the bits held and the end they may read to (a reader bounds it to its tag where it must).
 class ScriptParser : public Dictionary, public ByteReader {
   public:
+    // Reads under the movie's budget, which must outlive the parser. Without one the parser keeps
+    // a budget of its own with the default limits (a movie read alone, by a tool or a test).
     ScriptParser();
+    explicit ScriptParser(MovieBudget &budget);
     ~ScriptParser();
 
     // 1 when the header was accepted and the tag loop ran (the parser then owns the malloc'd
@@ -158,10 +162,10 @@ class ScriptParser : public Dictionary, public ByteReader {
     int32_t lineBits = 0;
     int32_t glyphBits = 0;
     int32_t advanceBits = 0;
-    int32_t spriteNesting = 0;  // DefineSprite readers active (bounded by the nesting limit)
-    // Bytes of bitmap pixels and sound samples decoded so far, against the movie's limit.
-    int64_t decodedBytes = 0;
-    bool decodeBudgetLeft(int64_t bytes = 0) const;
+    // The movie's limits and what the reader spent of them: decoded bytes, sprite definitions
+    // inside sprites, glyph outline reads. Its timelines play under the same budget.
+    std::unique_ptr<MovieBudget> ownBudget;  // null when the budget is the movie handle's
+    MovieBudget &budget;
     bool tagFits = false;  // the current tag's body lies inside the bytes present
     // Tables of the last JPEGTables tag, this movie's own; null before one was read or after a
     // failed one.

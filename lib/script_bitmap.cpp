@@ -26,12 +26,13 @@ Bitmap *defineBitmap(ScriptParser &p, uint32_t id) {
 // Once the movie has decoded as many pixels and samples as it may, later bitmaps stay defined
 // but without pixels (they draw nothing).
 bool mayDecode(const ScriptParser &p) {
-    return p.decodeBudgetLeft();
+    return p.budget.decodeLeft();
 }
 
 // Decoded images hold one palette index a pixel (a deferred decode will).
 void chargeDecoded(ScriptParser &p, const Bitmap *bitmap) {
-    if (bitmap->hasPixels()) p.decodedBytes += int64_t{bitmap->getWidth()} * bitmap->getHeight();
+    if (bitmap->hasPixels())
+        p.budget.spendDecoded(int64_t{bitmap->getWidth()} * bitmap->getHeight());
 }
 
 // A JPEG decode may wait for the bitmap's first use while no other does; the one that waited

@@ -1,7 +1,6 @@
 // The readers of DefineButton, DefineButton2, DefineButtonCxform, DefineButtonSound and
 // DefineSprite.
 #include "button.h"
-#include "movielimits.h"
 #include "program.h"
 #include "script.h"
 #include "sound.h"
@@ -147,11 +146,11 @@ void ScriptParser::readDefineSprite() {
     const uint32_t spriteEnd = tagEnd;
     const int32_t id = static_cast<int32_t>(readU16());
     const int32_t frames = static_cast<int32_t>(readU16());
-    if (frames == 0 || spriteNesting >= limits::kMaxSpriteNesting) return;
+    if (frames == 0 || !budget.enterSpriteDefinition()) return;
     // The declared count is kept even when the sprite's tags hold fewer ShowFrames (trailing
     // empty frames need none): the timeline is that long. Its frames take storage only where
     // they hold something, so a few bytes declaring many frames cost little.
-    auto owned = std::make_unique<Sprite>(id, frames);
+    auto owned = std::make_unique<Sprite>(id, frames, budget);
     Sprite *sprite = owned.get();
     addCharacter(std::move(owned));
 
@@ -160,9 +159,8 @@ void ScriptParser::readDefineSprite() {
     {
         // The sprite's tags end with the DefineSprite tag, End or not.
         TagBound bound(*this);
-        ++spriteNesting;
         parseTags();
-        --spriteNesting;
+        budget.leaveSpriteDefinition();
     }
     sprite->getProgram()->rewind();
     program = saved;

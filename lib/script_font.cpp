@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "font.h"
-#include "movielimits.h"
 #include "script.h"
 #include "shape.h"
 #include "text.h"
@@ -75,8 +74,7 @@ std::vector<int32_t> readCodeTable(ScriptParser &parser, int32_t count, bool wid
 // outlines do not overlap never reach; outlines past it stay empty.
 std::vector<std::shared_ptr<Shape>> readGlyphOutlines(ScriptParser &parser, uint32_t tableStart,
                                                       const std::vector<uint32_t> &offsets) {
-    int64_t budget =
-        limits::kGlyphReadUnitsPerTagByte * (static_cast<int64_t>(parser.tagLength) + 1);
+    int64_t budget = parser.budget.glyphReadUnits(parser.tagLength);
     std::shared_ptr<Shape> empty;
     auto emptyOutline = [&empty] {
         if (!empty) {

@@ -21,10 +21,10 @@ void ScriptParser::readDefineSound() {
     uint32_t count = readU32();
     // A sound beyond what the movie may still decode stays empty, as one beyond its own limit.
     int64_t bytes = int64_t{s->getChannels()} * count * s->getSampleSize();
-    if (!decodeBudgetLeft(bytes)) count = UINT32_MAX;
+    if (!budget.decodeLeft(bytes)) count = UINT32_MAX;
     uint8_t *samples = s->setSampleCount(count > INT32_MAX ? -1 : static_cast<int32_t>(count));
     if (!samples) return;
-    decodedBytes += s->getBufferBytes();
+    budget.spendDecoded(s->getBufferBytes());
     // The data ends with the tag (or with the bytes present, if that comes first).
     uint32_t dataEnd = tagEnd < bufferLength ? tagEnd : bufferLength;
     uint32_t dataStart = position < dataEnd ? position : dataEnd;

@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "nesting.h"
+#include "moviebudget.h"
 #include "rasterizer.h"
 
 namespace {
@@ -280,11 +280,12 @@ void Shape::render(GraphicSurface *device, Matrix *matrix, Cxform *cxform, Targe
                    uint8_t slot) {
     if (!device || device->getWidth() <= 0 || device->getHeight() <= 0) return;
     if (hit ? !device->getHitMap().hasMap() : !device->getCanvas().pixels) return;
-    if (!FrameBudget::take()) return;
+    MovieBudget &budget = device->getBudget();
+    if (!budget.takeDraw()) return;
     if (!pathsBuilt) buildPaths();
     const int32_t width = device->getWidth(), height = device->getHeight();
     const int64_t canvasPixels = int64_t{width} * height;
-    if (!FrameBudget::workLeft(canvasPixels)) return;
+    if (!budget.workLeft(canvasPixels)) return;
     const Matrix identity;
     const Matrix m = device->getViewMatrix() * (matrix ? *matrix : identity);
     if (!(m == lastMatrix)) {
@@ -332,7 +333,7 @@ void Shape::render(GraphicSurface *device, Matrix *matrix, Cxform *cxform, Targe
             continue;
         }
         // Past the budget the rest of the shape, like the rest of the tick, is left out.
-        if (!FrameBudget::workLeft(canvasPixels)) break;
+        if (!budget.workLeft(canvasPixels)) break;
         work = 0;
         const int32_t firstTable = paths[begin].firstTable;
         const int32_t lastTable = paths[end - 1].lastTable;
@@ -386,7 +387,7 @@ void Shape::render(GraphicSurface *device, Matrix *matrix, Cxform *cxform, Targe
             }
             forTables(firstTable, lastTable, release);
         }
-        FrameBudget::spend(work);
+        budget.spendWork(work);
         begin = end;
     }
 }

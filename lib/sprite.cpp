@@ -1,16 +1,16 @@
 #include "sprite.h"
 
 #include "displaylist.h"
-#include "nesting.h"
+#include "moviebudget.h"
 
-Sprite::Sprite(int32_t id, int32_t frameCount)
-    : Character(CharSprite, id), program(std::make_unique<Program>(frameCount)) {}
+Sprite::Sprite(int32_t id, int32_t frameCount, MovieBudget &budget)
+    : Character(CharSprite, id), program(std::make_unique<Program>(frameCount, budget)) {}
 
 Sprite::~Sprite() = default;
 
 int32_t Sprite::execute(GraphicSurface *device, Matrix *matrix, Cxform *) {
     if (busy) return 0;
-    RenderNesting nesting;
+    MovieBudget::Nesting nesting(program->getBudget());
     if (!nesting.ok()) return 0;
     busy = true;
     int32_t result = program->tickNested(device, nullptr, matrix);
@@ -20,10 +20,11 @@ int32_t Sprite::execute(GraphicSurface *device, Matrix *matrix, Cxform *) {
 
 ActionRecord *Sprite::handleEvent(GraphicSurface *device, MovieEvent *event) {
     if (busy) return nullptr;
-    RenderNesting nesting;
+    MovieBudget::Nesting nesting(program->getBudget());
     if (!nesting.ok()) return nullptr;
     busy = true;
-    ActionRecord *actions = program->getDisplayList()->deliverEvent(device, event);
+    ActionRecord *actions =
+        program->getDisplayList()->deliverEvent(device, event, program->getBudget());
     // The sprite's own status is not used: a jump here only sets the sprite's next frame.
     if (actions) program->runActions(actions, nullptr);
     busy = false;

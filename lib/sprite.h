@@ -11,7 +11,8 @@
 
 class Sprite : public Character {
   public:
-    Sprite(int32_t id, int32_t frameCount);
+    // The timeline plays under the movie's budget.
+    Sprite(int32_t id, int32_t frameCount, MovieBudget &budget);
     ~Sprite() override;
 
     Program *getProgram() const { return program.get(); }

@@ -2,6 +2,7 @@
 
 #include "font.h"
 #include "graphic.h"
+#include "moviebudget.h"
 #include "shape.h"
 
 Text::Text(int32_t id) : Character(CharText, id) {}
@@ -41,6 +42,7 @@ int32_t Text::drawText(GraphicSurface *device, Matrix *matrix, Cxform *cxform,
     int32_t penX = 0;
     int32_t penY = 0;
     int64_t work = 0;  // outline records drawn so far
+    const int64_t maxWork = device->getBudget().textDrawRecords();
     for (const std::unique_ptr<TextRecord> &record : records) {
         if (record->flags & TextStyleRecord) {
             if (record->flags & TextHasXOffset) penX = record->xOffset;
@@ -58,7 +60,7 @@ int32_t Text::drawText(GraphicSurface *device, Matrix *matrix, Cxform *cxform,
             if (shape) {
                 // Past the budget the rest of the text is left out.
                 work += 1 + static_cast<int64_t>(shape->getRecords().size());
-                if (work > limits::kMaxTextDrawRecords) return 0;
+                if (work > maxWork) return 0;
                 Matrix place;
                 place.a = scale;
                 place.d = scale;

@@ -7,12 +7,12 @@
 #   reader      the movie reader, its byte reader, its tag readers and the tag codes (script,
 #               script_*, bytereader, tagcode)
 #   timeline    the timeline and the characters (program, action, character, displaylist, button,
-#               sprite, font, text, bitmap, jpegtables, sound, adpcm, mp3decoder, shape, nesting)
+#               sprite, font, text, bitmap, jpegtables, sound, adpcm, mp3decoder, shape)
 #   drawing     the graphic surface, its canvas, hit map and window binding, the rasterizer, the
 #               fills and the geometry they draw with (graphic, canvas, hitmap, windowbinding,
 #               rasterizer, fills, fillstyle, matrix)
 #   platform    the platform interface headers the engine draws and waits through (platform/)
-#   base        what every layer may use (movielimits)
+#   base        what every layer may use (movielimits, moviebudget)
 # The engine reaches the platform only through its interface headers: the back-end headers
 # (memscreen, sdlscreen, virtualscreen, region) are for hosts and tests.
 #
@@ -31,10 +31,10 @@ declare -A layerOf=(
     [program]=timeline [action]=timeline [character]=timeline [displaylist]=timeline
     [button]=timeline [sprite]=timeline [font]=timeline [text]=timeline [bitmap]=timeline
     [jpegtables]=timeline [sound]=timeline [adpcm]=timeline [mp3decoder]=timeline
-    [shape]=timeline [nesting]=timeline
+    [shape]=timeline
     [graphic]=drawing [rasterizer]=drawing [fills]=drawing [fillstyle]=drawing [matrix]=drawing
     [canvas]=drawing [hitmap]=drawing [windowbinding]=drawing
-    [movielimits]=base
+    [movielimits]=base [moviebudget]=base
 )
 backends=" memscreen.h sdlscreen.h virtualscreen.h region.h "
 

@@ -39,7 +39,7 @@ struct Parsed {
 
 // Parses the movie with the decode budget already used up to `left` bytes short of the limit.
 void parseWithBudgetLeft(Parsed &p, const Bytes &file, int64_t left) {
-    p.parser.decodedBytes = limits::kMaxMovieDecodedBytes - left;
+    p.parser.budget.spendDecoded(limits::kMaxMovieDecodedBytes - left);
     unsigned char *buffer = mallocCopy(file);
     p.ok = p.parser.parseMovie(buffer, static_cast<uint32_t>(file.size())) == 1;
     if (!p.ok) std::free(buffer);

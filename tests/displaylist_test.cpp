@@ -7,6 +7,7 @@
 
 #include "core_fixture.h"
 #include "graphic.h"
+#include "moviebudget.h"
 
 using namespace swftest;
 
@@ -135,7 +136,8 @@ TEST(DisplayList, EventsStopAtTheFirstCharacterThatAnswers) {
     list.placeObject(&shape, 1, nullptr, nullptr);
     MovieEvent e;
     e.kind = EventButtonDown;
-    EXPECT_EQ(list.deliverEvent(nullptr, &e), &reply);
+    MovieBudget budget;
+    EXPECT_EQ(list.deliverEvent(nullptr, &e, budget), &reply);
     EXPECT_EQ(shape.eventCount, 0);
     EXPECT_EQ(first.eventCount, 1);
     EXPECT_EQ(second.eventCount, 1);
@@ -143,7 +145,7 @@ TEST(DisplayList, EventsStopAtTheFirstCharacterThatAnswers) {
 
     DisplayList shapesOnly;
     shapesOnly.placeObject(&shape, 1, nullptr, nullptr);
-    EXPECT_EQ(shapesOnly.deliverEvent(nullptr, &e), nullptr);
+    EXPECT_EQ(shapesOnly.deliverEvent(nullptr, &e, budget), nullptr);
     EXPECT_EQ(shape.eventCount, 0);
 }
 

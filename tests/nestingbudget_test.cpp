@@ -10,8 +10,8 @@
 #include "button.h"
 #include "graphic.h"
 #include "memscreen.h"
+#include "moviebudget.h"
 #include "movielimits.h"
-#include "nesting.h"
 #include "probecharacter.h"
 #include "program.h"
 #include "script.h"
@@ -183,11 +183,11 @@ TEST_F(RenderBudgetFanOut, ButtonsShowingTheirInnerButtonTwiceAreHeldToABudget) 
         leaf.hitDraws = 0;
         Matrix identity;
         {
-            FrameBudget budget;
+            MovieBudget::Frame frame(device->getBudget());
             buttons.back()->execute(device.get(), &identity, nullptr);
         }
         {
-            FrameBudget budget;
+            MovieBudget::Frame frame(device->getBudget());
             buttons.back()->drawHitArea(device.get(), &identity, 1);
         }
     };

@@ -39,20 +39,20 @@ TEST(PreparedBudget, StylesPastTheBudgetStayUnpreparedAndReleaseGivesBytesBack) 
         device.prepareFillStyle(&ramp, identity, nullptr);
         EXPECT_NE(image.bitmapImage, nullptr);
         EXPECT_NE(ramp.gradient.ramp, nullptr);
-        EXPECT_GT(device.preparedBytes, 0);
+        EXPECT_GT(device.getBudget().getPreparedBytes(), 0);
         device.releaseFillStyle(&image);
         device.releaseFillStyle(&ramp);
-        EXPECT_EQ(device.preparedBytes, 0);
+        EXPECT_EQ(device.getBudget().getPreparedBytes(), 0);
 
         // With the budget used up, neither is prepared; releasing them changes nothing.
-        device.preparedBytes = limits::kMaxPreparedFillBytes;
+        device.getBudget().holdPrepared(limits::kMaxPreparedFillBytes);
         device.prepareFillStyle(&image, identity, nullptr);
         device.prepareFillStyle(&ramp, identity, nullptr);
         EXPECT_EQ(image.bitmapImage, nullptr);
         EXPECT_EQ(ramp.gradient.ramp, nullptr);
         device.releaseFillStyle(&image);
         device.releaseFillStyle(&ramp);
-        EXPECT_EQ(device.preparedBytes, limits::kMaxPreparedFillBytes);
+        EXPECT_EQ(device.getBudget().getPreparedBytes(), limits::kMaxPreparedFillBytes);
     }
     MemScreenDestroyWindow(window);
 }

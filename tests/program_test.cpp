@@ -10,6 +10,7 @@
 #include "core_fixture.h"
 #include "displaylist.h"
 #include "graphic.h"
+#include "moviebudget.h"
 #include "movielimits.h"
 #include "sound.h"
 #include "swfwriter.h"
@@ -68,7 +69,8 @@ struct UrlLog {
 // ---- Filling ----
 
 TEST(ProgramFill, ControlsGoToTheFrameBeingFilled) {
-    Program p(3);
+    MovieBudget budget;
+    Program p(3, budget);
     auto control = [](int32_t depth) {
         auto c = std::make_unique<Control>();
         c->depth = depth;
@@ -101,7 +103,8 @@ TEST(ProgramFill, ControlsGoToTheFrameBeingFilled) {
 }
 
 TEST(ProgramFill, FindLabel) {
-    Program p(4);
+    MovieBudget budget;
+    Program p(4, budget);
     p.setFrame(1);
     p.setFrameLabel("Intro");
     p.setFrame(2);
@@ -251,7 +254,8 @@ TEST(ProgramTick, BackgroundReachesTheDevice) {
 
 TEST(ProgramTick, NestedTimelines) {
     // Two frames loop for ever; one frame stops after it was drawn once.
-    Program two(2), one(1);
+    MovieBudget budget;
+    Program two(2, budget), one(1, budget);
     GraphicSurface device(nullptr);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(two.tickNested(&device, nullptr, nullptr), 1);
     EXPECT_EQ(two.getCurrentFrame(), 0);
@@ -445,7 +449,8 @@ TEST(ProgramActions, StatusAndCounters) {
     };
     for (Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Program p(5);
+        MovieBudget budget;
+        Program p(5, budget);
         p.setFrame(4);
         p.setFrameLabel("end");
         p.setFrame(c.current);
@@ -470,7 +475,8 @@ TEST(ProgramActions, GetUrlCallsTheHandlerWhenOneIsSet) {
     r->url = "http://a/";
     r->target = "_top";
     list.append(std::move(r));
-    Program p(1);
+    MovieBudget budget;
+    Program p(1, budget);
     EXPECT_EQ(p.runActions(list.head(), nullptr), 0u);  // no handler: nothing
     UrlLog log;
     p.setUrlHandler(&UrlLog::handler, &log);
@@ -490,7 +496,8 @@ TEST(ProgramActions, SoundActionsReachTheMixer) {
     auto stopAll = std::make_unique<ActionRecord>();
     stopAll->code = ActionStopSounds;
     list.append(std::move(stopAll));
-    Program p(1);
+    MovieBudget budget;
+    Program p(1, budget);
     SoundOutput mixer("sound.txt");
     p.runActions(list.head(), &mixer);
     p.runActions(list.head(), nullptr);
@@ -501,7 +508,8 @@ TEST(ProgramActions, SoundActionsReachTheMixer) {
 // ---- Commands ----
 
 TEST(ProgramCommands, PausePlayStep) {
-    Program p(3);
+    MovieBudget budget;
+    Program p(3, budget);
     p.advance();  // frame 0, next 1
     p.pause();
     EXPECT_EQ(p.getNextFrame(), 0);

@@ -15,6 +15,7 @@
 #include "golden.h"
 #include "graphic.h"
 #include "memscreen.h"
+#include "moviebudget.h"
 #include "movielimits.h"
 #include "probecharacter.h"
 #include "program.h"
@@ -269,7 +270,8 @@ TEST_F(SpritePlayback, LongChainsOfSpritesAreCut) {
 
 // Reset rewinds the counters only: the timeline keeps playing or stays stopped.
 TEST(Sprite, ResetRewindsItsTimeline) {
-    Sprite sprite(2, 3);
+    MovieBudget budget;
+    Sprite sprite(2, 3, budget);
     Program *own = sprite.getProgram();
     own->advance();
     own->advance();

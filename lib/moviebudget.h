@@ -1,0 +1,155 @@
+// MovieLimits: the limits one movie is read and played under, defaulted from movielimits.h.
+// MovieBudget: those limits with the counters that are held to them. One budget belongs to one
+// movie: the reader spends it while the movie loads (decoded bytes, sprite definitions inside
+// sprites, glyph outline reads), the timeline and the drawing code while it plays (draws, work,
+// frame controls, nesting, jumps, prepared fills).
+#ifndef SWF_MOVIEBUDGET_H
+#define SWF_MOVIEBUDGET_H
+
+#include <cstdint>
+
+#include "movielimits.h"
+
+// Each field is explained with its default in movielimits.h. A budget keeps every field between
+// 0 and its default (see MovieBudget::clamp): a host may lower a limit, not raise it.
+struct MovieLimits {
+    // Read when the movie loads.
+    int64_t decodedBytes = limits::kMaxMovieDecodedBytes;
+    int32_t spriteNesting = limits::kMaxSpriteNesting;
+    int32_t glyphReadUnitsPerTagByte = static_cast<int32_t>(limits::kGlyphReadUnitsPerTagByte);
+    // Read while it plays; these may change between ticks.
+    int64_t preparedFillBytes = limits::kMaxPreparedFillBytes;
+    int64_t drawsPerFrame = limits::kMaxDrawsPerFrame;
+    int64_t drawWorkCanvasesPerFrame = limits::kMaxDrawWorkCanvasesPerFrame;
+    int64_t minDrawWork = limits::kMinDrawWork;
+    int64_t controlsPerFrame = limits::kMaxControlsPerFrame;
+    int64_t textDrawRecords = limits::kMaxTextDrawRecords;
+    int32_t renderNesting = limits::kMaxRenderNesting;
+    int32_t jumpChain = limits::kMaxJumpChain;
+
+    bool operator==(const MovieLimits &) const = default;
+};
+
+class MovieBudget {
+  public:
+    explicit MovieBudget(const MovieLimits &limits = MovieLimits{}) : limits(clamp(limits)) {}
+    MovieBudget(const MovieBudget &) = delete;
+    MovieBudget &operator=(const MovieBudget &) = delete;
+
+    // Each field brought into 0..its default.
+    static MovieLimits clamp(const MovieLimits &wanted);
+    const MovieLimits &getLimits() const { return limits; }
+    // Takes the play-time fields of wanted (clamped); the loading fields stay as the movie was
+    // read with.
+    void setPlayLimits(const MovieLimits &wanted);
+
+    // --- Loading ---
+    // Whether bytes more of decoded bitmap pixels and sound samples fit the movie's limit.
+    bool decodeLeft(int64_t bytes = 0) const {
+        return bytes >= 0 && decodedBytes <= limits.decodedBytes - bytes;
+    }
+    void spendDecoded(int64_t bytes) {
+        if (bytes > 0) decodedBytes += bytes;
+    }
+    int64_t getDecodedBytes() const { return decodedBytes; }
+    // A sprite definition read inside the ones being read: false at the limit, and then nothing
+    // was entered.
+    bool enterSpriteDefinition();
+    void leaveSpriteDefinition() { --spriteDefinitions; }
+    bool inSpriteDefinition() const { return spriteDefinitions > 0; }
+    // The read units all glyph outlines of a font tag of that many bytes may take together.
+    int64_t glyphReadUnits(int64_t tagBytes) const {
+        return int64_t{limits.glyphReadUnitsPerTagByte} * (tagBytes + 1);
+    }
+
+    // --- Prepared fills ---
+    // Gradient ramps and scaled bitmap images held prepared, against the limit.
+    bool prepareFits(int64_t bytes) const {
+        return preparedBytes + bytes <= limits.preparedFillBytes;
+    }
+    bool prepareLeft() const { return preparedBytes < limits.preparedFillBytes; }
+    void holdPrepared(int64_t bytes) { preparedBytes += bytes; }
+    void releasePrepared(int64_t bytes) { preparedBytes -= bytes; }
+    int64_t getPreparedBytes() const { return preparedBytes; }
+
+    // --- One tick or one event ---
+    // The counts below run while a Frame of this budget lives; the outermost one starts them
+    // afresh. Outside of one (a test drawing a shape directly) every draw, work and control is
+    // allowed.
+    class Frame {
+      public:
+        explicit Frame(MovieBudget &budget);
+        ~Frame() { --budget.frames; }
+        Frame(const Frame &) = delete;
+        Frame &operator=(const Frame &) = delete;
+
+      private:
+        MovieBudget &budget;
+    };
+
+    // One character reached: false when the tick or event has used up its draws, and the caller
+    // then skips that character.
+    bool takeDraw() {
+        if (frames == 0) return true;
+        if (draws >= limits.drawsPerFrame) return false;
+        ++draws;
+        return true;
+    }
+    // Whether drawing work is left on a canvas of that many pixels; the draw that crosses the
+    // bound still finishes, so the bound is passed by at most one draw's work.
+    bool workLeft(int64_t canvasPixels) const {
+        return frames == 0 ||
+               work < limits.drawWorkCanvasesPerFrame * canvasPixels + limits.minDrawWork;
+    }
+    // Work a draw did: pixels it covered or made and rows its edges crossed.
+    void spendWork(int64_t units) {
+        if (frames > 0 && units > 0) work += units;
+    }
+    // Whether a sprite may still advance and apply its next frame. Controls and actions that are
+    // applied all the same (the main timeline's, and those of a frame already begun) count too.
+    bool controlsLeft() const { return frames == 0 || controls < limits.controlsPerFrame; }
+    void spendControls(int64_t n) {
+        if (frames > 0 && n > 0) controls += n;
+    }
+    // Outline records one text may draw in one draw or hit-area pass.
+    int64_t textDrawRecords() const { return limits.textDrawRecords; }
+
+    // Characters drawn or asked for events inside other characters: held while a Nesting of this
+    // budget lives, whether or not a Frame does. ok() is false at the limit, and the caller then
+    // does nothing.
+    class Nesting {
+      public:
+        explicit Nesting(MovieBudget &budget)
+            : budget(budget), entered(budget.renderDepth < budget.limits.renderNesting) {
+            if (entered) ++budget.renderDepth;
+        }
+        ~Nesting() {
+            if (entered) --budget.renderDepth;
+        }
+        Nesting(const Nesting &) = delete;
+        Nesting &operator=(const Nesting &) = delete;
+        bool ok() const { return entered; }
+
+      private:
+        MovieBudget &budget;
+        bool entered;
+    };
+
+    // A jump taken while paused that runs its target's actions at once: false at the limit.
+    bool enterJump();
+    void leaveJump() { --jumps; }
+
+  private:
+    MovieLimits limits;
+    int64_t decodedBytes = 0;
+    int32_t spriteDefinitions = 0;
+    int64_t preparedBytes = 0;
+    int32_t frames = 0;  // Frames alive
+    int64_t draws = 0;
+    int64_t work = 0;
+    int64_t controls = 0;
+    int32_t renderDepth = 0;
+    int32_t jumps = 0;
+};
+
+#endif
