@@ -56,19 +56,22 @@ void fillWords(uint8_t *out, size_t count, Word pixel) {
 }
 
 // Packed rows are one run; padded rows are filled one by one, leaving the padding alone.
+// The canvas's fields are copied first: the stores may alias them.
 template <class Word>
 void fillRows(const Canvas &canvas, uint32_t value) {
-    if (!canvas.pixels || canvas.width <= 0 || canvas.height <= 0) return;
+    uint8_t *const out = canvas.pixels.get();
+    const int32_t height = canvas.height;
+    const size_t rowBytes = static_cast<size_t>(canvas.rowBytes);
+    if (!out || canvas.width <= 0 || height <= 0) return;
     const Word pixel = static_cast<Word>(value);
-    uint8_t *out = canvas.pixels.get();
-    size_t rowPixels = static_cast<size_t>(canvas.width);
-    if (static_cast<size_t>(canvas.rowBytes) == rowPixels * sizeof(Word)) {
-        fillWords(out, rowPixels * canvas.height, pixel);
+    const size_t rowPixels = static_cast<size_t>(canvas.width);
+    if (rowBytes == rowPixels * sizeof(Word)) {
+        fillWords(out, rowPixels * height, pixel);
         return;
     }
     fillWords(out, rowPixels, pixel);
-    for (int32_t y = 1; y < canvas.height; ++y)
-        std::memcpy(canvas.row(y), out, rowPixels * sizeof(Word));
+    for (int32_t y = 1; y < height; ++y)
+        std::memcpy(out + static_cast<size_t>(y) * rowBytes, out, rowPixels * sizeof(Word));
 }
 
 template <class Word>

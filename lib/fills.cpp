@@ -322,7 +322,8 @@ void radialSpan(const Canvas &canvas, const FillStyle &style, int32_t y, int32_t
 template <typename Word>
 void paletteRow(uint8_t *dst, const uint8_t *src, const int32_t *sourceColumn, int64_t columns,
                 const uint32_t *devicePixel) {
-    auto *d = reinterpret_cast<Word *>(dst);
+    // The row written is apart from the tables read.
+    auto *__restrict d = reinterpret_cast<Word *>(dst);
     for (int64_t x = 0; x < columns; ++x)
         d[x] = static_cast<Word>(devicePixel[src[sourceColumn[x]]]);
 }
