@@ -1,10 +1,12 @@
 // Parsing, loading and unloading, each figure beside its baseline in the same run:
 //  - parse of the 20 largest uncompressed corpus files (FlashCreate of every one) against memcpy
 //    of the same bytes, with the parse rate in MB/s, overall and for each kind of file;
-//  - FlashCreate of a photo movie (one 3400 x 1036 JPEG of about 230 KB) per KB of file;
+//  - FlashCreate of a photo movie (one 3400 x 1036 JPEG of about 230 KB) per KB of file, and its
+//    first frame (FlashCreate, the window attached and the first tick, which draws the photo);
 //  - FlashDestroy of the corpus's largest font movie per KB of file;
 //  - peak heap while loading, per byte of file (the file buffer itself not counted), through a
-//    counting allocator that sees every malloc of the process, the JPEG and zlib libraries' too;
+//    counting allocator that sees every malloc of the process, the JPEG and zlib libraries' too:
+//    the worst file and the mean, overall and for each kind of file;
 //  - one frame of the font movie, against memset of its frame buffer.
 // The corpus figures are skipped when the corpus is absent (SWF_CORPUS names its folder).
 #include <benchmark/benchmark.h>
@@ -173,30 +175,77 @@ const File *fontMovie() {
 
 // A photo movie: one DefineBitsJPEG2 of a 3400 x 1036 picture with fine detail, placed as a
 // bitmap-filled rectangle, so that the JPEG stream is about 230 KB.
-const Bytes &photoMovie() {
-    static Bytes movie = [] {
-        swftest::JpegPicture picture;
-        picture.width = 3400;
-        picture.height = 1036;
-        picture.samples.resize(static_cast<size_t>(picture.width) * picture.height * 3);
-        std::mt19937 rng(15);
-        for (int y = 0; y < picture.height; y++) {
-            for (int x = 0; x < picture.width; x++) {
-                uint8_t *p = &picture.samples[(static_cast<size_t>(y) * picture.width + x) * 3];
-                const int noise = static_cast<int>(rng() % 20);
-                p[0] = static_cast<uint8_t>((x * 255 / picture.width + noise) & 0xFF);
-                p[1] = static_cast<uint8_t>((y * 255 / picture.height + noise) & 0xFF);
-                p[2] = static_cast<uint8_t>(((x ^ y) & 0x7F) + noise);
+const Bytes &photoJpeg(bool progressive = false) {
+    static Bytes jpegs[2];
+    Bytes &jpeg = jpegs[progressive];
+    if (jpeg.empty())
+        jpeg = [progressive] {
+            swftest::JpegPicture picture;
+            picture.width = 3400;
+            picture.height = 1036;
+            picture.samples.resize(static_cast<size_t>(picture.width) * picture.height * 3);
+            std::mt19937 rng(15);
+            for (int y = 0; y < picture.height; y++) {
+                for (int x = 0; x < picture.width; x++) {
+                    uint8_t *p = &picture.samples[(static_cast<size_t>(y) * picture.width + x) * 3];
+                    const int noise = static_cast<int>(rng() % 20);
+                    p[0] = static_cast<uint8_t>((x * 255 / picture.width + noise) & 0xFF);
+                    p[1] = static_cast<uint8_t>((y * 255 / picture.height + noise) & 0xFF);
+                    p[2] = static_cast<uint8_t>(((x ^ y) & 0x7F) + noise);
+                }
             }
-        }
-        Bytes jpeg = swftest::encodeJpeg(picture, 35);
-        swftest::Writer body;
-        body.u16(1).bytes(jpeg);
-        swftest::MovieHeader header;
-        header.xmax = 3400 * 20;
-        header.ymax = 1036 * 20;
-        return swftest::movie(header,
-                              {swftest::tag(21, body), swftest::showFrame(), swftest::end()});
+            return swftest::encodeJpeg(picture, 35, progressive);
+        }();
+    return jpeg;
+}
+
+swftest::MovieHeader photoHeader() {
+    swftest::MovieHeader header;
+    header.xmax = 3400 * 20;
+    header.ymax = 1036 * 20;
+    return header;
+}
+
+Bytes photoTag(bool progressive = false) {
+    swftest::Writer body;
+    body.u16(1).bytes(photoJpeg(progressive));
+    return swftest::tag(21, body);
+}
+
+const Bytes &photoMovie() {
+    static Bytes movie =
+        swftest::movie(photoHeader(), {photoTag(), swftest::showFrame(), swftest::end()});
+    return movie;
+}
+
+// The same photo encoded progressively: its decoder holds every coefficient of the image until
+// the last scan, whatever the size it decodes to.
+const Bytes &photoProgressiveMovie() {
+    static Bytes movie =
+        swftest::movie(photoHeader(), {photoTag(true), swftest::showFrame(), swftest::end()});
+    return movie;
+}
+
+// The photo movie with the photo drawn in its first frame: a rectangle of the whole stage filled
+// with the bitmap (clipped, one pixel a bitmap pixel), placed at depth 1.
+const Bytes &photoFrameMovie() {
+    static Bytes movie = [] {
+        const int32_t w = 3400 * 20, h = 1036 * 20;
+        swftest::Writer shape;
+        shape.u16(2).rect(0, w, 0, h);
+        shape.u8(1).u8(0x41).u16(1).matrix(20, 0, 0, 20);  // one clipped bitmap fill
+        shape.u8(0);                                       // no line styles
+        shape.bits(1, 4).bits(0, 4);                       // fill bits 1, line bits 0
+        // Style change: fill style 0 = 1, move to (0, 0); then four edges of 18-bit deltas.
+        shape.bits(0, 1).bits(0, 1).bits(0, 1).bits(0, 1).bits(1, 1).bits(1, 1);
+        shape.bits(1, 5).sbits(0, 1).sbits(0, 1).bits(1, 1);
+        const int32_t edges[4][2] = {{w, 0}, {0, h}, {-w, 0}, {0, -h}};
+        for (const auto &e : edges)
+            shape.bits(1, 1).bits(1, 1).bits(18 - 2, 4).bits(1, 1).sbits(e[0], 18).sbits(e[1], 18);
+        shape.bits(0, 6);
+        return swftest::movie(photoHeader(),
+                              {photoTag(), swftest::tag(2, shape), swftest::placeObject2(1, 2),
+                               swftest::showFrame(), swftest::end()});
     }();
     return movie;
 }
@@ -302,6 +351,39 @@ void BM_CreatePhotoMovie(benchmark::State &state) {
     state.counters["KB"] = movie.size() / 1024.0;
 }
 
+// Load and first frame of the photo movie on a 850 x 259 32-bit screen (a quarter of the stage
+// each way): FlashCreate, the window attached, the first tick, which draws the photo.
+void BM_PhotoMovieFirstFrame(benchmark::State &state) {
+    const Bytes &movie = photoFrameMovie();
+    MemScreenReset();
+    MemScreenConfigure(32, FOURCC_RGB4);
+    HWND window = MemScreenCreateWindow(850, 259);
+    double total = 0, created = 0;
+    for (auto _ : state) {
+        unsigned char *copy = swftest::mallocCopy(movie);
+        auto t0 = Clock::now();
+        FlashHandle h = FlashCreate(copy, static_cast<uint32_t>(movie.size()));
+        auto t1 = Clock::now();
+        uint32_t wake = 0;
+        if (!h || !FlashAttachWindow(h, window)) {
+            state.SkipWithError("movie does not load");
+            if (h) FlashDestroy(h);
+            break;
+        }
+        FlashRun(h, RUN_ADVANCE, nullptr, &wake);
+        auto t2 = Clock::now();
+        FlashDestroy(h);
+        created += seconds(t0, t1);
+        total += seconds(t0, t2);
+        state.SetIterationTime(seconds(t0, t2));
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ms"] = total / n * 1e3;
+    state.counters["create_ms"] = created / n * 1e3;
+    MemScreenDestroyWindow(window);
+    MemScreenReset();
+}
+
 void BM_DestroyFontMovie(benchmark::State &state) {
     const File *font = fontMovie();
     if (!font) {
@@ -341,21 +423,34 @@ double peakPerByte(const Bytes &bytes) {
 
 void BM_PeakLoadMemory(benchmark::State &state) {
     const auto &files = largestFiles(20);
-    double worst = 0, photo = 0, sum = 0;
+    double worst = 0, photo = 0, progressive = 0, sum = 0;
+    double kindWorst[FileKinds] = {}, kindSum[FileKinds] = {};
+    int kindFiles[FileKinds] = {};
     std::string worstName;
     Quiet quiet;
     for (auto _ : state) {
         worst = 0, sum = 0;
+        for (int k = 0; k < FileKinds; k++) kindWorst[k] = kindSum[k] = 0, kindFiles[k] = 0;
         for (const File &f : files) {
             double r = peakPerByte(f.bytes);
             sum += r;
             if (r > worst) worst = r, worstName = f.name;
+            kindWorst[f.kind] = std::max(kindWorst[f.kind], r);
+            kindSum[f.kind] += r;
+            kindFiles[f.kind]++;
         }
         photo = peakPerByte(photoMovie());
+        progressive = peakPerByte(photoProgressiveMovie());
     }
     state.counters["worst_x_file"] = worst;
     state.counters["mean_x_file"] = files.empty() ? 0 : sum / files.size();
+    for (int k = 0; k < FileKinds; k++) {
+        if (!kindFiles[k]) continue;
+        state.counters[std::string(kKindNames[k]) + "_worst_x_file"] = kindWorst[k];
+        state.counters[std::string(kKindNames[k]) + "_mean_x_file"] = kindSum[k] / kindFiles[k];
+    }
     state.counters["photo_x_file"] = photo;
+    state.counters["progressive_photo_x_file"] = progressive;
     if (const File *font = fontMovie()) state.counters["font_x_file"] = peakPerByte(font->bytes);
     state.SetLabel(worstName);
 }
@@ -410,6 +505,7 @@ void BM_FontMovieFrame(benchmark::State &state) {
 
 BENCHMARK(BM_ParseLargestCorpusFiles)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CreatePhotoMovie)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhotoMovieFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DestroyFontMovie)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PeakLoadMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FontMovieFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);

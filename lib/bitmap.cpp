@@ -50,6 +50,22 @@ struct JpegProgress {
 
 }  // namespace
 
+namespace {
+
+// The library writes at most its first warning and the fatal error of a decode; a tables stream
+// read by the same decompressor may add one of each.
+constexpr int kHeldMessages = 4;
+
+// Where a probe of the stream (see jpegProbe) stopped.
+enum JpegStage : uint8_t {
+    StageStart,      // headers and jpeg_start_decompress
+    StageScanlines,  // reading the scanlines
+    StageFinish,     // jpeg_finish_decompress: the rest of the stream to its end
+    StageDone,
+};
+
+}  // namespace
+
 struct JpegJob {
     jpeg_decompress_struct cinfo;
     JpegErrorManager error;
@@ -61,17 +77,40 @@ struct JpegJob {
     int32_t colorCount;
     uint8_t colors[256][3];
     size_t tablesConsumed;  // bytes of the tables stream the library read
+
+    // A probe's record: its stage, the messages it holds back, and the whole-image buffers
+    // the library asks for, with the memory manager's own entries that it stands in front of.
+    JpegStage stage;
+    bool twoPass;    // the full decode quantizes in two passes
+    bool decideNow;  // the probe cannot tell the full decode's outcome: decode at once
+    int heldCount;
+    bool heldOverflow;
+    char held[kHeldMessages][JMSG_LENGTH_MAX];
+    int64_t wholeImageBytes;
+    jvirt_sarray_ptr (*requestSarray)(j_common_ptr, int, boolean, JDIMENSION, JDIMENSION,
+                                      JDIMENSION);
+    jvirt_barray_ptr (*requestBarray)(j_common_ptr, int, boolean, JDIMENSION, JDIMENSION,
+                                      JDIMENSION);
+    void (*realize)(j_common_ptr);
 };
 
 // Nothing in a job may need a destructor: a longjmp leaves the steps that use it.
 static_assert(std::is_trivially_destructible_v<JpegJob>);
 
-void JpegJobDeleter::operator()(JpegJob *job) const {
-    if (job->created) jpeg_destroy_decompress(&job->cinfo);
-    delete job;
-}
-
 namespace {
+
+struct JpegJobDeleter {
+    void operator()(JpegJob *job) const {
+        if (job->created) jpeg_destroy_decompress(&job->cinfo);
+        delete job;
+    }
+};
+using JpegJobPtr = std::unique_ptr<JpegJob, JpegJobDeleter>;
+
+// Whole-image buffers of a full decode within this much of the work limit: the library counts
+// its other allocations (row buffers, the quantizer's histogram: a few megabytes at the largest
+// sizes) against the limit too, so only the decode itself can tell whether it fits.
+constexpr int64_t kJpegWorkMargin = limits::kMaxJpegWorkBytes / 32;
 
 // Huffman-coded data spends at least a bit on each 8 x 8 block of its largest component in its
 // first scan, so real data carries at most 512 pixels a byte. A frame header that claims far more
@@ -148,44 +187,67 @@ void setSource(JpegJob *job, const unsigned char *data, size_t length) {
 
 void silentOutput(j_common_ptr) {}
 
-// Whether the started job quantizes in two passes: its first pass, already run by
-// jpeg_start_decompress, read and decoded the whole image; the second only maps pixels.
-bool twoPassQuantized(const JpegJob *job) {
-    return job->cinfo.quantize_colors && job->cinfo.enable_2pass_quant &&
-           job->cinfo.out_color_components == 3;
+JpegJob *jobOf(j_common_ptr cinfo) {
+    return static_cast<JpegJob *>(cinfo->client_data);
 }
 
-// Reads the rest of the stream to its end, as jpeg_finish_decompress would after the scanlines,
-// so that what it has to say is said now. 0, or -1 after a fatal error (the decompressor is
-// then destroyed).
-int jpegDrain(JpegJob *job) {
-    if (setjmp(job->error.returnPoint)) {
-        jpeg_destroy_decompress(&job->cinfo);
-        job->created = false;
-        return -1;
+// Keeps a message for later, as the library's own output would write it.
+void holdOutput(j_common_ptr cinfo) {
+    JpegJob *job = jobOf(cinfo);
+    if (job->heldCount == kHeldMessages) {
+        job->heldOverflow = true;
+        return;
     }
-    for (;;) {
-        const int r = jpeg_consume_input(&job->cinfo);
-        if (r == JPEG_REACHED_EOI || r == JPEG_SUSPENDED) return 0;
-    }
+    (*cinfo->err->format_message)(cinfo, job->held[job->heldCount++]);
 }
 
-// Creates the decompressor on job and reads the tables stream (when given) and the image's
-// header, then starts decompression with colour quantization. -1 after a fatal error, with the
-// decompressor destroyed.
-int jpegStart(JpegJob *job, const unsigned char *tables, size_t tablesLength,
-              const unsigned char *data, size_t length, bool silent = false) {
-    job->created = false;
+void writeHeld(const JpegJob *job) {
+    for (int i = 0; i < job->heldCount; ++i) std::fprintf(stderr, "%s\n", job->held[i]);
+}
+
+jvirt_sarray_ptr countSarray(j_common_ptr cinfo, int pool, boolean preZero, JDIMENSION samples,
+                             JDIMENSION rows, JDIMENSION access) {
+    JpegJob *job = jobOf(cinfo);
+    job->wholeImageBytes += int64_t{samples} * rows * static_cast<int64_t>(sizeof(JSAMPLE));
+    return job->requestSarray(cinfo, pool, preZero, samples, rows, access);
+}
+
+jvirt_barray_ptr countBarray(j_common_ptr cinfo, int pool, boolean preZero, JDIMENSION blocks,
+                             JDIMENSION rows, JDIMENSION access) {
+    JpegJob *job = jobOf(cinfo);
+    job->wholeImageBytes += int64_t{blocks} * rows * static_cast<int64_t>(sizeof(JBLOCK));
+    return job->requestBarray(cinfo, pool, preZero, blocks, rows, access);
+}
+
+// Before the probe's buffers are made: the full decode asks for the same coefficient buffers
+// (their size does not depend on the scale) and, quantizing in two passes, for a buffer of the
+// whole image at full size, three samples a pixel, in strips of the largest vertical sampling
+// factor. When that comes near the limit, the probe gives way to the decode itself.
+void checkRealize(j_common_ptr cinfo) {
+    JpegJob *job = jobOf(cinfo);
+    auto *d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    int64_t need = job->wholeImageBytes;
+    if (job->twoPass) {
+        const int64_t strip = std::max(d->max_v_samp_factor, 1);
+        const int64_t rows = (int64_t{d->image_height} + strip - 1) / strip * strip;
+        need += int64_t{d->image_width} * 3 * rows;
+    }
+    if (need > limits::kMaxJpegWorkBytes - kJpegWorkMargin) {
+        job->decideNow = true;
+        ERREXIT(cinfo, JERR_NO_BACKING_STORE);
+    }
+    job->realize(cinfo);
+}
+
+// Creates the decompressor on job with the source, the limits and the error exit; output is
+// the message writer (the library's own when null).
+void jpegCreate(JpegJob *job, void (*output)(j_common_ptr)) {
     job->cinfo.err = jpeg_std_error(&job->error.pub);
     job->error.pub.error_exit = errorExit;
-    if (silent) job->error.pub.output_message = silentOutput;
-    if (setjmp(job->error.returnPoint)) {
-        if (job->created) jpeg_destroy_decompress(&job->cinfo);
-        job->created = false;
-        return -1;
-    }
+    if (output) job->error.pub.output_message = output;
     jpeg_create_decompress(&job->cinfo);
     job->created = true;
+    job->cinfo.client_data = job;
     job->cinfo.mem->max_memory_to_use = limits::kMaxJpegWorkBytes;
     job->progress.pub.progress_monitor = progressCheck;
     job->cinfo.progress = &job->progress.pub;
@@ -196,7 +258,13 @@ int jpegStart(JpegJob *job, const unsigned char *tables, size_t tablesLength,
     job->source.pub.resync_to_restart = jpeg_resync_to_restart;
     job->source.pub.term_source = sourceTerm;
     job->cinfo.src = &job->source.pub;
+}
 
+// Reads the tables stream (when given) and the image's header, and checks the declared size.
+// Runs under the caller's return point. False when there was only a tables stream to read (the
+// decompressor is then destroyed).
+bool jpegReadHeaders(JpegJob *job, const unsigned char *tables, size_t tablesLength,
+                     const unsigned char *data, size_t length) {
     if (tables) {
         setSource(job, tables, tablesLength);
         int r = jpeg_read_header(&job->cinfo, FALSE);
@@ -206,7 +274,7 @@ int jpegStart(JpegJob *job, const unsigned char *tables, size_t tablesLength,
         if (!data) {
             jpeg_destroy_decompress(&job->cinfo);
             job->created = false;
-            return 0;
+            return false;
         }
     }
     setSource(job, data, length);
@@ -223,11 +291,89 @@ int jpegStart(JpegJob *job, const unsigned char *tables, size_t tablesLength,
     // The data cannot hold that many pixels: it ends long before the image would.
     if (w * h > (static_cast<int64_t>(length) + 1) * kMaxJpegPixelsPerByte)
         ERREXIT(&job->cinfo, JERR_INPUT_EOF);
+    return true;
+}
 
+// Creates the decompressor on job and reads the tables stream (when given) and the image's
+// header, then starts decompression with colour quantization. -1 after a fatal error, with the
+// decompressor destroyed.
+int jpegStart(JpegJob *job, const unsigned char *tables, size_t tablesLength,
+              const unsigned char *data, size_t length, bool silent = false) {
+    job->created = false;
+    if (setjmp(job->error.returnPoint)) {
+        if (job->created) jpeg_destroy_decompress(&job->cinfo);
+        job->created = false;
+        return -1;
+    }
+    jpegCreate(job, silent ? silentOutput : nullptr);
+    if (!jpegReadHeaders(job, tables, tablesLength, data, length)) return 0;
     job->cinfo.quantize_colors = TRUE;
     jpeg_start_decompress(&job->cinfo);
     job->width = static_cast<int32_t>(job->cinfo.output_width);
     job->height = static_cast<int32_t>(job->cinfo.output_height);
+    return 0;
+}
+
+// Reads the stream as the full decode would, at an eighth of its size in each direction and
+// without quantizing colours: the markers and the entropy-coded data are read the same way
+// and in the same order, so the library finds the same faults at the same places and says the
+// same things, but decodes only one sample of each block and keeps no full-size buffer.
+// Messages are held back in the job. The stage at which it stopped tells where the full decode
+// would stop: 0 when the whole stream was read, else -1.
+int jpegProbe(JpegJob *job, const unsigned char *tables, size_t tablesLength,
+              const unsigned char *data, size_t length) {
+    job->created = false;
+    job->stage = StageStart;
+    job->twoPass = false;
+    job->decideNow = false;
+    job->heldCount = 0;
+    job->heldOverflow = false;
+    job->wholeImageBytes = 0;
+    if (setjmp(job->error.returnPoint)) {
+        if (job->created) jpeg_destroy_decompress(&job->cinfo);
+        job->created = false;
+        return -1;
+    }
+    jpegCreate(job, holdOutput);
+    jpegReadHeaders(job, tables, tablesLength, data, length);
+    j_decompress_ptr cinfo = &job->cinfo;
+    // What the full decode will do: quantize one component in one pass, three in two passes.
+    // Other colour spaces go the full way now.
+    cinfo->quantize_colors = TRUE;
+    jpeg_calc_output_dimensions(cinfo);
+    job->width = static_cast<int32_t>(cinfo->output_width);
+    job->height = static_cast<int32_t>(cinfo->output_height);
+    if (cinfo->out_color_components != 1 && cinfo->out_color_components != 3) {
+        job->decideNow = true;
+        ERREXIT(cinfo, JERR_NOTIMPL);
+    }
+    job->twoPass = cinfo->out_color_components == 3 && cinfo->two_pass_quantize;
+
+    cinfo->quantize_colors = FALSE;
+    cinfo->scale_num = 1;
+    cinfo->scale_denom = 8;
+    cinfo->do_fancy_upsampling = FALSE;
+    job->requestSarray = cinfo->mem->request_virt_sarray;
+    job->requestBarray = cinfo->mem->request_virt_barray;
+    job->realize = cinfo->mem->realize_virt_arrays;
+    cinfo->mem->request_virt_sarray = countSarray;
+    cinfo->mem->request_virt_barray = countBarray;
+    cinfo->mem->realize_virt_arrays = checkRealize;
+    jpeg_start_decompress(cinfo);
+
+    job->stage = StageScanlines;
+    const JDIMENSION rowSize =
+        cinfo->output_width * static_cast<JDIMENSION>(cinfo->output_components);
+    JSAMPARRAY rows = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo),
+                                                  JPOOL_IMAGE, std::max<JDIMENSION>(rowSize, 1), 8);
+    while (cinfo->output_scanline < cinfo->output_height)
+        if (jpeg_read_scanlines(cinfo, rows, 8) == 0) break;
+
+    job->stage = StageFinish;
+    jpeg_finish_decompress(cinfo);
+    jpeg_destroy_decompress(cinfo);
+    job->created = false;
+    job->stage = StageDone;
     return 0;
 }
 
@@ -293,35 +439,39 @@ int32_t Bitmap::decodeJpegStreams(const unsigned char *tables, uint32_t tablesLe
                                   const unsigned char *data, uint32_t length, bool mayDefer) {
     finishDecode();
     if (!data) data = kNoBytes, length = 0;
-    std::unique_ptr<JpegJob, JpegJobDeleter> job(new JpegJob);
-    if (jpegStart(job.get(), tables, tablesLength, data, length) < 0) return -1;
-    width = job->width;
-    height = job->height;
-    if (mayDefer && twoPassQuantized(job.get())) {
-        if (jpegDrain(job.get()) == 0) {
-            pending = std::move(job);
-            return 0;
-        }
-        // The end of the stream is damaged: the decode done at once fails there too, after
-        // mapping every pixel. Its messages are written; it runs again without them, for the
-        // same pixels.
-        std::unique_ptr<JpegJob, JpegJobDeleter> again(new JpegJob);
-        if (jpegStart(again.get(), tables, tablesLength, data, length, true) < 0) return -1;
-        job = std::move(again);
-    }
-    return finishJpeg(job.get());
+    if (!mayDefer) return decodeJpegNow(tables, tablesLength, data, length, false, width, height);
+
+    JpegJobPtr probe(new JpegJob());
+    const int result = jpegProbe(probe.get(), tables, tablesLength, data, length);
+    if (probe->decideNow || probe->heldOverflow)
+        return decodeJpegNow(tables, tablesLength, data, length, false, width, height);
+    writeHeld(probe.get());
+    // The decode done at once sets the size once decompression has started (for two-pass
+    // quantization, after its first pass over all of the data) and makes the pixels then; a
+    // fault after that leaves the pixels it made without a palette. Such a decode is left for
+    // later as well: run again silently, it stops at the same fault.
+    const JpegStage started = probe->twoPass ? StageFinish : StageScanlines;
+    if (probe->stage < started) return result;
+    width = probe->width;
+    height = probe->height;
+    deferred = DeferredDecode{};
+    deferred.kind = DeferredDecode::Jpeg;
+    deferred.tables = tables;
+    deferred.tablesLength = tablesLength;
+    deferred.data = data;
+    deferred.length = length;
+    return result;
 }
 
-void Bitmap::finishDecode() const {
-    if (!pending) return;
-    std::unique_ptr<JpegJob, JpegJobDeleter> job = std::move(pending);
-    // Its data was read to the end before it was deferred, so the mapping cannot fail on it.
-    finishJpeg(job.get());
-}
-
-int32_t Bitmap::finishJpeg(JpegJob *job) const {
-    pixels = std::make_unique<uint8_t[]>(static_cast<size_t>(width) * height);
-    if (jpegFinish(job, pixels.get()) < 0) return -1;
+int32_t Bitmap::decodeJpegNow(const unsigned char *tables, uint32_t tablesLength,
+                              const unsigned char *data, uint32_t length, bool silent, int32_t &w,
+                              int32_t &h) const {
+    JpegJobPtr job(new JpegJob);
+    if (jpegStart(job.get(), tables, tablesLength, data, length, silent) < 0) return -1;
+    w = job->width;
+    h = job->height;
+    pixels = std::make_unique<uint8_t[]>(static_cast<size_t>(w) * h);
+    if (jpegFinish(job.get(), pixels.get()) < 0) return -1;
     colorCount = job->colorCount;
     colormap = std::make_unique<Color[]>(std::max(colorCount, 1));
     for (int32_t i = 0; i < colorCount; ++i) {
@@ -330,6 +480,18 @@ int32_t Bitmap::finishJpeg(JpegJob *job) const {
         colormap[i].blue = job->colors[i][2];
     }
     return 0;
+}
+
+void Bitmap::finishDecode() const {
+    if (deferred.kind == DeferredDecode::None) return;
+    const DeferredDecode d = deferred;
+    deferred = DeferredDecode{};
+    // Its messages were written when the data was read.
+    int32_t w, h;  // as set when the data was read
+    if (d.kind == DeferredDecode::Jpeg)
+        decodeJpegNow(d.tables, d.tablesLength, d.data, d.length, true, w, h);
+    else
+        inflatePixels(d.data, d.length, d.width, d.format, d.colorTableSize);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -368,38 +530,65 @@ int inflateToEnd(z_stream &zs, uint8_t *out, size_t size) {
     return r == Z_OK ? Z_BUF_ERROR : r;
 }
 
+// As inflateToEnd into a buffer of size bytes, through a window whose bytes are thrown away:
+// each call is given at most a window of the room left, and the room runs out at the same byte,
+// so the stream ends, fails or overflows as it does into the whole buffer.
+int inflateThrough(z_stream &zs, size_t size, uint8_t *window, size_t windowSize) {
+    size_t left = size;
+    for (;;) {
+        const size_t room = std::min(left, windowSize);
+        zs.next_out = window;
+        zs.avail_out = static_cast<uInt>(room);
+        int r = inflate(&zs, Z_SYNC_FLUSH);
+        left -= room - zs.avail_out;
+        if (r != Z_OK) return r;
+        if (left == 0) break;
+    }
+    uint8_t spare;
+    zs.next_out = &spare;
+    zs.avail_out = 0;
+    int r = inflate(&zs, Z_SYNC_FLUSH);
+    return r == Z_OK ? Z_BUF_ERROR : r;
+}
+
+constexpr size_t kInflateWindow = 16 * 1024;
+
+// Bytes of one source row: palette rows and 15-bit rows are padded to four bytes.
+size_t sourceRowBytes(int32_t declaredWidth, int32_t format) {
+    const size_t w = static_cast<size_t>(declaredWidth);
+    if (format == 3) return (w + 3) & ~size_t{3};
+    if (format == 4) return (w * 2 + 3) & ~size_t{3};
+    return w * 4;
+}
+
+// Inflates the colour table of a palette image into table (3 * n bytes). Z_OK, Z_STREAM_END
+// (the data ends with it) or the error code.
+int inflateColorTable(z_stream &zs, uint8_t *table, int32_t n) {
+    return inflateInto(zs, table, static_cast<size_t>(3 * n));
+}
+
 }  // namespace
 
 int32_t Bitmap::decodeLossless(const unsigned char *data, uint32_t length, int32_t w, int32_t h,
-                               int32_t format, int32_t colorTableSize) {
+                               int32_t format, int32_t colorTableSize, bool mayDefer) {
+    finishDecode();
     width = w;
     height = h;
     if (format != 3 && format != 4 && format != 5) return 1;
     if (w < 0 || h < 0 || w > limits::kMaxBitmapSide || h > limits::kMaxBitmapSide) return 1;
     const int32_t n = std::clamp(colorTableSize, 0, 255) + 1;
-
-    // Bytes of one source row: palette rows and 15-bit rows are padded to four bytes.
-    size_t rowBytes;
-    if (format == 3) {
-        width = (w + 3) & ~3;
-        bytesPerPixel = 1;
-        rowBytes = static_cast<size_t>(width);
-    } else if (format == 4) {
-        bytesPerPixel = 2;
-        rowBytes = (static_cast<size_t>(w) * 2 + 3) & ~size_t{3};
-    } else {
-        bytesPerPixel = 4;
-        rowBytes = static_cast<size_t>(w) * 4;
-    }
+    if (format == 3) width = (w + 3) & ~3;
+    bytesPerPixel = format == 3 ? 1 : format == 4 ? 2 : 4;
     const int64_t pixelCount = static_cast<int64_t>(width) * height;
     if (pixelCount > limits::kMaxBitmapPixels) return 1;
-    const size_t dataBytes = rowBytes * static_cast<size_t>(h);
+    const size_t dataBytes = sourceRowBytes(w, format) * static_cast<size_t>(h);
     const int64_t needed = static_cast<int64_t>(dataBytes) + (format == 3 ? 3 * n : 0);
     if (needed > (static_cast<int64_t>(length) + 1) * limits::kMaxInflateRatio) return 1;
+    if (!data) data = kNoBytes, length = 0;
 
     z_stream zs{};
-    zs.next_in = const_cast<Bytef *>(data ? data : kNoBytes);
-    zs.avail_in = data ? length : 0;
+    zs.next_in = const_cast<Bytef *>(data);
+    zs.avail_in = length;
     if (inflateInit(&zs) != Z_OK) {
         std::printf("Zlib data error : %s\n", zlibMessage(zs, Z_MEM_ERROR));
         return 1;
@@ -407,7 +596,7 @@ int32_t Bitmap::decodeLossless(const unsigned char *data, uint32_t length, int32
     bool ended = false;
     if (format == 3) {
         uint8_t table[3 * 256] = {};
-        int r = inflateInto(zs, table, static_cast<size_t>(3 * n));
+        int r = inflateColorTable(zs, table, n);
         if (r != Z_OK && r != Z_STREAM_END) {
             std::printf("Zlib cmap error : %s\n", zlibMessage(zs, r));
             inflateEnd(&zs);
@@ -421,6 +610,52 @@ int32_t Bitmap::decodeLossless(const unsigned char *data, uint32_t length, int32
             colormap[i].green = table[3 * i + 1];
             colormap[i].blue = table[3 * i + 2];
         }
+    }
+    if (!mayDefer) {
+        inflateEnd(&zs);
+        return inflatePixels(data, length, w, format, colorTableSize);
+    }
+    // Read the pixel data through to its end now, for the result and the messages.
+    if (!ended) {
+        auto window = std::make_unique<uint8_t[]>(std::min(dataBytes, kInflateWindow) + 1);
+        int r = inflateThrough(zs, dataBytes, window.get(), std::min(dataBytes, kInflateWindow));
+        if (r != Z_STREAM_END) {
+            std::printf("Zlib data error : %s\n", zlibMessage(zs, r));
+            inflateEnd(&zs);
+            return 1;
+        }
+    }
+    inflateEnd(&zs);
+    deferred = DeferredDecode{};
+    deferred.kind = DeferredDecode::Lossless;
+    deferred.data = data;
+    deferred.length = length;
+    deferred.width = w;
+    deferred.format = format;
+    deferred.colorTableSize = colorTableSize;
+    return 0;
+}
+
+int32_t Bitmap::inflatePixels(const unsigned char *data, uint32_t length, int32_t w, int32_t format,
+                              int32_t colorTableSize) const {
+    const int32_t h = height;
+    const int32_t n = std::clamp(colorTableSize, 0, 255) + 1;
+    const size_t rowBytes = sourceRowBytes(w, format);
+    const int64_t pixelCount = static_cast<int64_t>(width) * height;
+    const size_t dataBytes = rowBytes * static_cast<size_t>(h);
+
+    z_stream zs{};
+    zs.next_in = const_cast<Bytef *>(data);
+    zs.avail_in = length;
+    if (inflateInit(&zs) != Z_OK) {
+        std::printf("Zlib data error : %s\n", zlibMessage(zs, Z_MEM_ERROR));
+        return 1;
+    }
+    bool ended = false;
+    if (format == 3) {
+        // The colour table was taken when the data was first read; only its end matters here.
+        uint8_t table[3 * 256];
+        ended = inflateColorTable(zs, table, n) == Z_STREAM_END;
     }
     // Data that ends early leaves the rest of the image zero.
     std::vector<uint8_t> raw(dataBytes);
@@ -440,7 +675,6 @@ int32_t Bitmap::decodeLossless(const unsigned char *data, uint32_t length, int32
         if (pixelCount > 0) std::memcpy(pixels.get(), raw.data(), static_cast<size_t>(pixelCount));
         return 0;
     }
-
     // True colour: reduce to a palette of the first 256 distinct colours in pixel order. A
     // colour that finds no room gets entry 0.
     colorCount = 0;

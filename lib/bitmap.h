@@ -11,11 +11,6 @@
 #include "jpegtables.h"
 #include "matrix.h"
 
-struct JpegJob;
-struct JpegJobDeleter {
-    void operator()(JpegJob *job) const;  // bitmap.cpp
-};
-
 class Bitmap : public Character, public BitmapSource {
   public:
     explicit Bitmap(int32_t id);
@@ -32,22 +27,28 @@ class Bitmap : public Character, public BitmapSource {
     // the last JPEGTables was damaged) the data is decoded on its own, which fails unless it
     // carries its own tables. 0 or -1.
     //
-    // With mayDefer, a colour image is read whole (every byte of its data, so every message the
-    // library has about the data is written now, in order) and its colours are chosen, but the
-    // mapping of its pixels to them, most of the decode's time, waits until the pixels are first
-    // asked for. The pixels, palette and result are those of the decode done at once.
+    // With mayDefer, the stream is read through now at an eighth of its size and without
+    // choosing colours: every byte of its data is read as the full decode reads it, so the
+    // result, the size and every message the library has about the data come now, in order. The
+    // full decode waits until the pixels are first asked for and then runs silently; its pixels
+    // and palette are those of the decode done at once. The data (and the tables) are borrowed
+    // until then: they must outlive the bitmap or its first use.
     int32_t decodeJpegWithTables(const JpegTables *tables, const unsigned char *data,
                                  uint32_t length, bool mayDefer = false);
     // DefineBitsJPEG2/3: a stream with its own tables, optionally preceded by a tables-only
     // stream. 0 or -1.
     int32_t decodeJpeg(const unsigned char *data, uint32_t length, bool mayDefer = false);
     // Whether a deferred decode still waits, and finishing it now.
-    bool decodePending() const { return pending != nullptr; }
+    bool decodePending() const { return deferred.kind != DeferredDecode::None; }
     void finishDecode() const;
     // DefineBitsLossless; colorTableSize is one less than the palette size (format 3 only).
     // 0, or 1 after a zlib error, a size beyond the limits or a format other than 3, 4 and 5.
+    // With mayDefer, the data is inflated now through a small window only, for the result and
+    // the messages; the pixels are inflated again and made on their first use. The data is
+    // borrowed until then.
     int32_t decodeLossless(const unsigned char *data, uint32_t length, int32_t width,
-                           int32_t height, int32_t format, int32_t colorTableSize);
+                           int32_t height, int32_t format, int32_t colorTableSize,
+                           bool mayDefer = false);
 
     // The pixels and colour map as a bitmap fill reads them; finishes a deferred decode first.
     PaletteImage getPaletteImage() const override;
@@ -69,13 +70,33 @@ class Bitmap : public Character, public BitmapSource {
         return colorCount;
     }
     // Pixels decoded or on their way (a deferred decode), without finishing it.
-    bool hasPixels() const { return pixels || pending; }
+    bool hasPixels() const { return pixels || decodePending(); }
 
   private:
+    // A decode that waits for the pixels' first use: what it reads, borrowed.
+    struct DeferredDecode {
+        enum Kind : uint8_t { None, Jpeg, Lossless };
+        Kind kind = None;
+        const unsigned char *tables = nullptr;  // JPEG: the tables stream read first, or null
+        uint32_t tablesLength = 0;
+        const unsigned char *data = nullptr;
+        uint32_t length = 0;
+        int32_t width = 0;  // lossless: the declared width, format and table size
+        int32_t format = 0;
+        int32_t colorTableSize = 0;
+    };
+
     int32_t decodeJpegStreams(const unsigned char *tables, uint32_t tablesLength,
                               const unsigned char *data, uint32_t length, bool mayDefer);
-    // Takes the decoded pixels and palette of a started job; 0 or -1.
-    int32_t finishJpeg(JpegJob *job) const;
+    // The full decode: pixels and palette, or what a decode that fails half way leaves. 0 or -1.
+    // The size goes to w and h (the members, or their copies when a deferred decode finishes).
+    int32_t decodeJpegNow(const unsigned char *tables, uint32_t tablesLength,
+                          const unsigned char *data, uint32_t length, bool silent, int32_t &w,
+                          int32_t &h) const;
+    // The lossless pixels (and for true colour, the palette) from data whose header, size and
+    // colour table were taken by decodeLossless. 0, or 1 after a zlib error.
+    int32_t inflatePixels(const unsigned char *data, uint32_t length, int32_t declaredWidth,
+                          int32_t format, int32_t colorTableSize) const;
 
     int32_t width = 0;
     int32_t height = 0;
@@ -84,7 +105,7 @@ class Bitmap : public Character, public BitmapSource {
     mutable std::unique_ptr<uint8_t[]> pixels;  // width * height palette indices, top row first
     mutable std::unique_ptr<Color[]> colormap;  // colorCount entries
     mutable int32_t colorCount = 0;
-    mutable std::unique_ptr<JpegJob, JpegJobDeleter> pending;  // a deferred decode
+    mutable DeferredDecode deferred;
 };
 
 #endif

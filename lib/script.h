@@ -170,9 +170,10 @@ class ScriptParser : public Dictionary, public ByteReader {
     // Tables of the last JPEGTables tag, this movie's own; null before one was read or after a
     // failed one.
     std::unique_ptr<JpegTables, JpegTablesDeleter> jpegTables;
-    // The one bitmap whose JPEG decode waits for its first use (see Bitmap::decodeJpeg): the
-    // next JPEG finishes it first, so at most one decoder's work memory outlives its tag.
-    Bitmap *deferredJpeg = nullptr;
+    // The tables of earlier JPEGTables tags that DefineBits images read before a later one
+    // decode with when first drawn: they live as long as the movie's characters.
+    std::vector<std::unique_ptr<JpegTables, JpegTablesDeleter>> earlierJpegTables;
+    bool jpegTablesAwaited = false;  // a DefineBits waits with the current tables
     // The records of the shape being read, gathered here so that each shape's own records take
     // one allocation of their exact size; emptied and given back when the tag loop ends.
     std::vector<ShapeRecord> shapeRecords;

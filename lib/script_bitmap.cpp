@@ -35,17 +35,6 @@ void chargeDecoded(ScriptParser &p, const Bitmap *bitmap) {
         p.budget.spendDecoded(int64_t{bitmap->getWidth()} * bitmap->getHeight());
 }
 
-// A JPEG decode may wait for the bitmap's first use while no other does; the one that waited
-// is finished before the next JPEG is decoded.
-void beforeJpeg(ScriptParser &p) {
-    if (p.deferredJpeg) p.deferredJpeg->finishDecode();
-    p.deferredJpeg = nullptr;
-}
-
-void afterJpeg(ScriptParser &p, Bitmap *bitmap) {
-    if (bitmap->decodePending()) p.deferredJpeg = bitmap;
-}
-
 }  // namespace
 
 void ScriptParser::readDefineBits() {
@@ -54,16 +43,17 @@ void ScriptParser::readDefineBits() {
     uint32_t length;
     const unsigned char *data = tagData(*this, length);
     if (!mayDecode(*this)) return;
-    beforeJpeg(*this);
     if (bitmap->decodeJpegWithTables(jpegTables.get(), data, length, true) < 0)
         std::fputs("Unable to read JPEG data\n", stderr);
-    afterJpeg(*this, bitmap);
+    if (bitmap->decodePending() && jpegTables) jpegTablesAwaited = true;
     chargeDecoded(*this, bitmap);
 }
 
 void ScriptParser::readJPEGTables() {
     uint32_t length;
     const unsigned char *data = tagData(*this, length);
+    if (jpegTables && jpegTablesAwaited) earlierJpegTables.push_back(std::move(jpegTables));
+    jpegTablesAwaited = false;
     Bitmap::loadJpegTables(data, length, jpegTables);
 }
 
@@ -73,10 +63,8 @@ void ScriptParser::readDefineBitsJPEG2() {
     uint32_t length;
     const unsigned char *data = tagData(*this, length);
     if (!mayDecode(*this)) return;
-    beforeJpeg(*this);
     if (bitmap->decodeJpeg(data, length, true) < 0)
         std::fputs("Unable to read JPEG data\n", stderr);
-    afterJpeg(*this, bitmap);
     chargeDecoded(*this, bitmap);
 }
 
@@ -88,10 +76,8 @@ void ScriptParser::readDefineBitsJPEG3() {
     uint32_t length;
     const unsigned char *data = tagData(*this, length);
     if (!mayDecode(*this)) return;
-    beforeJpeg(*this);
     if (bitmap->decodeJpeg(data, length, true) < 0)
         std::fputs("Unable to read JPEG data\n", stderr);
-    afterJpeg(*this, bitmap);
     chargeDecoded(*this, bitmap);
 }
 
@@ -106,7 +92,7 @@ void ScriptParser::readDefineBitsLossless() {
     uint32_t length;
     const unsigned char *data = tagData(*this, length);
     if (!mayDecode(*this)) return;
-    if (bitmap->decodeLossless(data, length, width, height, format, tableSize) != 0)
+    if (bitmap->decodeLossless(data, length, width, height, format, tableSize, true) != 0)
         std::fputs("Unable to read ZLIB data\n", stderr);
     chargeDecoded(*this, bitmap);
 }

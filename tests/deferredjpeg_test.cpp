@@ -1,4 +1,5 @@
-// A JPEG decode that leaves the mapping of its pixels for their first use against the decode done
+// A JPEG decode that waits for the first use of its pixels (the data read through at load, the
+// full decode and the mapping to the palette done when first asked for) against the decode done
 // at once: the same result, the same messages when the data is read, nothing more when the pixels
 // are asked for, and the same pixels and palette; on random pictures, whole, cut short at random
 // points, with bytes after the image, without their end marker, with a scan that starts after the
