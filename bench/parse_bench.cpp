@@ -7,7 +7,9 @@
 //  - peak heap while loading, per byte of file (the file buffer itself not counted), through a
 //    counting allocator that sees every malloc of the process, the JPEG and zlib libraries' too:
 //    the worst file and the mean, overall and for each kind of file;
-//  - one frame of the font movie, against memset of its frame buffer.
+//  - the parse rate of the ten largest files of each kind, with their peak heap while loading;
+//  - one frame of the font movie, against memset of its frame buffer;
+//  - FlashCreate and the first tick of the font movie together.
 // The corpus figures are skipped when the corpus is absent (SWF_CORPUS names its folder).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -126,8 +128,8 @@ FileKind kindOf(const swftest::CorpusEntry &e) {
     return ShapeFile;
 }
 
-// The n largest uncompressed files of the corpus, largest first.
-const std::vector<File> &largestFiles(size_t n) {
+// Every uncompressed file of the corpus, largest first.
+const std::vector<File> &uncompressedFiles() {
     static std::vector<File> files = [] {
         std::vector<File> all;
         swftest::Corpus corpus;
@@ -145,9 +147,23 @@ const std::vector<File> &largestFiles(size_t n) {
         });
         return all;
     }();
+    return files;
+}
+
+// The n largest uncompressed files of the corpus, largest first.
+const std::vector<File> &largestFiles(size_t n) {
+    const std::vector<File> &files = uncompressedFiles();
     static std::vector<File> head;
     if (head.empty()) head.assign(files.begin(), files.begin() + std::min(n, files.size()));
     return head;
+}
+
+// The n largest uncompressed files of one kind, largest first.
+std::vector<const File *> largestOfKind(FileKind kind, size_t n) {
+    std::vector<const File *> of;
+    for (const File &f : uncompressedFiles())
+        if (f.kind == kind && of.size() < n) of.push_back(&f);
+    return of;
 }
 
 // The largest uncompressed file with a DefineFont2 and a DefineText.
@@ -421,6 +437,59 @@ double peakPerByte(const Bytes &bytes) {
     return static_cast<double>(peak - before) / static_cast<double>(bytes.size());
 }
 
+// The ten largest files of one kind: parse rate against memcpy of the same bytes, and the peak
+// heap while loading per byte of file (mean and worst over the files).
+void BM_ParseKind(benchmark::State &state) {
+    const FileKind kind = static_cast<FileKind>(state.range(0));
+    const std::vector<const File *> files = largestOfKind(kind, 10);
+    if (files.empty()) {
+        state.SkipWithError("no such files");
+        return;
+    }
+    size_t total = 0;
+    for (const File *f : files) total += f->bytes.size();
+    std::vector<unsigned char *> copies(files.size());
+    std::vector<FlashHandle> handles(files.size());
+    double parse = 0, copied = 0;
+    Quiet quiet;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        for (size_t i = 0; i < files.size(); i++) {
+            copies[i] = static_cast<unsigned char *>(std::malloc(files[i]->bytes.size()));
+            std::memcpy(copies[i], files[i]->bytes.data(), files[i]->bytes.size());
+        }
+        benchmark::ClobberMemory();
+        auto t1 = Clock::now();
+        for (size_t i = 0; i < files.size(); i++)
+            handles[i] = FlashCreate(copies[i], static_cast<uint32_t>(files[i]->bytes.size()));
+        benchmark::ClobberMemory();
+        auto t2 = Clock::now();
+        for (size_t i = 0; i < files.size(); i++) {
+            if (handles[i])
+                FlashDestroy(handles[i]);
+            else
+                std::free(copies[i]);
+        }
+        copied += seconds(t0, t1);
+        parse += seconds(t1, t2);
+        state.SetIterationTime(seconds(t1, t2));
+    }
+    double sum = 0, worst = 0;
+    std::string worstName;
+    for (const File *f : files) {
+        const double r = peakPerByte(f->bytes);
+        sum += r;
+        if (r > worst) worst = r, worstName = f->name;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["parse_MBps"] = parse > 0 ? total * n / parse / 1e6 : 0;
+    state.counters["vs_memcpy"] = copied > 0 ? parse / copied : 0;
+    state.counters["peak_mean_x_file"] = sum / static_cast<double>(files.size());
+    state.counters["peak_worst_x_file"] = worst;
+    state.counters["KB"] = total / 1024.0;
+    state.SetLabel(std::string(kKindNames[kind]) + ", worst " + worstName);
+}
+
 void BM_PeakLoadMemory(benchmark::State &state) {
     const auto &files = largestFiles(20);
     double worst = 0, photo = 0, progressive = 0, sum = 0;
@@ -501,6 +570,40 @@ void BM_FontMovieFrame(benchmark::State &state) {
     MemScreenReset();
 }
 
+// FlashCreate of the font movie and its first tick on a 550 x 400 32-bit screen, the first
+// drawing of every glyph it shows included, per KB of file.
+void BM_FontMovieCreateAndFirstFrame(benchmark::State &state) {
+    const File *font = fontMovie();
+    if (!font) {
+        state.SkipWithError("corpus absent");
+        return;
+    }
+    Quiet quiet;
+    MemScreenReset();
+    MemScreenConfigure(32, FOURCC_RGB4);
+    HWND window = MemScreenCreateWindow(550, 400);
+    double total = 0;
+    for (auto _ : state) {
+        unsigned char *copy = swftest::mallocCopy(font->bytes);
+        auto t0 = Clock::now();
+        FlashHandle h = FlashCreate(copy, static_cast<uint32_t>(font->bytes.size()));
+        uint32_t wake = 0;
+        if (h && FlashAttachWindow(h, window)) FlashRun(h, RUN_ADVANCE, nullptr, &wake);
+        auto t1 = Clock::now();
+        if (h)
+            FlashDestroy(h);
+        else
+            std::free(copy);
+        total += seconds(t0, t1);
+        state.SetIterationTime(seconds(t0, t1));
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ms"] = total / n * 1e3;
+    state.counters["us_per_KB"] = total / n * 1e6 / (font->bytes.size() / 1024.0);
+    state.SetLabel(font->name);
+    MemScreenReset();
+}
+
 }  // namespace
 
 BENCHMARK(BM_ParseLargestCorpusFiles)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -508,4 +611,9 @@ BENCHMARK(BM_CreatePhotoMovie)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhotoMovieFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DestroyFontMovie)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PeakLoadMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseKind)
+    ->DenseRange(0, FileKinds - 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FontMovieFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FontMovieCreateAndFirstFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -73,6 +73,15 @@ struct ByteReader {
         return static_cast<int32_t>(v);
     }
 
+    // A reader over the same bytes from the same place that cannot read past end, nor past this
+    // reader's own end: a read beyond it yields zeros and overruns only the bounded reader.
+    ByteReader bounded(uint32_t end) const {
+        ByteReader r = *this;
+        if (end < r.bufferLength) r.bufferLength = end;
+        r.overrun = false;
+        return r;
+    }
+
     // At least n bytes are left before bufferLength.
     bool haveBytes(uint32_t n) const {
         return position <= bufferLength && bufferLength - position >= n;

@@ -7,6 +7,9 @@ Font::Font(int32_t id) : Character(CharFont, id) {}
 Font::~Font() = default;
 
 void Font::setGlyphs(std::vector<std::shared_ptr<Shape>> shapes) {
+    store = nullptr;
+    outlines.clear();
+    outlineOf.clear();
     glyphs = std::move(shapes);
     glyphCount = static_cast<int32_t>(glyphs.size());
 }
@@ -18,9 +21,29 @@ void Font::setGlyphs(std::vector<std::unique_ptr<Shape>> shapes) {
     setGlyphs(std::move(shared));
 }
 
+void Font::setOutlines(ShapeStore *shapeStore, uint32_t end, std::vector<GlyphOutline> list,
+                       std::vector<uint32_t> glyphOutlines) {
+    glyphs.clear();
+    store = shapeStore;
+    outlineEnd = end;
+    outlines = std::move(list);
+    outlineOf = std::move(glyphOutlines);
+    glyphCount = static_cast<int32_t>(outlineOf.size());
+}
+
 Shape *Font::getGlyph(int32_t index) const {
     if (index < 0 || index >= glyphCount) return nullptr;
-    return glyphs[static_cast<size_t>(index)].get();
+    if (!store) return glyphs[static_cast<size_t>(index)].get();
+    GlyphOutline &outline = outlines[outlineOf[static_cast<size_t>(index)]];
+    if (!outline.shape) {
+        outline.shape = store->newGlyph();
+        if (!outline.shape) return nullptr;
+        if (outline.count > 0)
+            outline.shape->setRecordSource(store, {outline.start, outlineEnd, outline.count});
+        else
+            outline.shape->buildPaths();
+    }
+    return outline.shape;
 }
 
 int32_t Font::getCodeOf(int32_t index) const {

@@ -36,13 +36,34 @@ ScriptParser::ScriptParser(MovieBudget &movieBudget) : budget(movieBudget) {}
 // Strings of the file point into the buffer and controls point at characters, so the timeline
 // goes first, then the characters, and the buffer last.
 ScriptParser::~ScriptParser() {
-    if (!buffer) return;
+    if (!in.buffer) return;
     mainProgram.reset();
     program = nullptr;
     clearCharacters();
-    std::free(buffer);
-    buffer = nullptr;
+    store.reset();
+    std::free(in.buffer);
+    in.buffer = nullptr;
     fileLength = 0;
+}
+
+ShapeStore &ScriptParser::shapeStore() {
+    if (!store) store = std::make_unique<ShapeStore>(in.buffer, &ScriptParser::readRecordsAt);
+    return *store;
+}
+
+ScriptParser::TagReader::TagReader(ScriptParser &parser, uint32_t end, Overrun overrun)
+    : parser(parser), outer(parser.in), overrun(overrun) {
+    parser.in = outer.bounded(end);
+}
+
+ScriptParser::TagReader::~TagReader() {
+    ByteReader &inner = parser.in;
+    outer.position = inner.position;
+    outer.bitCount = inner.bitCount;
+    outer.bitBuffer = inner.bitBuffer;
+    if (overrun == FileOverrunStops && inner.bufferLength == outer.bufferLength)
+        outer.overrun = outer.overrun || inner.overrun;
+    parser.in = outer;
 }
 
 int32_t ScriptParser::parseMovie(unsigned char *data, uint32_t length) {
@@ -55,17 +76,17 @@ int32_t ScriptParser::parseMovie(unsigned char *data, uint32_t length) {
     version = data[3];
     fileLength = static_cast<uint32_t>(data[4]) | static_cast<uint32_t>(data[5]) << 8 |
                  static_cast<uint32_t>(data[6]) << 16 | static_cast<uint32_t>(data[7]) << 24;
-    bufferLength = length;
+    in.bufferLength = length;
     if (fileLength < 21) return 0;
 
-    buffer = data;
-    position = 8;
+    in.buffer = data;
+    in.position = 8;
     frameRect = readRect();
     frameRate = static_cast<int32_t>(readU16() >> 8);
     frameCount = static_cast<int32_t>(readU16());
     // A file cut inside its header leaves no bytes for the first tag header: the tag loop then
     // says the file is shorter than expected, as for any tag that does not fit.
-    overrun = false;
+    in.overrun = false;
     mainProgram = std::make_unique<Program>(frameCount, budget);
     program = mainProgram.get();
     parseTags();
@@ -78,20 +99,20 @@ void ScriptParser::parseTags() {
     int32_t frameCounter = 0;
     for (;;) {
         // A reader ran off the end of the bytes present: nothing after it can be read.
-        if (overrun) return;
+        if (in.isOverrun()) return;
         // Inside a sprite the bytes end with the DefineSprite tag (its reader bounds them): a
         // sprite whose tags lack their End stops there, without the message of a cut file.
-        if (budget.inSpriteDefinition() && position == bufferLength) return;
+        if (budget.inSpriteDefinition() && in.position == in.bufferLength) return;
         int32_t code = readTagHeader();
         uint32_t end = tagEnd;
         if (code < 0 || !tagFits) {
             std::printf("File is shorter than expected (%d/%d)!\n",
-                        static_cast<int32_t>(bufferLength), static_cast<int32_t>(tagEnd));
+                        static_cast<int32_t>(in.bufferLength), static_cast<int32_t>(tagEnd));
             return;
         }
         switch (code) {
             case TagEnd:
-                position = end;
+                in.position = end;
                 return;
             case TagShowFrame:
                 readShowFrame(frameCounter);
@@ -212,7 +233,7 @@ void ScriptParser::parseTags() {
             default:
                 break;
         }
-        position = end;
+        in.position = end;
     }
 }
 
@@ -270,13 +291,13 @@ Cxform ScriptParser::readCxform(bool withAlpha) {
 // A header that is cut short or a body that runs past the bytes present leaves tagFits false;
 // the end is computed in 64 bits and saturates, so a huge long-form length cannot wrap around.
 int32_t ScriptParser::readTagHeader() {
-    tagStart = position;
+    tagStart = in.position;
     tagFits = false;
     auto saturate = [](uint64_t v) {
         return v > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(v);
     };
-    if (!haveBytes(2)) {
-        tagEnd = saturate(uint64_t{position} + 2);
+    if (!in.haveBytes(2)) {
+        tagEnd = saturate(uint64_t{in.position} + 2);
         tagLength = 0;
         return -1;
     }
@@ -284,17 +305,17 @@ int32_t ScriptParser::readTagHeader() {
     uint32_t length = w & 0x3F;
     int32_t code = static_cast<int32_t>(w >> 6);
     if (length == 0x3F) {
-        if (!haveBytes(4)) {
-            tagEnd = saturate(uint64_t{position} + 4);
+        if (!in.haveBytes(4)) {
+            tagEnd = saturate(uint64_t{in.position} + 4);
             tagLength = 0;
             return -1;
         }
         length = readU32();
     }
-    uint64_t end = uint64_t{position} + length;
+    uint64_t end = uint64_t{in.position} + length;
     tagEnd = saturate(end);
     tagLength = length > INT32_MAX ? INT32_MAX : static_cast<int32_t>(length);
-    tagFits = end <= bufferLength;
+    tagFits = end <= in.bufferLength;
     return code;
 }
 

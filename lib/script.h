@@ -15,6 +15,7 @@
 #include "jpegtables.h"
 #include "matrix.h"
 #include "moviebudget.h"
+#include "shapestore.h"
 
 class Program;
 struct ActionRecord;
@@ -51,24 +52,62 @@ class Dictionary {
     std::unordered_map<int32_t, Character *> latest;
 };
 
-// The parser reads through its byte reader, whose cursor the tag readers share: the position,
-// the bits held and the end they may read to (a reader bounds it to its tag where it must).
-class ScriptParser : public Dictionary, public ByteReader {
+// What a shape record turned out to be when read or skipped.
+enum ShapeRecordKind { EndOfShape, PlainRecord, WithNewStyles };
+
+// Records counted without reading them (ScriptParser::countShapeRecords).
+struct ShapeRecordCount {
+    uint32_t records = 0;    // before the end record, or before where the count stopped
+    bool newStyles = false;  // stopped at a record with new styles: read the shape instead
+};
+
+// The parser reads through its byte reader `in`, whose cursor the tag readers share: the position,
+// the bits held and the end they may read to. A tag reader that must not read past its tag reads
+// through a reader bounded to it (TagReader) while it runs.
+class ScriptParser : public Dictionary {
   public:
     // Reads under the movie's budget, which must outlive the parser. Without one the parser keeps
     // a budget of its own with the default limits (a movie read alone, by a tool or a test).
     ScriptParser();
     explicit ScriptParser(MovieBudget &budget);
     ~ScriptParser();
+    ScriptParser(const ScriptParser &) = delete;
+    ScriptParser &operator=(const ScriptParser &) = delete;
+
+    // Puts a reader over the bytes from the parser's position to end (at most the current end)
+    // in place of the parser's own while it lives: a read past end yields zeros and overruns
+    // only the bounded reader. When it goes, the parser's reader takes up the bounded one's
+    // cursor. Whether that overrun then stops the tag loop: with FileOverrunStops, when the bound
+    // was the end of the bytes anyway (the read ran off the file); with OverrunStaysInTag, never.
+    class TagReader {
+      public:
+        enum Overrun { FileOverrunStops, OverrunStaysInTag };
+        TagReader(ScriptParser &parser, uint32_t end, Overrun overrun);
+        ~TagReader();
+        TagReader(const TagReader &) = delete;
+        TagReader &operator=(const TagReader &) = delete;
+
+      private:
+        ScriptParser &parser;
+        ByteReader outer;
+        Overrun overrun;
+    };
 
     // 1 when the header was accepted and the tag loop ran (the parser then owns the malloc'd
     // buffer), 0 when the header was rejected (the buffer stays the caller's).
     int32_t parseMovie(unsigned char *buffer, uint32_t bufferLength);
     void parseTags();
 
-    // The primitive readers (readU8, readU16, readU32, readString, readBits, readSignedBits,
-    // alignBits) are the byte reader's. A read past bufferLength marks the parser as overrun; the
-    // tag loop stops at the next tag.
+    // The primitive readers are the byte reader's, read through `in`. A read past its end marks
+    // it as overrun; the tag loop stops at the next tag.
+    uint32_t readU8() { return in.readU8(); }
+    uint32_t readU16() { return in.readU16(); }
+    uint32_t readU32() { return in.readU32(); }
+    const char *readString() { return in.readString(); }
+    void alignBits() { in.alignBits(); }
+    uint32_t readBits(int32_t n) { return in.readBits(n); }
+    int32_t readSignedBits(int32_t n) { return in.readSignedBits(n); }
+    bool isOverrun() const { return in.isOverrun(); }
     Rect readRect();
     Matrix readMatrix();
     Cxform readCxform(bool withAlpha);
@@ -76,8 +115,8 @@ class ScriptParser : public Dictionary, public ByteReader {
     // tagEnd, tagLength and tagFits (false when the body runs past bufferLength).
     int32_t readTagHeader();
     // Bytes of the current tag left from position (0 when at or past tagEnd).
-    uint32_t bytesLeftInTag() const { return position < tagEnd ? tagEnd - position : 0; }
-    bool atTagEnd() const { return position >= tagEnd; }
+    uint32_t bytesLeftInTag() const { return in.position < tagEnd ? tagEnd - in.position : 0; }
+    bool atTagEnd() const { return in.position >= tagEnd; }
 
     // Movie facts, valid after parseMovie returned 1.
     Program *getProgram() const { return program; }
@@ -86,7 +125,8 @@ class ScriptParser : public Dictionary, public ByteReader {
     int32_t getFrameCount() const { return frameCount; }
     const Rect &getFrameRect() const { return frameRect; }
     int32_t getVersion() const { return version; }
-    uint32_t getBufferLength() const { return bufferLength; }
+    uint32_t getBufferLength() const { return in.bufferLength; }
+    const unsigned char *getBuffer() const { return in.getBuffer(); }
     uint32_t getFileLength() const { return fileLength; }
 
     // --- Tag readers of the timeline (script.cpp) ---
@@ -103,10 +143,23 @@ class ScriptParser : public Dictionary, public ByteReader {
     std::unique_ptr<FillStyle[]> readFillStyles(int32_t level, int32_t &count);
     std::unique_ptr<LineStyle[]> readLineStyles(int32_t level, int32_t &count);
     // One shape record with fillBits/lineBits in force, into record (which starts as a new
-    // record); false at the end-of-shape record.
-    bool readShapeRecord(int32_t level, int32_t &penX, int32_t &penY, ShapeRecord &record);
+    // record), new style tables included; false at the end-of-shape record.
+    bool readShapeRecord(int32_t level, ShapeRecord &record);
     // The records of a shape up to its end record (or tagEnd), added to shape.
     void readShapeRecords(Shape *shape, int32_t level);
+    // Counts the records from in's position as the record loops read them, moving in past them
+    // as reading them would (byte, held bits, overrun): up to and including the end record, and
+    // no record starting at or past stopAt or after an overrun. With a budget, each record read
+    // costs 1 plus the bytes the cursor moved, and no record starts once it is spent. At a record
+    // with new styles the count stops with newStyles set and in left undefined: the caller reads
+    // that shape instead.
+    static ShapeRecordCount countShapeRecords(ByteReader &in, int32_t fillBits, int32_t lineBits,
+                                              uint32_t stopAt, int64_t *budget = nullptr);
+    // The records of span, which holds none with new styles (the store's RecordReader).
+    static void readRecordsAt(const unsigned char *bytes, const RecordSpan &span,
+                              std::vector<ShapeRecord> &out);
+    // The movie's store of shapes whose records stay in its bytes, made on first use.
+    ShapeStore &shapeStore();
 
     // --- Bitmap definitions (script_bitmap.cpp) ---
     void readDefineBits();
@@ -148,6 +201,9 @@ class ScriptParser : public Dictionary, public ByteReader {
     // One action, appended to the list; null at the end of the list (the zero byte is consumed).
     ActionRecord *readActionRecord(ActionList &list);
 
+    // The cursor every tag reader reads through: over the movie's bytes, or over one tag's while
+    // a TagReader lives.
+    ByteReader in;
     // Tag state, shared with the tag readers.
     Program *program = nullptr;  // receives controls: the main Program or a sprite's
     int32_t frameRate = 0;
@@ -180,6 +236,7 @@ class ScriptParser : public Dictionary, public ByteReader {
 
   private:
     std::unique_ptr<Program> mainProgram;
+    std::unique_ptr<ShapeStore> store;
 };
 
 #endif

@@ -13,9 +13,10 @@ namespace {
 // The bytes from position to the end of the tag, cut to the buffer.
 const unsigned char *tagData(const ScriptParser &p, uint32_t &length) {
     length = 0;
-    if (!p.buffer || p.position >= p.bufferLength) return nullptr;
-    length = std::min(p.bytesLeftInTag(), p.bufferLength - p.position);
-    return p.buffer + p.position;
+    const ByteReader &in = p.in;
+    if (!in.buffer || in.position >= in.bufferLength) return nullptr;
+    length = std::min(p.bytesLeftInTag(), in.bufferLength - in.position);
+    return in.buffer + in.position;
 }
 
 Bitmap *defineBitmap(ScriptParser &p, uint32_t id) {

@@ -8,32 +8,6 @@
 
 namespace {
 
-// Limits the primitive readers to the current tag while a reader walks its lists, so that a
-// tag lacking its end bytes ends its lists at the tag's end instead of reading the next tags.
-// Running into that bound is no overrun of the file, so the flag is put back as it was.
-class TagBound {
-  public:
-    explicit TagBound(ScriptParser &parser)
-        : parser(parser),
-          savedLength(parser.bufferLength),
-          savedOverrun(parser.overrun),
-          bounded(parser.tagEnd < parser.bufferLength) {
-        if (bounded) parser.bufferLength = parser.tagEnd;
-    }
-    ~TagBound() {
-        parser.bufferLength = savedLength;
-        if (bounded) parser.overrun = savedOverrun;
-    }
-    TagBound(const TagBound &) = delete;
-    TagBound &operator=(const TagBound &) = delete;
-
-  private:
-    ScriptParser &parser;
-    uint32_t savedLength;
-    bool savedOverrun;
-    bool bounded;
-};
-
 // One record of a button's record list; null at its end byte.
 std::unique_ptr<ButtonRecord> readButtonRecord(ScriptParser &parser, bool withCxform) {
     uint32_t states = parser.readU8();
@@ -59,9 +33,9 @@ void readButtonRecords(ScriptParser &parser, Button *button, bool withCxform) {
 // Actions up to the end byte or the tag's end, left unbound on the button.
 void readButtonActions(ScriptParser &parser, Button *button) {
     while (!parser.atTagEnd() && !parser.isOverrun()) {
-        uint32_t before = parser.position;
+        uint32_t before = parser.in.position;
         if (!parser.readActionRecord(button->unboundActions())) break;
-        if (parser.position <= before) break;
+        if (parser.in.position <= before) break;
     }
 }
 
@@ -74,7 +48,9 @@ Button *findButton(ScriptParser &parser, uint32_t id) {
 }  // namespace
 
 void ScriptParser::readDefineButton() {
-    TagBound bound(*this);
+    // A tag lacking its end bytes ends its lists at the tag's end instead of reading the next
+    // tags; running into that bound is no overrun of the file.
+    TagReader bound(*this, tagEnd, TagReader::FileOverrunStops);
     auto owned = std::make_unique<Button>(static_cast<int32_t>(readU16()));
     Button *button = owned.get();
     // Added before its records are read, as the format has it: a record may name the button
@@ -85,7 +61,7 @@ void ScriptParser::readDefineButton() {
 }
 
 void ScriptParser::readDefineButton2() {
-    TagBound bound(*this);
+    TagReader bound(*this, tagEnd, TagReader::FileOverrunStops);
     auto owned = std::make_unique<Button>(static_cast<int32_t>(readU16()));
     Button *button = owned.get();
     addCharacter(std::move(owned));
@@ -106,14 +82,14 @@ void ScriptParser::readDefineButton2() {
 }
 
 void ScriptParser::readDefineButtonCxform() {
-    TagBound bound(*this);
+    TagReader bound(*this, tagEnd, TagReader::FileOverrunStops);
     Button *button = findButton(*this, readU16());
     if (!button) return;
     button->setRecordsCxform(readCxform(false));
 }
 
 void ScriptParser::readDefineButtonSound() {
-    TagBound bound(*this);
+    TagReader bound(*this, tagEnd, TagReader::FileOverrunStops);
     Button *button = findButton(*this, readU16());
     if (!button) return;
     for (int32_t slot = 0; slot < kButtonSoundSlots; ++slot) {
@@ -158,7 +134,7 @@ void ScriptParser::readDefineSprite() {
     program = sprite->getProgram();
     {
         // The sprite's tags end with the DefineSprite tag, End or not.
-        TagBound bound(*this);
+        TagReader bound(*this, tagEnd, TagReader::FileOverrunStops);
         parseTags();
         budget.leaveSpriteDefinition();
     }

@@ -1,7 +1,7 @@
 // Readers of DefineFont, DefineFontInfo, DefineFont2, DefineText and DefineText2.
+#include <algorithm>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "font.h"
@@ -10,29 +10,6 @@
 #include "text.h"
 
 namespace {
-
-// Confines every read of the current tag to its body: while it lives, the parser's end of data
-// is the tag's end, so a damaged length, name or outline inside the tag reads zeros instead of the
-// next tag's bytes. Reading into that wall does not stop the tag loop, since the tag itself was
-// whole.
-class TagWindow {
-  public:
-    explicit TagWindow(ScriptParser &parser)
-        : parser(parser), savedLength(parser.bufferLength), savedOverrun(parser.overrun) {
-        if (parser.tagEnd < parser.bufferLength) parser.bufferLength = parser.tagEnd;
-    }
-    ~TagWindow() {
-        parser.bufferLength = savedLength;
-        parser.overrun = savedOverrun;
-    }
-    TagWindow(const TagWindow &) = delete;
-    TagWindow &operator=(const TagWindow &) = delete;
-
-  private:
-    ScriptParser &parser;
-    uint32_t savedLength;
-    bool savedOverrun;
-};
 
 Font *findFont(const ScriptParser &parser, uint32_t id) {
     Character *c = parser.getCharacter(static_cast<int32_t>(id));
@@ -47,8 +24,8 @@ std::string readFontName(ScriptParser &parser) {
     uint32_t present = n < parser.bytesLeftInTag() ? n : parser.bytesLeftInTag();
     std::string name;
     if (present > 0)
-        name.assign(reinterpret_cast<const char *>(parser.getBuffer() + parser.position), present);
-    parser.position += n;
+        name.assign(reinterpret_cast<const char *>(parser.in.buffer + parser.in.position), present);
+    parser.in.position += n;
     // Names end at their first zero byte, as the zero-terminated copy the font hands out does.
     size_t zero = name.find('\0');
     if (zero != std::string::npos) name.resize(zero);
@@ -72,78 +49,118 @@ std::vector<int32_t> readCodeTable(ScriptParser &parser, int32_t count, bool wid
 // outline. Offsets may still point into the middle of another outline, so the reads of all
 // outlines together are held to a budget proportional to the tag's size that fonts whose
 // outlines do not overlap never reach; outlines past it stay empty.
-std::vector<std::shared_ptr<Shape>> readGlyphOutlines(ScriptParser &parser, uint32_t tableStart,
-                                                      const std::vector<uint32_t> &offsets) {
+//
+// The records stay in the movie's bytes: here they are only counted, with the cursor moved as
+// reading them would move it, and read when the glyph is first drawn. An outline with new styles
+// in its records is read now, since its style tables name characters as the dictionary holds
+// them now.
+void readGlyphOutlines(ScriptParser &parser, Font *font, uint32_t tableStart,
+                       const std::vector<uint32_t> &offsets) {
     int64_t budget = parser.budget.glyphReadUnits(parser.tagLength);
-    std::shared_ptr<Shape> empty;
-    auto emptyOutline = [&empty] {
-        if (!empty) {
-            empty = std::make_shared<Shape>(0, 1);
-            empty->buildPaths();
-        }
-        return empty;
-    };
-    // Where the read of an offset ended: the code table of DefineFont2 follows the last glyph's
-    // outline, whether or not that outline was read for an earlier glyph.
-    struct Outline {
-        std::shared_ptr<Shape> shape;
+    ShapeStore &store = parser.shapeStore();
+    std::vector<GlyphOutline> outlines(1);  // 0: the empty outline
+    outlines.reserve(offsets.size() + 1);
+    std::vector<uint32_t> outlineOf;
+    outlineOf.reserve(offsets.size());
+    // The distinct offsets in order, each with where its read ended (the code table of
+    // DefineFont2 follows the last glyph's outline, whether or not that outline was read for an
+    // earlier glyph) and its outline. Offsets usually rise from glyph to glyph, so each is then
+    // its own entry.
+    bool rising = true;
+    for (size_t g = 1; g < offsets.size() && rising; g++) rising = offsets[g] > offsets[g - 1];
+    std::vector<uint32_t> distinct;
+    if (!rising) {
+        distinct = offsets;
+        std::sort(distinct.begin(), distinct.end());
+        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    }
+    struct Read {
+        uint32_t outline = 0;
         uint32_t end = 0;
+        bool done = false;
     };
-    std::unordered_map<uint32_t, Outline> byOffset;
-    std::vector<std::shared_ptr<Shape>> glyphs;
-    glyphs.reserve(offsets.size());
-    for (uint32_t offset : offsets) {
+    std::vector<Read> reads(rising ? offsets.size() : distinct.size());
+    for (size_t g = 0; g < offsets.size(); g++) {
+        const uint32_t offset = offsets[g];
         uint64_t start = static_cast<uint64_t>(tableStart) + offset;
         if (start >= parser.tagEnd) {
-            glyphs.push_back(emptyOutline());
+            outlineOf.push_back(0);
             continue;
         }
-        auto [at, isNew] = byOffset.try_emplace(offset);
-        Outline &outline = at->second;
-        if (isNew) {
-            auto glyph = std::make_shared<Shape>(0, 1);
-            parser.position = static_cast<uint32_t>(start);
-            parser.alignBits();
+        Read &read = rising ? reads[g]
+                            : reads[static_cast<size_t>(
+                                  std::lower_bound(distinct.begin(), distinct.end(), offset) -
+                                  distinct.begin())];
+        if (read.done) {
+            parser.in.position = read.end;
+            outlineOf.push_back(read.outline);
+            continue;
+        }
+        read.done = true;
+        parser.in.position = static_cast<uint32_t>(start);
+        parser.alignBits();
+        const int64_t budgetBefore = budget;
+        // Counted through a reader of its own, set up and handed back field by field: a copy of
+        // the whole reader would load across the parser's narrower stores to it.
+        ByteReader in;
+        in.buffer = parser.in.buffer;
+        in.bufferLength = parser.in.bufferLength;
+        in.position = parser.in.position;
+        const int32_t fillBits = static_cast<int32_t>(in.readBits(4));
+        const int32_t lineBits = static_cast<int32_t>(in.readBits(4));
+        const ShapeRecordCount counted =
+            ScriptParser::countShapeRecords(in, fillBits, lineBits, parser.tagEnd, &budget);
+        const uint32_t count = counted.records;
+        const bool newStyles = counted.newStyles;
+        if (newStyles) {
+            // Read as a whole from its start, charged as it reads.
+            budget = budgetBefore;
             parser.fillBits = static_cast<int32_t>(parser.readBits(4));
             parser.lineBits = static_cast<int32_t>(parser.readBits(4));
-            int32_t penX = 0;
-            int32_t penY = 0;
-            std::vector<ShapeRecord> &read = parser.shapeRecords;
+            std::vector<ShapeRecord> &records = parser.shapeRecords;
             while (!parser.atTagEnd() && budget > 0) {
-                uint32_t before = parser.position;
-                ShapeRecord &record = read.emplace_back();
-                const bool more = parser.readShapeRecord(1, penX, penY, record);
-                budget -= 1 + static_cast<int64_t>(parser.position - before);
+                uint32_t before = parser.in.position;
+                ShapeRecord &record = records.emplace_back();
+                const bool more = parser.readShapeRecord(1, record);
+                budget -= 1 + static_cast<int64_t>(parser.in.position - before);
                 if (!more) {
-                    read.pop_back();
+                    records.pop_back();
                     break;
                 }
             }
-            glyph->takeRecords(read);
-            outline.end = parser.position;
-            if (glyph->getRecords().empty()) {
-                outline.shape = emptyOutline();
-            } else {
-                outline.shape = std::move(glyph);
+            Shape *glyph = records.empty() ? nullptr : store.newGlyph();
+            if (glyph) {
+                glyph->takeRecords(records);
+                outlines.push_back({static_cast<uint32_t>(start), 0, glyph});
+                read.outline = static_cast<uint32_t>(outlines.size() - 1);
             }
+            records.clear();
         } else {
-            parser.position = outline.end;
+            parser.in.position = in.position;
+            parser.in.bitCount = in.bitCount;
+            parser.in.bitBuffer = in.bitBuffer;
+            parser.in.overrun = in.overrun;
+            if (count > 0) {
+                outlines.push_back({static_cast<uint32_t>(start), count, nullptr});
+                read.outline = static_cast<uint32_t>(outlines.size() - 1);
+            }
         }
-        glyphs.push_back(outline.shape);
+        read.end = parser.in.position;
+        outlineOf.push_back(read.outline);
     }
-    return glyphs;
+    font->setOutlines(&store, parser.in.bufferLength, std::move(outlines), std::move(outlineOf));
 }
 
 }  // namespace
 
 void ScriptParser::readDefineFont() {
-    TagWindow window(*this);
+    TagReader window(*this, tagEnd, TagReader::OverrunStaysInTag);
     uint32_t id = readU16();
     auto owned = std::make_unique<Font>(static_cast<int32_t>(id));
     Font *font = static_cast<Font *>(addCharacter(std::move(owned)));
 
     // The first offset also gives the size of the offset table: it points just past it.
-    uint32_t tableStart = position;
+    uint32_t tableStart = in.position;
     if (bytesLeftInTag() < 2) return;
     uint32_t first = readU16();
     uint32_t count = first / 2;
@@ -151,11 +168,11 @@ void ScriptParser::readDefineFont() {
     std::vector<uint32_t> offsets(count);
     offsets[0] = first;
     for (uint32_t i = 1; i < count; ++i) offsets[i] = readU16();
-    font->setGlyphs(readGlyphOutlines(*this, tableStart, offsets));
+    readGlyphOutlines(*this, font, tableStart, offsets);
 }
 
 void ScriptParser::readDefineFontInfo() {
-    TagWindow window(*this);
+    TagReader window(*this, tagEnd, TagReader::OverrunStaysInTag);
     Font *font = findFont(*this, readU16());
     if (!font) return;
     font->setName(readFontName(*this));
@@ -166,7 +183,7 @@ void ScriptParser::readDefineFontInfo() {
 }
 
 void ScriptParser::readDefineFont2() {
-    TagWindow window(*this);
+    TagReader window(*this, tagEnd, TagReader::OverrunStaysInTag);
     uint32_t id = readU16();
     auto owned = std::make_unique<Font>(static_cast<int32_t>(id));
     Font *font = static_cast<Font *>(addCharacter(std::move(owned)));
@@ -176,21 +193,21 @@ void ScriptParser::readDefineFont2() {
     font->setFlags(flags);
     font->setName(readFontName(*this));
     uint32_t count = readU16();
-    uint32_t tableStart = position;
+    uint32_t tableStart = in.position;
     const bool wideOffsets = (flags & 0x08) != 0;
     const bool wideCodes = (flags & 0x04) != 0;
     if (count == 0 || static_cast<uint64_t>(count) * (wideOffsets ? 4 : 2) > bytesLeftInTag())
         return;
     std::vector<uint32_t> offsets(count);
     for (uint32_t &offset : offsets) offset = wideOffsets ? readU32() : readU16();
-    font->setGlyphs(readGlyphOutlines(*this, tableStart, offsets));
+    readGlyphOutlines(*this, font, tableStart, offsets);
     // The code table follows the last outline; the format's code table offset is not used.
     font->setCodeTable(readCodeTable(*this, font->getGlyphCount(), wideCodes));
     // The layout part (ascent, descent, leading, advances, bounds, kerning) is not read.
 }
 
 void ScriptParser::readDefineText(int32_t level) {
-    TagWindow window(*this);
+    TagReader window(*this, tagEnd, TagReader::OverrunStaysInTag);
     const bool withAlpha = level >= 2;
     uint32_t id = readU16();
     auto owned = std::make_unique<Text>(static_cast<int32_t>(id));

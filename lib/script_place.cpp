@@ -21,7 +21,7 @@ void ScriptParser::readPlaceObject() {
     control->depth = static_cast<int32_t>(readU16());
     control->matrix = readMatrix();
     // The colour transform is optional and only told apart by the bytes left in the tag.
-    if (position < tagEnd) {
+    if (in.position < tagEnd) {
         control->flags |= kPlaceHasCxform;
         control->cxform = readCxform(false);
     }
@@ -61,7 +61,7 @@ void ScriptParser::readRemoveObject2() {
 void ScriptParser::readDoAction() {
     auto control = std::make_unique<Control>();
     control->kind = CtlActions;
-    while (position < tagEnd)
+    while (in.position < tagEnd)
         if (!readActionRecord(control->actions)) break;
     program->appendControl(std::move(control));
 }
@@ -109,7 +109,8 @@ ActionRecord *ScriptParser::readActionRecord(ActionList &list) {
             // Operands of actions the engine does not run are skipped by their length. Skipping
             // reads nothing, so a length running past the bytes present only ends this list (the
             // position stops at the end of the bytes); the tag loop goes on after the tag.
-            position += bufferLength - position < length ? bufferLength - position : length;
+            in.position +=
+                in.bufferLength - in.position < length ? in.bufferLength - in.position : length;
             break;
     }
     return record;

@@ -1,6 +1,8 @@
 // Readers of the shape definition tags and of the style arrays and shape records that shapes and
 // font glyphs share.
+#include <array>
 #include <cstdio>
+#include <cstring>
 
 #include "bitmap.h"
 #include "movielimits.h"
@@ -26,35 +28,40 @@ void readColor(ScriptParser &parser, Color &color, bool withAlpha) {
 
 // The parser's byte reader, copied into a local while one shape record is read so that its cursor
 // stays in registers between fields instead of going through the parser (which the record's
-// stores may alias). Written back on store() and when it goes.
+// stores may alias). Written back on store() and when it goes, unless discarded.
 class LocalReader : public ByteReader {
   public:
     explicit LocalReader(ScriptParser &parser) : parser(parser) {
-        buffer = parser.buffer;
-        bufferLength = parser.bufferLength;
+        buffer = parser.in.buffer;
+        bufferLength = parser.in.bufferLength;
         load();
     }
-    ~LocalReader() { store(); }
+    ~LocalReader() {
+        if (!discarded) store();
+    }
+    // The parser's reader stays as it was when this one goes.
+    void discard() { discarded = true; }
     LocalReader(const LocalReader &) = delete;
     LocalReader &operator=(const LocalReader &) = delete;
 
     // Field by field: the cursor is all that moves, and a copy of the whole reader would load
     // across the parser's own narrower stores.
     void store() {
-        parser.position = position;
-        parser.bitCount = bitCount;
-        parser.bitBuffer = bitBuffer;
-        parser.overrun = overrun;
+        parser.in.position = position;
+        parser.in.bitCount = bitCount;
+        parser.in.bitBuffer = bitBuffer;
+        parser.in.overrun = overrun;
     }
     void load() {
-        position = parser.position;
-        bitCount = parser.bitCount;
-        bitBuffer = parser.bitBuffer;
-        overrun = parser.overrun;
+        position = parser.in.position;
+        bitCount = parser.in.bitCount;
+        bitBuffer = parser.in.bitBuffer;
+        overrun = parser.in.overrun;
     }
 
   private:
     ScriptParser &parser;
+    bool discarded = false;
 };
 
 }  // namespace
@@ -71,9 +78,24 @@ void ScriptParser::readDefineShape(int32_t level) {
     std::unique_ptr<LineStyle[]> lines = readLineStyles(level, count);
     shape->setLineStyles(std::move(lines), count);
     alignBits();
+    const uint32_t atRecords = in.position;
     fillBits = static_cast<int32_t>(readBits(4));
     lineBits = static_cast<int32_t>(readBits(4));
-    readShapeRecords(shape, level);
+    // The records stay in the movie's bytes: here they are only counted, and the cursor moved
+    // past them as reading them would move it. A shape with new styles in its records is read
+    // at once, since its style tables name characters as the dictionary holds them now.
+    ShapeRecordCount counted;
+    {
+        LocalReader local(*this);
+        counted = countShapeRecords(local, fillBits, lineBits, tagEnd);
+        if (counted.newStyles) local.discard();
+    }
+    if (counted.newStyles) {
+        readShapeRecords(shape, level);
+        return;
+    }
+    if (counted.records > 0)
+        shape->setRecordSource(&shapeStore(), {atRecords, in.bufferLength, counted.records});
 }
 
 void ScriptParser::readDefineMorphShape() {
@@ -144,21 +166,24 @@ std::unique_ptr<LineStyle[]> ScriptParser::readLineStyles(int32_t level, int32_t
     return styles;
 }
 
-bool ScriptParser::readShapeRecord(int32_t level, int32_t &penX, int32_t &penY, ShapeRecord &out) {
-    ShapeRecord *record = &out;
-    LocalReader in(*this);
+namespace {
+
+// The fields of one record after its first six bits are known not to be the end record, read
+// from in (a local reader, whose cursor stays in registers). A style-change record with new
+// styles leaves its tables unread: the caller reads them.
+[[gnu::always_inline]] inline ShapeRecordKind readRecordFields(ByteReader &in, int32_t fillBits,
+                                                               int32_t lineBits,
+                                                               ShapeRecord *record) {
     uint32_t isEdge = in.readBits(1);
     if (!isEdge) {
         uint32_t flags = in.readBits(5);
-        if (flags == 0) return false;
+        if (flags == 0) return EndOfShape;
         record->type = StyleChange;
         record->flags = static_cast<uint8_t>(flags);
         if (flags & StateMoveTo) {
             int32_t nbits = static_cast<int32_t>(in.readBits(5));
             record->moveX = in.readSignedBits(nbits);
             record->moveY = in.readSignedBits(nbits);
-            penX = record->moveX;
-            penY = record->moveY;
         }
         if (flags & StateFillStyle0)
             record->fillStyle0 = static_cast<uint16_t>(in.readBits(fillBits));
@@ -166,18 +191,7 @@ bool ScriptParser::readShapeRecord(int32_t level, int32_t &penX, int32_t &penY, 
             record->fillStyle1 = static_cast<uint16_t>(in.readBits(fillBits));
         if (flags & StateLineStyle)
             record->lineStyle = static_cast<uint16_t>(in.readBits(lineBits));
-        if (flags & StateNewStyles) {
-            in.store();
-            auto styles = std::make_unique<NewStyles>();
-            styles->fills = readFillStyles(level, styles->fillCount);
-            styles->lines = readLineStyles(level, styles->lineCount);
-            record->newStyles = std::move(styles);
-            alignBits();
-            in.load();
-            fillBits = static_cast<int32_t>(in.readBits(4));
-            lineBits = static_cast<int32_t>(in.readBits(4));
-        }
-        return true;
+        return flags & StateNewStyles ? WithNewStyles : PlainRecord;
     }
     uint32_t straight = in.readBits(1);
     int32_t nbits = static_cast<int32_t>(in.readBits(4)) + 2;
@@ -193,29 +207,166 @@ bool ScriptParser::readShapeRecord(int32_t level, int32_t &penX, int32_t &penY, 
             record->deltaX = in.readSignedBits(nbits);
             record->deltaY = 0;
         }
-        penX = wrapAdd(penX, record->deltaX);
-        penY = wrapAdd(penY, record->deltaY);
     } else {
         record->type = CurvedEdge;
         record->controlX = in.readSignedBits(nbits);
         record->controlY = in.readSignedBits(nbits);
         record->anchorX = in.readSignedBits(nbits);
         record->anchorY = in.readSignedBits(nbits);
-        penX = wrapAdd(penX, wrapAdd(record->controlX, record->anchorX));
-        penY = wrapAdd(penY, wrapAdd(record->controlY, record->anchorY));
+    }
+    return PlainRecord;
+}
+
+// The length in bits of an edge record from its first seven bits (edge, straight, the width
+// field, and for a straight edge its general-line bit).
+constexpr auto kEdgeBits = [] {
+    std::array<uint8_t, 64> bits{};
+    for (uint32_t low = 0; low < 64; low++) {
+        const uint32_t n = ((low >> 1) & 0x0F) + 2;
+        if (!(low & 0x20))
+            bits[low] = static_cast<uint8_t>(6 + 4 * n);  // curve: control and anchor deltas
+        else if (low & 1)
+            bits[low] = static_cast<uint8_t>(7 + 2 * n);  // general line
+        else
+            bits[low] = static_cast<uint8_t>(8 + n);  // vertical or horizontal line
+    }
+    return bits;
+}();
+
+// Near the end of the bytes a record is read field by field, so that a field cut by the end
+// reads as the reader reads it.
+[[gnu::noinline]] ShapeRecordKind skipRecordNearEnd(ByteReader &in, int32_t fillBits,
+                                                    int32_t lineBits) {
+    ShapeRecord unused;
+    return readRecordFields(in, fillBits, lineBits, &unused);
+}
+
+}  // namespace
+
+// A record is at most 118 bits (a style change with a move of two 31-bit fields and three
+// 15-bit indices), so with 16 bytes ahead none of its fields can reach the end: its length in
+// bits follows from its first bits, and the cursor (here a bit number) moves past it as the field
+// reads would move it. Near the end the record is read field by field instead.
+ShapeRecordCount ScriptParser::countShapeRecords(ByteReader &in, int32_t fillBits, int32_t lineBits,
+                                                 uint32_t stopAt, int64_t *budget) {
+    ShapeRecordCount result;
+    // After an overrun the held bits are no bits of the bytes; nothing more is read anyway.
+    if (in.overrun) return result;
+    const uint32_t fill = static_cast<uint32_t>(fillBits);
+    const uint32_t line = static_cast<uint32_t>(lineBits);
+    const unsigned char *bytes = in.buffer;
+    // Records starting at a byte before fastEnd are skipped from their first bits.
+    const uint32_t fastEnd = in.bufferLength >= 16 ? in.bufferLength - 15 : 0;
+    uint64_t bit = uint64_t{in.position} * 8 - static_cast<uint32_t>(in.bitCount);
+    // The budget is kept here while counting: the byte reads could alias it.
+    int64_t units = budget ? *budget : 0;
+    for (;;) {
+        // The byte cursor as the reader keeps it: the byte after the last one read from.
+        const uint32_t position = static_cast<uint32_t>((bit + 7) >> 3);
+        if (position >= stopAt || (budget && units <= 0)) break;
+        ShapeRecordKind kind = PlainRecord;
+        uint32_t after;
+        if (position < fastEnd) {
+            uint64_t word;
+            std::memcpy(&word, bytes + (bit >> 3), sizeof word);
+            word = __builtin_bswap64(word) << (bit & 7);
+            // The first seven bits give an edge's length; a style change's follows from its
+            // flags, its move's field width and the index widths. Both are worked out and one
+            // taken, so that a mix of record kinds costs no mispredicted branch.
+            const uint32_t head = static_cast<uint32_t>(word >> 57);
+            const uint32_t flags = (head >> 1) & 0x1F;
+            const uint32_t moveBits = (flags & StateMoveTo) * (5 + 2 * ((word >> 53) & 0x1F));
+            const uint32_t styleBits = 6 + moveBits + ((flags >> 1) & 1) * fill +
+                                       ((flags >> 2) & 1) * fill + ((flags >> 3) & 1) * line;
+            const bool isEdge = head & 0x40;
+            bit += isEdge ? kEdgeBits[head & 0x3F] : styleBits;
+            if (!isEdge && (flags == 0 || (flags & StateNewStyles))) [[unlikely]] {
+                if (flags == 0) {
+                    kind = EndOfShape;
+                } else {
+                    // The caller reads such a shape record by record; where this one ends does
+                    // not matter.
+                    result.newStyles = true;
+                    break;
+                }
+            }
+            after = static_cast<uint32_t>((bit + 7) >> 3);
+        } else {
+            ByteReader near = in;
+            near.position = position;
+            near.bitCount = static_cast<int32_t>(uint64_t{position} * 8 - bit);
+            near.bitBuffer =
+                near.bitCount ? bytes[position - 1] & (0xFFu >> (8 - near.bitCount)) : 0;
+            kind = skipRecordNearEnd(near, fillBits, lineBits);
+            if (kind == WithNewStyles) {
+                result.newStyles = true;
+                break;
+            }
+            if (near.overrun) {
+                // A read past the end leaves zeros held, not the last byte's bits: the cursor is
+                // the near reader's as it stands, and nothing more is read.
+                units -= 1 + static_cast<int64_t>(near.position - position);
+                if (budget) *budget = units;
+                if (kind != EndOfShape) result.records++;
+                in.position = near.position;
+                in.bitCount = near.bitCount;
+                in.bitBuffer = near.bitBuffer;
+                in.overrun = true;
+                return result;
+            }
+            after = near.position;
+            bit = uint64_t{near.position} * 8 - static_cast<uint32_t>(near.bitCount);
+        }
+        units -= 1 + static_cast<int64_t>(after - position);
+        if (kind == EndOfShape) break;
+        result.records++;
+    }
+    const uint32_t position = static_cast<uint32_t>((bit + 7) >> 3);
+    in.bitCount = static_cast<int32_t>(uint64_t{position} * 8 - bit);
+    in.bitBuffer = in.bitCount ? bytes[position - 1] & (0xFFu >> (8 - in.bitCount)) : 0;
+    in.position = position;
+    if (budget) *budget = units;
+    return result;
+}
+
+void ScriptParser::readRecordsAt(const unsigned char *bytes, const RecordSpan &span,
+                                 std::vector<ShapeRecord> &out) {
+    ByteReader in;
+    in.buffer = const_cast<unsigned char *>(bytes);
+    in.bufferLength = span.end;
+    in.position = span.start;
+    const int32_t fillBits = static_cast<int32_t>(in.readBits(4));
+    const int32_t lineBits = static_cast<int32_t>(in.readBits(4));
+    out.reserve(out.size() + span.count);
+    for (uint32_t i = 0; i < span.count; i++)
+        readRecordFields(in, fillBits, lineBits, &out.emplace_back());
+}
+
+bool ScriptParser::readShapeRecord(int32_t level, ShapeRecord &out) {
+    LocalReader local(*this);
+    const ShapeRecordKind kind = readRecordFields(local, fillBits, lineBits, &out);
+    if (kind == EndOfShape) return false;
+    if (kind == WithNewStyles) {
+        local.store();
+        auto styles = std::make_unique<NewStyles>();
+        styles->fills = readFillStyles(level, styles->fillCount);
+        styles->lines = readLineStyles(level, styles->lineCount);
+        out.newStyles = std::move(styles);
+        alignBits();
+        local.load();
+        fillBits = static_cast<int32_t>(local.readBits(4));
+        lineBits = static_cast<int32_t>(local.readBits(4));
     }
     return true;
 }
 
 void ScriptParser::readShapeRecords(Shape *shape, int32_t level) {
-    int32_t penX = 0;
-    int32_t penY = 0;
     // Every record takes at least six bits of the tag, so the tag bounds the loop and the memory
     // the records take; a long shape is as valid as a short one.
     std::vector<ShapeRecord> &read = shapeRecords;
     while (!atTagEnd() && !isOverrun()) {
         ShapeRecord &record = read.emplace_back();
-        if (!readShapeRecord(level, penX, penY, record)) {
+        if (!readShapeRecord(level, record)) {
             read.pop_back();
             break;
         }

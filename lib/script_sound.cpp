@@ -26,8 +26,9 @@ void ScriptParser::readDefineSound() {
     if (!samples) return;
     budget.spendDecoded(s->getBufferBytes());
     // The data ends with the tag (or with the bytes present, if that comes first).
-    uint32_t dataEnd = tagEnd < bufferLength ? tagEnd : bufferLength;
-    uint32_t dataStart = position < dataEnd ? position : dataEnd;
+    const unsigned char *buffer = in.buffer;
+    uint32_t dataEnd = tagEnd < in.bufferLength ? tagEnd : in.bufferLength;
+    uint32_t dataStart = in.position < dataEnd ? in.position : dataEnd;
     if (coding == SoundAdpcm) {
         Adpcm decoder(buffer + dataStart, buffer + dataEnd, format & 0x01);
         decoder.decompress(samples, s->getSampleCount());

@@ -104,7 +104,31 @@ void Shape::takeRecords(std::vector<ShapeRecord> &from) {
     from.clear();
 }
 
+void Shape::setRecordSource(ShapeStore *store, const RecordSpan &where) {
+    records.clear();
+    source = store;
+    span = where;
+}
+
+const std::vector<ShapeRecord> &Shape::getRecords() const {
+    if (source) {
+        records.reserve(span.count);
+        source->readRecords(span, records);
+        source = nullptr;
+    }
+    return records;
+}
+
 void Shape::buildPaths() {
+    // Records still in the movie's bytes are read into the store's buffer for this build only.
+    std::vector<ShapeRecord> *read = nullptr;
+    if (source) {
+        read = &source->scratch();
+        read->clear();
+        read->reserve(span.count);
+        source->readRecords(span, *read);
+    }
+    const std::vector<ShapeRecord> &recordList = read ? *read : records;
     pathsBuilt = true;
     paths.clear();
     std::vector<PathPoint>().swap(points);  // resized below to exactly the points counted
@@ -116,7 +140,7 @@ void Shape::buildPaths() {
     size_t pathCount = 0;
     size_t totalPoints = 0;
     size_t styleChanges = 1;
-    for (const ShapeRecord &r : records) {
+    for (const ShapeRecord &r : recordList) {
         if (r.type == StyleChange) {
             if (r.flags & (StateFillStyle0 | StateFillStyle1 | StateLineStyle)) styleChanges++;
             if (r.flags & StateMoveTo) pathCount++, totalPoints++;
@@ -198,7 +222,7 @@ void Shape::buildPaths() {
         pointsUsed++;
     };
 
-    for (const ShapeRecord &r : records) {
+    for (const ShapeRecord &r : recordList) {
         if (r.type == StyleChange) {
             if (r.flags & StateNewStyles) {
                 haveFills = true;
@@ -254,7 +278,10 @@ void Shape::buildPaths() {
     // is given back, so that they take memory in proportion to the file.
     anyLine = false;
     for (const PathPoint &point : points) anyLine |= pointStyles[point.styles].line != nullptr;
-    trimCapacity(records);
+    if (read)
+        source->doneWithScratch();
+    else
+        trimCapacity(records);
     trimCapacity(pointStyles);
     trimCapacity(paths);
     trimCapacity(fillTables);

@@ -11,6 +11,7 @@
 #include "fillstyle.h"
 #include "graphic.h"
 #include "matrix.h"
+#include "shapestore.h"
 
 enum ShapeRecordType : uint8_t { StyleChange = 0, CurvedEdge = 1, StraightEdge = 2 };
 
@@ -135,6 +136,10 @@ class Shape : public Character {
     // Moves every record of from to the end of the shape's records, which take exactly the room
     // they need; from is left empty with its capacity, for the next shape.
     void takeRecords(std::vector<ShapeRecord> &from);
+    // The shape's records stay in the movie's bytes, where span says, and are read from there by
+    // store when they are first needed: to build the paths (read into the store's buffer and
+    // dropped once the paths are built), or when asked for by getRecords (then kept).
+    void setRecordSource(ShapeStore *store, const RecordSpan &span);
     // Builds the paths from the records and tables now; a shape that has not built them does
     // so when it is first drawn (the reader leaves that to the first draw, so that shapes and
     // glyphs never drawn cost no points).
@@ -152,7 +157,10 @@ class Shape : public Character {
     int32_t getFillStyleCount() const { return fillStyleCount; }
     const LineStyle *getLineStyles() const { return lineStyles.get(); }
     int32_t getLineStyleCount() const { return lineStyleCount; }
-    const std::vector<ShapeRecord> &getRecords() const { return records; }
+    // The records in file order, read from the movie's bytes first if they are still there.
+    const std::vector<ShapeRecord> &getRecords() const;
+    // As many as getRecords().size(), without reading them.
+    size_t getRecordCount() const { return source ? span.count : records.size(); }
     const std::vector<Path> &getPaths() const { return paths; }
     const PointStyles &stylesOf(const PathPoint &point) const { return pointStyles[point.styles]; }
     // How often the points were transformed to device twips (the cache is keyed on the matrix).
@@ -168,8 +176,11 @@ class Shape : public Character {
     // and their fill indices then resolve to glyphFill).
     bool hasFillTable = false;
     bool hasLineTable = false;
-    // Each shape keeps its own records; nothing is shared between shapes.
-    std::vector<ShapeRecord> records;
+    // Each shape keeps its own records; nothing is shared between shapes. With a source, they
+    // are read into records only when asked for (getRecords), after which source is null.
+    mutable std::vector<ShapeRecord> records;
+    mutable ShapeStore *source = nullptr;
+    RecordSpan span;
     Rect bounds;
     std::vector<Path> paths;
     std::vector<PathPoint> points;         // every path's points, path after path

@@ -59,7 +59,7 @@ int32_t Text::drawText(GraphicSurface *device, Matrix *matrix, Cxform *cxform,
             Shape *shape = record->font ? record->font->getGlyph(glyph.index) : nullptr;
             if (shape) {
                 // Past the budget the rest of the text is left out.
-                work += 1 + static_cast<int64_t>(shape->getRecords().size());
+                work += 1 + static_cast<int64_t>(shape->getRecordCount());
                 if (work > maxWork) return 0;
                 Matrix place;
                 place.a = scale;

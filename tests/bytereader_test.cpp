@@ -149,3 +149,34 @@ TEST(ByteReader, StringsEndAtTheirZeroByteInsideTheBound) {
         EXPECT_EQ(r.isOverrun(), c.overrun);
     }
 }
+
+TEST(ByteReader, ABoundedReaderGoesOnFromTheSameBitsAndStopsAtItsBound) {
+    std::vector<uint8_t> bytes = {0xF0, 0x0F, 0xAA, 0x55, 0x11};
+    ByteReader outer;
+    outer.buffer = bytes.data();
+    outer.bufferLength = 4;  // the last byte is not the reader's
+    EXPECT_EQ(outer.readBits(4), 0xFu);
+    struct Case {
+        const char *name;
+        uint32_t end;
+        uint32_t first;   // readBits(12) from the held nibble
+        uint32_t second;  // readU8 after it
+        bool overrun;
+    } cases[] = {
+        {"bound after the next byte", 2, 0x00F, 0, true},
+        {"bound at the reader's end", 4, 0x00F, 0xAA, false},
+        {"bound past the reader's end is the reader's end", 9, 0x00F, 0xAA, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ByteReader in = outer.bounded(c.end);
+        EXPECT_EQ(in.readBits(12), c.first);
+        EXPECT_EQ(in.readU8(), c.second);
+        EXPECT_EQ(in.isOverrun(), c.overrun);
+        EXPECT_EQ(in.readU16(), 0u);  // nothing is left inside any of these bounds
+        EXPECT_TRUE(in.isOverrun());
+        EXPECT_LE(in.position, c.end);
+        EXPECT_FALSE(outer.isOverrun());
+        EXPECT_EQ(outer.position, 1u);
+    }
+}

@@ -2,10 +2,13 @@
 // of every kind, index widths switched by new styles, damaged tags, and the morph shape log line.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <thread>
 
 #include "bitmap.h"
 #include "core_fixture.h"
+#include "font.h"
+#include "font_fixture.h"
 #include "shape.h"
 #include "surface_fixture.h"
 #include "swfwriter.h"
@@ -443,4 +446,185 @@ TEST(ShapeReader, TwoMoviesReadOnTwoThreads) {
     b.join();
     EXPECT_EQ(recordsA, 301u);
     EXPECT_EQ(recordsB, 8u);
+}
+
+namespace {
+
+// One record read field by field as the format lays them out: the reference for the skip.
+ShapeRecordKind referenceRecord(ByteReader &in, int32_t fillBits, int32_t lineBits) {
+    if (!in.readBits(1)) {
+        const uint32_t flags = in.readBits(5);
+        if (flags == 0) return EndOfShape;
+        if (flags & 0x01) {
+            const int32_t n = static_cast<int32_t>(in.readBits(5));
+            in.readBits(n);
+            in.readBits(n);
+        }
+        if (flags & 0x02) in.readBits(fillBits);
+        if (flags & 0x04) in.readBits(fillBits);
+        if (flags & 0x08) in.readBits(lineBits);
+        return flags & 0x10 ? WithNewStyles : PlainRecord;
+    }
+    const bool straight = in.readBits(1);
+    const int32_t n = static_cast<int32_t>(in.readBits(4)) + 2;
+    if (!straight) {
+        for (int i = 0; i < 4; i++) in.readBits(n);
+    } else if (in.readBits(1)) {
+        in.readBits(n);
+        in.readBits(n);
+    } else {
+        in.readBits(1);
+        in.readBits(n);
+    }
+    return PlainRecord;
+}
+
+}  // namespace
+
+// Records are counted at load by skipping them, and read when first drawn: the count must stop
+// where the record loops stop and leave the cursor exactly where reading the fields leaves it
+// (byte, held bits, overrun), far from the end and where a record runs into it, with and
+// without a budget of read units.
+TEST(ShapeReader, CountingRecordsMovesTheCursorAsReadingTheirFields) {
+    for (uint32_t seed = 1; seed <= 6000; seed++) {
+        std::mt19937 rng(seed);
+        std::vector<uint8_t> bytes(1 + rng() % 120);
+        // A third of the rounds from bytes that make long records (moves of 31-bit fields,
+        // 17-bit deltas), so that records run into the end from farther away.
+        const uint8_t longRecords[] = {0x07, 0x0F, 0x3F, 0xFF, 0xF7, 0x00};
+        const bool wide = seed % 3 == 0;
+        for (uint8_t &b : bytes) b = wide ? longRecords[rng() % 6] : static_cast<uint8_t>(rng());
+        // Fewer style changes with new styles, so that counts run long.
+        for (uint8_t &b : bytes)
+            if (rng() % 2) b &= 0xEF;
+        const int32_t fillBits = static_cast<int32_t>(rng() % 16);
+        const int32_t lineBits = static_cast<int32_t>(rng() % 16);
+        const uint32_t stopAt = static_cast<uint32_t>(rng() % (bytes.size() + 8));
+        const bool withBudget = rng() % 2;
+        ByteReader ref;
+        ref.buffer = bytes.data();
+        ref.bufferLength = static_cast<uint32_t>(bytes.size() - rng() % 2);
+        ref.readBits(static_cast<int32_t>(rng() % 12));  // start inside a byte
+        ByteReader fast = ref;
+        int64_t refBudget = static_cast<int64_t>(rng() % 64);
+        int64_t budget = refBudget;
+        // The loop the readers ran when they read every record at load.
+        uint32_t records = 0;
+        bool newStyles = false;
+        while (ref.position < stopAt && !ref.isOverrun() && (!withBudget || refBudget > 0)) {
+            const uint32_t before = ref.position;
+            const ShapeRecordKind kind = referenceRecord(ref, fillBits, lineBits);
+            if (kind == WithNewStyles) {
+                newStyles = true;
+                break;
+            }
+            refBudget -= 1 + static_cast<int64_t>(ref.position - before);
+            if (kind == EndOfShape) break;
+            records++;
+        }
+        const ShapeRecordCount got = ScriptParser::countShapeRecords(
+            fast, fillBits, lineBits, stopAt, withBudget ? &budget : nullptr);
+        ASSERT_EQ(got.newStyles, newStyles) << "seed " << seed;
+        if (newStyles) continue;
+        ASSERT_EQ(got.records, records) << "seed " << seed;
+        ASSERT_EQ(fast.position, ref.position) << "seed " << seed;
+        ASSERT_EQ(fast.bitCount, ref.bitCount) << "seed " << seed;
+        ASSERT_EQ(fast.bitBuffer, ref.bitBuffer) << "seed " << seed;
+        ASSERT_EQ(fast.isOverrun(), ref.isOverrun()) << "seed " << seed;
+        if (withBudget) {
+            ASSERT_EQ(budget, refBudget) << "seed " << seed;
+        }
+    }
+}
+
+// A shape's records are read when it is first drawn, but whether they run off the end of the
+// file is known at load, as it was when they were read there: a last tag (no End after it) whose
+// records run off the bytes ends the movie quietly; one whose records end inside them leaves the
+// loop to find the file short.
+TEST(ShapeReader, RecordsRunningOffTheFileEndTheLoadAsWhenReadAtOnce) {
+    for (bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "last edge cut by the end of the file" : "records end in the file");
+        Writer w;
+        w.u16(9).rect(0, 20, 0, 20).u8(0).u8(0).bits(0, 4).bits(0, 4);
+        w.bits(0, 1).bits(0x01, 5).bits(2, 5).sbits(1, 2).sbits(1, 2);  // move to (1, 1)
+        for (int i = 0; i < 3; i++)  // general line, 17-bit deltas (1, -1)
+            w.bits(1, 1).bits(1, 1).bits(15, 4).bits(1, 1).sbits(1, 17).sbits(-1, 17);
+        if (!cut) w.bits(0, 1).bits(0, 5);  // end of shape
+        Bytes body = w.data();
+        // Cut: the tag and the file end two bytes into the last edge's second delta.
+        if (cut) body.resize(body.size() - 2);
+        Bytes file = movie(MovieHeader{}, {tag(kDefineShape, body)});
+        LoadedMovie m;
+        testing::internal::CaptureStdout();
+        m.accepted = m.parser->parseMovie(mallocCopy(file), static_cast<uint32_t>(file.size()));
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(m.accepted, 1);
+        if (cut)
+            EXPECT_EQ(out, "");
+        else
+            EXPECT_NE(out.find("File is shorter than expected"), std::string::npos) << out;
+        Shape *s = shapeOf(m, 9);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->getRecordCount(), 4u);
+        const auto &records = s->getRecords();
+        ASSERT_EQ(records.size(), 4u);
+        EXPECT_EQ(records[3].type, StraightEdge);
+        EXPECT_EQ(records[3].deltaX, 1);
+        EXPECT_EQ(records[3].deltaY == -1, !cut);
+    }
+}
+
+// Records with new styles are read at load even though other records wait for their first
+// draw: their style tables name bitmaps by id, and a later tag may give the id to another
+// character. Both a shape and a glyph outline keep the bitmap the id named when they were read.
+TEST(ShapeReader, NewStylesInRecordsNameTheBitmapOfTheirTime) {
+    // The records: new styles with one clipped bitmap fill of bitmap 5, then fill 1 chosen and
+    // a move, a line, the end.
+    auto records = [](Writer &w) {
+        w.bits(0, 1).bits(0x10, 5);
+        w.u8(1).u8(0x41).u16(5).matrixIdentity();  // one fill: bitmap 5
+        w.u8(0);                                   // no lines
+        w.bits(1, 4).bits(0, 4);                   // new widths: fill 1 bit
+        w.bits(0, 1).bits(0x01 | 0x04, 5).bits(2, 5).sbits(1, 2).sbits(1, 2).bits(1, 1);
+        w.bits(1, 1).bits(1, 1).bits(0, 4).bits(1, 1).sbits(1, 2).sbits(1, 2);
+        w.bits(0, 1).bits(0, 5);
+    };
+    Writer shape;
+    shape.u16(20).rect(0, 20, 0, 20).u8(0).u8(0).bits(0, 4).bits(0, 4);
+    records(shape);
+    Writer glyph;
+    glyph.bits(0, 4).bits(0, 4);
+    records(glyph);
+    // Id 5 goes to a shape after both were read.
+    Writer later;
+    later.u16(5).rect(0, 20, 0, 20).u8(0).u8(0).bits(0, 4).bits(0, 4).bits(0, 1).bits(0, 5);
+    std::vector<std::unique_ptr<Character>> extra;
+    auto owned = std::make_unique<Bitmap>(5);
+    const Bitmap *bitmap = owned.get();
+    extra.push_back(std::move(owned));
+    LoadedMovie m =
+        load({tag(kDefineShape, shape), defineFont(30, {glyph.data()}), tag(kDefineShape, later)},
+             std::move(extra));
+    Character *font = m.parser->getCharacter(30);
+    ASSERT_NE(font, nullptr);
+    ASSERT_EQ(font->getType(), CharFont);
+    struct Case {
+        const char *name;
+        Shape *shape;
+    } cases[] = {
+        {"shape", shapeOf(m, 20)},
+        {"glyph", static_cast<Font *>(font)->getGlyph(0)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.shape, nullptr);
+        const auto &r = c.shape->getRecords();
+        ASSERT_EQ(r.size(), 3u);
+        ASSERT_NE(r[0].newStyles, nullptr);
+        ASSERT_EQ(r[0].newStyles->fillCount, 1);
+        EXPECT_EQ(r[0].newStyles->fills[0].bitmap, static_cast<const BitmapSource *>(bitmap));
+        EXPECT_EQ(r[1].fillStyle1, 1u);
+        EXPECT_EQ(r[2].deltaX, 1);
+    }
+    EXPECT_NE(m.parser->getCharacter(5), static_cast<const Character *>(bitmap));
 }

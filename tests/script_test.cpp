@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -107,7 +108,7 @@ TEST(ScriptPrimitives, ByteReadersAreLittleEndian) {
     EXPECT_EQ(r.parser.readU16(), 0x5634u);
     EXPECT_EQ(r.parser.readU32(), 0xDEBC9A78u);
     EXPECT_STREQ(r.parser.readString(), "hi");
-    EXPECT_EQ(r.parser.position, 10u);
+    EXPECT_EQ(r.parser.in.position, 10u);
     EXPECT_FALSE(r.parser.isOverrun());
 }
 
@@ -141,7 +142,7 @@ TEST(ScriptPrimitives, ReadsPastTheEndYieldZeroAndMarkOverrun) {
                 break;
         }
         EXPECT_TRUE(r.parser.isOverrun());
-        EXPECT_EQ(r.parser.position, c.bytes.size());
+        EXPECT_EQ(r.parser.in.position, c.bytes.size());
     }
 }
 
@@ -149,22 +150,22 @@ TEST(ScriptPrimitives, BitFields) {
     // 1011 0110 0101 1111
     RawReader r({0xB6, 0x5F});
     EXPECT_EQ(r.parser.readBits(0), 0u);
-    EXPECT_EQ(r.parser.bitCount, 0);  // nothing consumed
-    EXPECT_EQ(r.parser.position, 0u);
+    EXPECT_EQ(r.parser.in.bitCount, 0);  // nothing consumed
+    EXPECT_EQ(r.parser.in.position, 0u);
     EXPECT_EQ(r.parser.readSignedBits(1), -1);  // 1
     EXPECT_EQ(r.parser.readSignedBits(1), 0);   // 0
     EXPECT_EQ(r.parser.readBits(3), 0x6u);      // 110
     EXPECT_EQ(r.parser.readSignedBits(5), -7);  // 110 01
     EXPECT_EQ(r.parser.readBits(6), 0x1Fu);     // 011111
     EXPECT_EQ(r.parser.readSignedBits(0), 0);
-    EXPECT_EQ(r.parser.position, 2u);
+    EXPECT_EQ(r.parser.in.position, 2u);
 }
 
 TEST(ScriptPrimitives, FieldsWiderThan32BitsKeepTheirLowBits) {
     // 40 bits: 0x01 then 0x12345678; the field is consumed whole.
     RawReader r({0x01, 0x12, 0x34, 0x56, 0x78, 0xA5});
     EXPECT_EQ(r.parser.readBits(40), 0x12345678u);
-    EXPECT_EQ(r.parser.position, 5u);
+    EXPECT_EQ(r.parser.in.position, 5u);
     EXPECT_EQ(r.parser.readBits(8), 0xA5u);
 }
 
@@ -182,7 +183,7 @@ TEST(ScriptPrimitives, RectangleUsesExactlyItsBytes) {
     EXPECT_EQ(rc.xmax, 11000);
     EXPECT_EQ(rc.ymin, 0);
     EXPECT_EQ(rc.ymax, 8000);
-    EXPECT_EQ(r.parser.position, 9u);
+    EXPECT_EQ(r.parser.in.position, 9u);
 }
 
 TEST(ScriptPrimitives, MatrixAndCxformOfOneZeroByteAreIdentities) {
@@ -194,7 +195,7 @@ TEST(ScriptPrimitives, MatrixAndCxformOfOneZeroByteAreIdentities) {
     EXPECT_EQ(cx.alphaMul, 1.0f);
     EXPECT_EQ(cx.redAdd, 0);
     EXPECT_EQ(cx.alphaAdd, 0);
-    EXPECT_EQ(r.parser.position, 2u);
+    EXPECT_EQ(r.parser.in.position, 2u);
 }
 
 TEST(ScriptPrimitives, MatrixTermsAndRotateOrder) {
@@ -235,7 +236,7 @@ TEST(ScriptPrimitives, CxformTermsWithAndWithoutAlpha) {
     EXPECT_EQ(b.redAdd, 1);
     EXPECT_EQ(b.blueAdd, 3);
     EXPECT_EQ(b.alphaAdd, 4);
-    EXPECT_EQ(r.parser.position, r.bytes.size());
+    EXPECT_EQ(r.parser.in.position, r.bytes.size());
 }
 
 TEST(ScriptPrimitives, BitStructuresInARowEachStartOnAFreshByte) {
@@ -245,12 +246,51 @@ TEST(ScriptPrimitives, BitStructuresInARowEachStartOnAFreshByte) {
     Matrix m = r.parser.readMatrix();
     EXPECT_EQ(m.tx, -1);
     EXPECT_EQ(m.ty, 0);
-    EXPECT_EQ(r.parser.position, 2u);
+    EXPECT_EQ(r.parser.in.position, 2u);
     r.parser.readCxform(false);
-    EXPECT_EQ(r.parser.position, 3u);
+    EXPECT_EQ(r.parser.in.position, 3u);
 }
 
 // ---- Tag headers ----
+
+// A tag reader reads through a reader bounded to its tag: past the bound it reads zeros, and the
+// parser then goes on from where the bounded reader stopped. Only a read off the end of the bytes
+// themselves stops the tag loop, and only for the readers that let it.
+TEST(ScriptPrimitives, ATagReaderIsBoundedAndHandsBackItsCursor) {
+    struct Case {
+        const char *name;
+        uint32_t end;
+        ScriptParser::TagReader::Overrun overrun;
+        uint32_t second;  // the second readU16 inside the bound
+        uint32_t position;
+        bool parserOverrun;
+    } cases[] = {
+        {"bound inside the second field", 3, ScriptParser::TagReader::FileOverrunStops, 0, 3,
+         false},
+        {"bound after the second field", 4, ScriptParser::TagReader::FileOverrunStops, 0x0403, 4,
+         false},
+        {"read off the end of the bytes", 5, ScriptParser::TagReader::FileOverrunStops, 0x0403, 5,
+         true},
+        {"read off the end, kept in the tag", 5, ScriptParser::TagReader::OverrunStaysInTag, 0x0403,
+         5, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RawReader r({0x01, 0x02, 0x03, 0x04, 0x05});
+        r.parser.in.bufferLength = 5;
+        {
+            ScriptParser::TagReader bound(r.parser, c.end, c.overrun);
+            EXPECT_EQ(r.parser.readU16(), 0x0201u);
+            EXPECT_EQ(r.parser.readU16(), c.second);
+            r.parser.readU16();  // past the bound in every case
+            EXPECT_TRUE(r.parser.isOverrun());
+            EXPECT_EQ(r.parser.in.bufferLength, std::min<uint32_t>(c.end, 5));
+        }
+        EXPECT_EQ(r.parser.in.bufferLength, 5u);
+        EXPECT_EQ(r.parser.in.position, c.position);
+        EXPECT_EQ(r.parser.isOverrun(), c.parserOverrun);
+    }
+}
 
 TEST(ScriptTagHeader, ShortAndLongForms) {
     struct Case {
@@ -650,9 +690,9 @@ TEST(ScriptPrimitives, BitReaderMatchesTheByteReaderOnRandomFields) {
                 ASSERT_EQ(r.parser.readBits(n), ref.bits(n))
                     << n << " bits at step " << step << " of round " << round << ", seed " << seed;
             }
-            ASSERT_EQ(r.parser.bitCount, ref.bitCount) << "seed " << seed;
-            ASSERT_EQ(r.parser.bitBuffer, ref.bitBuffer) << "seed " << seed;
-            ASSERT_EQ(r.parser.position, ref.position) << "seed " << seed;
+            ASSERT_EQ(r.parser.in.bitCount, ref.bitCount) << "seed " << seed;
+            ASSERT_EQ(r.parser.in.bitBuffer, ref.bitBuffer) << "seed " << seed;
+            ASSERT_EQ(r.parser.in.position, ref.position) << "seed " << seed;
             ASSERT_EQ(r.parser.isOverrun(), ref.overrun) << "seed " << seed;
         }
     }

@@ -17,11 +17,11 @@ namespace swftest {
 // A parser positioned over bytes it does not own (for the primitive readers).
 struct RawReader {
     explicit RawReader(const Bytes &b) : bytes(b) {
-        parser.buffer = bytes.empty() ? nullptr : bytes.data();
-        parser.bufferLength = static_cast<uint32_t>(bytes.size());
-        parser.position = 0;
+        parser.in.buffer = bytes.empty() ? nullptr : bytes.data();
+        parser.in.bufferLength = static_cast<uint32_t>(bytes.size());
+        parser.in.position = 0;
     }
-    ~RawReader() { parser.buffer = nullptr; }  // the bytes are ours, not the parser's
+    ~RawReader() { parser.in.buffer = nullptr; }  // the bytes are ours, not the parser's
     Bytes bytes;
     ScriptParser parser;
 };
