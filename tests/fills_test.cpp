@@ -550,7 +550,7 @@ Bytes filledRect(uint16_t id, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
     for (const auto &e : edges)
         w.bits(1, 1).bits(1, 1).bits(16 - 2, 4).bits(1, 1).sbits(e[0], 16).sbits(e[1], 16);
     w.bits(0, 6);  // end of shape
-    return swftest::tag(2, w);
+    return swftest::tag(TagDefineShape, w);
 }
 
 struct Stop {
@@ -610,7 +610,7 @@ Bytes patternBitmap(uint16_t id) {
         }
     Writer w;
     w.u16(id).u8(5).u16(12).u16(8).bytes(swftest::deflateBytes(argb));
-    return swftest::tag(20, w);
+    return swftest::tag(TagDefineBitsLossless, w);
 }
 
 }  // namespace
