@@ -551,6 +551,16 @@ int inflateThrough(z_stream &zs, size_t size, uint8_t *window, size_t windowSize
     return r == Z_OK ? Z_BUF_ERROR : r;
 }
 
+// Starts inflating length bytes of data; false, with zlib's message written, when it cannot.
+bool startInflate(z_stream &zs, const unsigned char *data, uint32_t length) {
+    zs = z_stream{};
+    zs.next_in = const_cast<Bytef *>(data);
+    zs.avail_in = length;
+    if (inflateInit(&zs) == Z_OK) return true;
+    std::printf("Zlib data error : %s\n", zlibMessage(zs, Z_MEM_ERROR));
+    return false;
+}
+
 constexpr size_t kInflateWindow = 16 * 1024;
 
 // Bytes of one source row: palette rows and 15-bit rows are padded to four bytes.
@@ -586,13 +596,8 @@ int32_t Bitmap::decodeLossless(const unsigned char *data, uint32_t length, int32
     if (needed > (static_cast<int64_t>(length) + 1) * limits::kMaxInflateRatio) return 1;
     if (!data) data = kNoBytes, length = 0;
 
-    z_stream zs{};
-    zs.next_in = const_cast<Bytef *>(data);
-    zs.avail_in = length;
-    if (inflateInit(&zs) != Z_OK) {
-        std::printf("Zlib data error : %s\n", zlibMessage(zs, Z_MEM_ERROR));
-        return 1;
-    }
+    z_stream zs;
+    if (!startInflate(zs, data, length)) return 1;
     bool ended = false;
     if (format == 3) {
         uint8_t table[3 * 256] = {};
@@ -644,13 +649,8 @@ int32_t Bitmap::inflatePixels(const unsigned char *data, uint32_t length, int32_
     const int64_t pixelCount = static_cast<int64_t>(width) * height;
     const size_t dataBytes = rowBytes * static_cast<size_t>(h);
 
-    z_stream zs{};
-    zs.next_in = const_cast<Bytef *>(data);
-    zs.avail_in = length;
-    if (inflateInit(&zs) != Z_OK) {
-        std::printf("Zlib data error : %s\n", zlibMessage(zs, Z_MEM_ERROR));
-        return 1;
-    }
+    z_stream zs;
+    if (!startInflate(zs, data, length)) return 1;
     bool ended = false;
     if (format == 3) {
         // The colour table was taken when the data was first read; only its end matters here.
