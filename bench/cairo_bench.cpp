@@ -67,7 +67,9 @@ void BM_TrianglesVsCairo(benchmark::State &state) {
         return;
     }
     surface->setMovieSize(kMovieWidth, kMovieHeight);
-    surface->backgroundColor.red = surface->backgroundColor.green = 255;
+    Color yellow = surface->getBackgroundColor();
+    yellow.red = yellow.green = 255;
+    surface->setBackgroundColor(yellow);
     const std::vector<Triangle> tris = triangles();
 
     std::vector<std::unique_ptr<Shape>> shapes;
@@ -93,9 +95,9 @@ void BM_TrianglesVsCairo(benchmark::State &state) {
     cairo_t *cr = cairo_create(image);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     // The engine's view matrix: the movie scaled to fit, twips to pixels.
-    const double scale = static_cast<double>(surface->viewMatrix.a) / 20.0;
+    const double scale = static_cast<double>(surface->getViewMatrix().a) / 20.0;
     cairo_scale(cr, scale, scale);
-    std::vector<uint8_t> other(static_cast<size_t>(surface->rowBytes) * height);
+    std::vector<uint8_t> other(static_cast<size_t>(surface->getCanvas().rowBytes) * height);
 
     double engine = 0, cairo = 0, set = 0;
     for (auto _ : state) {

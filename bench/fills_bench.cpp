@@ -25,17 +25,16 @@ struct Frame {
         MemScreenConfigure(32, 0);
         window = MemScreenCreateWindow(w, h);
         surface = std::make_unique<GraphicSurface>(window);
-        GraphicSurface &s = *surface;
-        if (!s.isValid() || s.width != w || s.height != h) {
-            s.width = w, s.height = h, s.pixelBytes = 4, s.rowBytes = 4 * w;
-            s.canvas = std::make_unique<uint8_t[]>(static_cast<size_t>(s.rowBytes) * h);
-        }
+        if (!surface->isValid() || surface->getWidth() != w || surface->getHeight() != h)
+            surface = std::make_unique<GraphicSurface>(w, h, 4, FOURCC_BGR4);
     }
     ~Frame() {
         surface.reset();
         MemScreenDestroyWindow(window);
     }
-    size_t bytes() const { return static_cast<size_t>(surface->rowBytes) * surface->height; }
+    size_t bytes() const {
+        return static_cast<size_t>(surface->getCanvas().rowBytes) * surface->getHeight();
+    }
     HWND window = nullptr;
     std::unique_ptr<GraphicSurface> surface;
 };
@@ -45,7 +44,7 @@ double memsetSeconds(Frame &f) {
     double best = 1e9;
     for (int i = 0; i < 30; ++i) {
         const auto t0 = Clock::now();
-        std::memset(f.surface->canvas.get(), i, f.bytes());
+        std::memset(f.surface->getCanvas().pixels.get(), i, f.bytes());
         benchmark::ClobberMemory();
         best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
     }
@@ -86,8 +85,8 @@ FillStyle gradient(uint8_t type, int w, int h) {
 }
 
 void fillRows(GraphicSurface &s, FillStyle &style) {
-    const int32_t right = s.width * 20;
-    for (int32_t y = 0; y < s.height; ++y) {
+    const int32_t right = s.getWidth() * 20;
+    for (int32_t y = 0; y < s.getHeight(); ++y) {
         if (style.type == LinearGradientFill)
             s.fillLinearSpan(&style, y, 0, right);
         else if (style.type == RadialGradientFill)
@@ -117,7 +116,7 @@ std::unique_ptr<Bitmap> patternBitmap(int w, int h) {
 void BM_FrameMemset(benchmark::State &state) {
     Frame f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     int v = 0;
-    runFrames(state, f, [&] { std::memset(f.surface->canvas.get(), ++v, f.bytes()); });
+    runFrames(state, f, [&] { std::memset(f.surface->getCanvas().pixels.get(), ++v, f.bytes()); });
 }
 
 void BM_LinearGradientFrame(benchmark::State &state) {

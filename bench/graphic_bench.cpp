@@ -57,7 +57,7 @@ void runBeside(benchmark::State &state, const Screen &screen, Size size, Operati
     surface.fillBackground();
     surface.setBlitEnabled(1);
 
-    size_t bytes = static_cast<size_t>(surface.rowBytes) * surface.height;
+    size_t bytes = static_cast<size_t>(surface.getCanvas().rowBytes) * surface.getHeight();
     std::vector<uint8_t> copy(bytes);
     double own = 0, set = 0, copied = 0;
     int value = 0;
@@ -65,10 +65,10 @@ void runBeside(benchmark::State &state, const Screen &screen, Size size, Operati
         Clock::time_point t0 = Clock::now();
         operation(surface);
         Clock::time_point t1 = Clock::now();
-        std::memset(surface.canvas.get(), ++value & 0xFF, bytes);
+        std::memset(surface.getCanvas().pixels.get(), ++value & 0xFF, bytes);
         benchmark::ClobberMemory();
         Clock::time_point t2 = Clock::now();
-        std::memcpy(copy.data(), surface.canvas.get(), bytes);
+        std::memcpy(copy.data(), surface.getCanvas().pixels.get(), bytes);
         benchmark::ClobberMemory();
         Clock::time_point t3 = Clock::now();
         own += seconds(t0, t1);
@@ -101,7 +101,7 @@ void unregisterHitId(benchmark::State &state) {
         state.SkipWithError("no surface");
         return;
     }
-    const size_t bytes = static_cast<size_t>(surface.width) * surface.height;
+    const size_t bytes = static_cast<size_t>(surface.getWidth()) * surface.getHeight();
     double own = 0, set = 0;
     for (auto _ : state) {
         int32_t slot = surface.registerHitId(7);
@@ -111,7 +111,7 @@ void unregisterHitId(benchmark::State &state) {
         surface.unregisterHitId(7);
         benchmark::ClobberMemory();
         Clock::time_point t1 = Clock::now();
-        std::memset(surface.hitMap.get(), 0, bytes);
+        std::memset(surface.getHitMap().data(), 0, bytes);
         benchmark::ClobberMemory();
         Clock::time_point t2 = Clock::now();
         own += seconds(t0, t1);

@@ -225,7 +225,7 @@ swftest::MovieHeader photoHeader() {
 Bytes photoTag(bool progressive = false) {
     swftest::Writer body;
     body.u16(1).bytes(photoJpeg(progressive));
-    return swftest::tag(21, body);
+    return swftest::tag(TagDefineBitsJPEG2, body);
 }
 
 const Bytes &photoMovie() {
@@ -260,8 +260,8 @@ const Bytes &photoFrameMovie() {
             shape.bits(1, 1).bits(1, 1).bits(18 - 2, 4).bits(1, 1).sbits(e[0], 18).sbits(e[1], 18);
         shape.bits(0, 6);
         return swftest::movie(photoHeader(),
-                              {photoTag(), swftest::tag(2, shape), swftest::placeObject2(1, 2),
-                               swftest::showFrame(), swftest::end()});
+                              {photoTag(), swftest::tag(TagDefineShape, shape),
+                               swftest::placeObject2(1, 2), swftest::showFrame(), swftest::end()});
     }();
     return movie;
 }
@@ -546,7 +546,8 @@ void BM_FontMovieFrame(benchmark::State &state) {
     FlashRun(h, RUN_ADVANCE, nullptr, &wake);
     GraphicSurface *device = h->device.get();
     DisplayList *list = h->movie->getMainProgram()->getDisplayList();
-    std::vector<uint8_t> canvas(static_cast<size_t>(device->rowBytes) * device->height);
+    std::vector<uint8_t> canvas(static_cast<size_t>(device->getCanvas().rowBytes) *
+                                device->getHeight());
     double frame = 0, set = 0;
     int value = 0;
     for (auto _ : state) {

@@ -28,13 +28,13 @@ using Clock = std::chrono::steady_clock;
 
 // Nanoseconds of one memset of the canvas: the best of several timed batches.
 double memsetNanos(GraphicSurface &s) {
-    const size_t bytes = static_cast<size_t>(s.rowBytes) * s.height;
+    const size_t bytes = static_cast<size_t>(s.getCanvas().rowBytes) * s.getHeight();
     double best = 1e300;
     for (int batch = 0; batch < 15; batch++) {
         const int reps = 20;
         auto t0 = Clock::now();
         for (int i = 0; i < reps; i++) {
-            std::memset(s.canvas.get(), i & 0xFF, bytes);
+            std::memset(s.getCanvas().pixels.get(), i & 0xFF, bytes);
             benchmark::ClobberMemory();
         }
         const double ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
@@ -122,7 +122,9 @@ void runScene(benchmark::State &state, std::vector<std::unique_ptr<Shape>> (*sce
         return;
     }
     surface->setMovieSize(kMovieWidth, kMovieHeight);
-    surface->backgroundColor.red = surface->backgroundColor.green = 255;
+    Color yellow = surface->getBackgroundColor();
+    yellow.red = yellow.green = 255;
+    surface->setBackgroundColor(yellow);
     auto shapes = scene();
     // Each shape at its own depth of one display list, drawn as a frame is drawn.
     std::vector<Matrix> matrices(shapes.size());

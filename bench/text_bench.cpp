@@ -90,7 +90,7 @@ void drawPage(benchmark::State &state, Screen screen, bool hit) {
         state.SkipWithError("no surface");
         return;
     }
-    size_t bytes = static_cast<size_t>(surface->rowBytes) * surface->height;
+    size_t bytes = static_cast<size_t>(surface->getCanvas().rowBytes) * surface->getHeight();
     std::vector<uint8_t> copy(bytes);
     double own = 0, set = 0, copied = 0;
     int value = 0;
@@ -103,10 +103,10 @@ void drawPage(benchmark::State &state, Screen screen, bool hit) {
             text->execute(surface.get(), &m, nullptr);
         benchmark::ClobberMemory();
         Clock::time_point t1 = Clock::now();
-        std::memset(surface->canvas.get(), ++value & 0xFF, bytes);
+        std::memset(surface->getCanvas().pixels.get(), ++value & 0xFF, bytes);
         benchmark::ClobberMemory();
         Clock::time_point t2 = Clock::now();
-        std::memcpy(copy.data(), surface->canvas.get(), bytes);
+        std::memcpy(copy.data(), surface->getCanvas().pixels.get(), bytes);
         benchmark::ClobberMemory();
         Clock::time_point t3 = Clock::now();
         own += seconds(t0, t1);

@@ -24,7 +24,7 @@ swftest::Bytes bitmapSquare(uint16_t shapeId, uint8_t fillType, uint16_t bitmapI
         w.bits(1, 1).bits(1, 1).bits(13 - 2, 4).bits(1, 1).sbits(e[0], 13).sbits(e[1], 13);
     }
     w.bits(0, 6);
-    return tag(2, w);
+    return tag(TagDefineShape, w);
 }
 
 }  // namespace

@@ -40,12 +40,12 @@ GraphicSurface &surface() {
         MemScreenConfigure(32, 0);
         return MemScreenCreateWindow(96, 64);
     }();
-    static GraphicSurface s(window);
-    if (!s.isValid()) {
-        s.width = 96, s.height = 64, s.pixelBytes = 4, s.rowBytes = 4 * 96;
-        s.canvas = std::make_unique<uint8_t[]>(static_cast<size_t>(s.rowBytes) * 64);
-    }
-    return s;
+    static const std::unique_ptr<GraphicSurface> s = [] {
+        auto onWindow = std::make_unique<GraphicSurface>(window);
+        return onWindow->isValid() ? std::move(onWindow)
+                                   : std::make_unique<GraphicSurface>(96, 64, 4, FOURCC_BGR4);
+    }();
+    return *s;
 }
 
 Matrix readMatrix(Input &in) {

@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         font.u16(first).u16(first + static_cast<uint32_t>(g0.size()));
         font.u16(first + static_cast<uint32_t>(g0.size() + g1.size()));
         font.bytes(g0).bytes(g1).u16('A').u16('B');
-        tags.push_back(tag(48, font));
+        tags.push_back(tag(TagDefineFont2, font));
         tags.push_back(tag(code, body, true));
         tags.push_back(placeObject2(1, id));
         tags.push_back(showFrame());
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         glyph.moveTo(0, 0, -1, 1).lineTo(1000, 0).lineTo(500, -800).lineTo(0, 0);
         Writer font;
         font.u16(id).u16(2).bytes(glyph.records(1, 0));
-        tags.push_back(tag(10, font));
+        tags.push_back(tag(TagDefineFont, font));
     }
     tags.push_back(tag(code, body, true));
     tags.push_back(textUsing(0xFFF1, 1, id));

@@ -9,9 +9,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     int32_t id = data[0] | (data[1] << 8);
     Writer move;
     move.u8(0x05).u16(1).matrix(-1.5, 0, 0, 0.75, 5500, 4000);  // move | has-matrix, depth 1
-    Bytes movieBytes = movie(MovieHeader{.frames = 2},
-                             {tag(32, Bytes(data, data + size), true), placeObject2(1, id),
-                              showFrame(), tag(26, move), showFrame(), end()});
+    Bytes movieBytes =
+        movie(MovieHeader{.frames = 2},
+              {tag(TagDefineShape3, Bytes(data, data + size), true), placeObject2(1, id),
+               showFrame(), tag(TagPlaceObject2, move), showFrame(), end()});
     fuzzharness::PlayConfig config;
     config.ticks = 2;
     config.width = 96;

@@ -108,7 +108,7 @@ Bytes button1(uint16_t id, uint16_t shapeId) {
     w.u8(0x02).u16(shapeId).u16(2).matrix(1.2, 0, 0, 1.2);
     w.u8(0);  // end of records
     w.bytes(actionGetURL("http://example.com/", "_blank")).bytes(actionSimple(0x06)).u8(0);
-    return tag(7, w);
+    return tag(TagDefineButton, w);
 }
 
 Bytes button2(uint16_t id, uint16_t shapeId) {
@@ -123,21 +123,21 @@ Bytes button2(uint16_t id, uint16_t shapeId) {
     first.push_back(0);
     w.u16(static_cast<uint32_t>(first.size() + 4)).u16(0x0008).bytes(first);  // release
     w.u16(0).u16(0x0001).bytes(actionSimple(0x07)).u8(0);                     // roll over
-    return tag(34, w);
+    return tag(TagDefineButton2, w);
 }
 
 Bytes sprite(uint16_t id, const std::vector<Bytes> &tags, uint16_t frames) {
     Writer w;
     w.u16(id).u16(frames);
     for (const Bytes &t : tags) w.bytes(t);
-    return tag(39, w);
+    return tag(TagDefineSprite, w);
 }
 
 Bytes defineSound(uint16_t id, int format, int rate, int size16, int stereo, uint32_t samples,
                   const Bytes &data) {
     Writer w;
     w.u16(id).u8((format << 4) | (rate << 2) | (size16 << 1) | stereo).u32(samples).bytes(data);
-    return tag(14, w);
+    return tag(TagDefineSound, w);
 }
 
 Bytes defineFont(uint16_t id) {
@@ -146,7 +146,7 @@ Bytes defineFont(uint16_t id) {
     Bytes g = glyph.records(1, 0);
     Writer w;
     w.u16(id).u16(4).u16(static_cast<uint32_t>(4 + g.size())).bytes(g).bytes(g);
-    return tag(10, w);
+    return tag(TagDefineFont, w);
 }
 
 Bytes defineFont2(uint16_t id) {
@@ -157,7 +157,7 @@ Bytes defineFont2(uint16_t id) {
     w.u16(id).u8(0).u8(0).u8(3).bytes({'a', 'b', 'c'}).u16(1);   // flags, reserved, name, 1 glyph
     w.u16(4).u16(static_cast<uint32_t>(4 + g.size())).bytes(g);  // offset, code table offset
     w.u8('A');
-    return tag(48, w);
+    return tag(TagDefineFont2, w);
 }
 
 Bytes defineText(uint16_t id, uint16_t fontId, int level) {
@@ -208,8 +208,9 @@ int main(int argc, char **argv) {
     Writer ro;
     ro.u16(1).u16(1);
     saveMovie("placements",
-              movie(three, {roundShape(1, 1), tag(4, po), tag(26, po2), showFrame(), tag(5, ro),
-                            showFrame(), removeObject2(2), showFrame(), end()}),
+              movie(three, {roundShape(1, 1), tag(TagPlaceObject, po), tag(TagPlaceObject2, po2),
+                            showFrame(), tag(TagRemoveObject, ro), showFrame(), removeObject2(2),
+                            showFrame(), end()}),
               0x03);
 
     // Frame actions: jumps, labels, URLs, sounds, unknown codes.
@@ -255,14 +256,14 @@ int main(int argc, char **argv) {
     start.u16(20).u8(0);
     Bytes adpcm = {0x40, 0x12, 0x34, 0x20, 0x55, 0xAA, 0x0F, 0xF0, 0x12, 0x34, 0x56, 0x78};
     saveMovie("sounds",
-              movie(three,
-                    {defineSound(20, 0, 1, 0, 0, 8, {0, 64, 128, 255, 128, 64, 0, 1}),
-                     defineSound(21, 1, 2, 1, 0, 40, adpcm), defineSound(22, 1, 3, 1, 1, 20, adpcm),
-                     tag(15, start), showFrame(), tag(16), showFrame(), end()}),
+              movie(three, {defineSound(20, 0, 1, 0, 0, 8, {0, 64, 128, 255, 128, 64, 0, 1}),
+                            defineSound(21, 1, 2, 1, 0, 40, adpcm),
+                            defineSound(22, 1, 3, 1, 1, 20, adpcm), tag(TagStartSound, start),
+                            showFrame(), tag(TagStopSounds), showFrame(), end()}),
               0x03);
 
     // Bitmaps and text.
-    Bytes lossless = tag(20, losslessBody(30, 3));
+    Bytes lossless = tag(TagDefineBitsLossless, losslessBody(30, 3));
     Writer bitmapShape;
     bitmapShape.u16(31).rect(0, 2000, 0, 2000).u8(1).u8(0x41).u16(30).matrix(20, 0, 0, 20).u8(0);
     bitmapShape.bytes(ShapeBuilder()
@@ -274,7 +275,7 @@ int main(int argc, char **argv) {
                           .records(1, 0));
     saveMovie("bitmap-text",
               movie(MovieHeader{},
-                    {lossless, tag(2, bitmapShape), defineFont(40), defineFont2(41),
+                    {lossless, tag(TagDefineShape, bitmapShape), defineFont(40), defineFont2(41),
                      defineText(42, 40, 1), defineText(43, 41, 2), placeObject2(1, 31),
                      placeObject2(2, 42), placeObject2(3, 43, 0, 2000), showFrame(), end()}),
               0x00);

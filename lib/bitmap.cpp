@@ -551,6 +551,16 @@ int inflateThrough(z_stream &zs, size_t size, uint8_t *window, size_t windowSize
     return r == Z_OK ? Z_BUF_ERROR : r;
 }
 
+// Starts inflating length bytes of data; false, with zlib's message written, when it cannot.
+bool startInflate(z_stream &zs, const unsigned char *data, uint32_t length) {
+    zs = z_stream{};
+    zs.next_in = const_cast<Bytef *>(data);
+    zs.avail_in = length;
+    if (inflateInit(&zs) == Z_OK) return true;
+    std::printf("Zlib data error : %s\n", zlibMessage(zs, Z_MEM_ERROR));
+    return false;
+}
+
 constexpr size_t kInflateWindow = 16 * 1024;
 
 // Bytes of one source row: palette rows and 15-bit rows are padded to four bytes.
@@ -586,13 +596,8 @@ int32_t Bitmap::decodeLossless(const unsigned char *data, uint32_t length, int32
     if (needed > (static_cast<int64_t>(length) + 1) * limits::kMaxInflateRatio) return 1;
     if (!data) data = kNoBytes, length = 0;
 
-    z_stream zs{};
-    zs.next_in = const_cast<Bytef *>(data);
-    zs.avail_in = length;
-    if (inflateInit(&zs) != Z_OK) {
-        std::printf("Zlib data error : %s\n", zlibMessage(zs, Z_MEM_ERROR));
-        return 1;
-    }
+    z_stream zs;
+    if (!startInflate(zs, data, length)) return 1;
     bool ended = false;
     if (format == 3) {
         uint8_t table[3 * 256] = {};
@@ -644,13 +649,8 @@ int32_t Bitmap::inflatePixels(const unsigned char *data, uint32_t length, int32_
     const int64_t pixelCount = static_cast<int64_t>(width) * height;
     const size_t dataBytes = rowBytes * static_cast<size_t>(h);
 
-    z_stream zs{};
-    zs.next_in = const_cast<Bytef *>(data);
-    zs.avail_in = length;
-    if (inflateInit(&zs) != Z_OK) {
-        std::printf("Zlib data error : %s\n", zlibMessage(zs, Z_MEM_ERROR));
-        return 1;
-    }
+    z_stream zs;
+    if (!startInflate(zs, data, length)) return 1;
     bool ended = false;
     if (format == 3) {
         // The colour table was taken when the data was first read; only its end matters here.
@@ -717,112 +717,9 @@ int32_t Bitmap::inflatePixels(const unsigned char *data, uint32_t length, int32_
     return 0;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Scaling for bitmap fills.
-
-namespace {
-
-// Whole result pixels in a side of `full` pixels, at most limit. A side of no pixels scaled by
-// infinity is not a number; it has no pixels either.
-int64_t sideCount(double full, int32_t limit) {
-    const double cap = static_cast<double>(std::max(limit, 0));
-    if (!(full > 0.0)) return 0;
-    return static_cast<int64_t>(full < cap ? full : cap);
-}
-
-template <typename Pixel>
-void scaleRow(uint8_t *dst, const uint8_t *src, const int32_t *sourceColumn, int64_t columns,
-              const uint32_t *devicePixel) {
-    auto *d = reinterpret_cast<Pixel *>(dst);
-    for (int64_t x = 0; x < columns; ++x)
-        d[x] = static_cast<Pixel>(devicePixel[src[sourceColumn[x]]]);
-}
-
-}  // namespace
-
-std::unique_ptr<DeviceImage> Bitmap::getScaledImage(GraphicSurface *device, const Matrix *matrix,
-                                                    const Cxform *cxform, int32_t maxColumns,
-                                                    int32_t maxRows, int32_t firstRow,
-                                                    int32_t firstColumn) const {
+PaletteImage Bitmap::getPaletteImage() const {
     finishDecode();
-    if (!pixels || !device || !matrix) return nullptr;
-    const double xs = static_cast<double>(matrix->a) / 20.0;
-    const double ys = static_cast<double>(matrix->d) / 20.0;
-    // NaN counts as negative.
-    if (!(xs >= 0.0) || !(ys >= 0.0)) return nullptr;
-    const double fullColumns = width * xs;
-    const double fullRows = height * ys;
-    // Columns firstColumn .. firstColumn + maxColumns - 1 and rows firstRow .. firstRow +
-    // maxRows - 1 of the full result.
-    const int64_t left = std::max(firstColumn, 0);
-    const int64_t columns = sideCount(fullColumns - static_cast<double>(left), maxColumns);
-    const double top = std::max(firstRow, 0);
-    const int64_t rows = sideCount(fullRows - top, maxRows);
-    if (columns > limits::kMaxBitmapSide || rows > limits::kMaxBitmapSide ||
-        columns * rows > limits::kMaxBitmapPixels)
-        return nullptr;
-
-    // Palette indices beyond the colour map (a decode that failed half way) draw black.
-    uint32_t devicePixel[256];
-    const uint32_t black = device->colorToPixel(Color{});
-    std::fill(devicePixel, devicePixel + 256, black);
-    const int32_t n = std::min(colorCount, 256);
-    if (n > 0 && colormap) {
-        std::unique_ptr<Color[]> palette = device->convertColorTable(colormap.get(), n, cxform);
-        if (palette)
-            for (int32_t i = 0; i < n; ++i) devicePixel[i] = palette[i].pixel;
-    }
-
-    const int32_t pixelBytes = device->pixelBytes;
-    if (pixelBytes != 1 && pixelBytes != 2 && pixelBytes != 4) return nullptr;
-    if (columns == 0 || rows == 0) {
-        // A zero scale gives an empty image, not none; it has no pixels to draw.
-        auto empty = std::make_unique<DeviceImage>();
-        empty->width = static_cast<int32_t>(columns);
-        empty->height = static_cast<int32_t>(rows);
-        empty->rowBytes = static_cast<int32_t>(columns) * pixelBytes;
-        return empty;
-    }
-    std::unique_ptr<DeviceImage> image =
-        device->allocImage(static_cast<int32_t>(columns), static_cast<int32_t>(rows));
-    if (!image) return nullptr;
-    if (image->rowBytes < columns * pixelBytes) return nullptr;
-
-    // 16.16 source step per result column; columns > 0 keeps xs away from 0. The source column
-    // of every result column is worked out once, not per row. left * step stays below width *
-    // 65536, as the full result has more than left columns.
-    const int64_t step = static_cast<int64_t>(65536.0 / xs);
-    std::vector<int32_t> sourceColumn(static_cast<size_t>(columns));
-    int64_t pos = left * step;
-    for (int64_t x = 0; x < columns; ++x, pos += step)
-        sourceColumn[static_cast<size_t>(x)] =
-            static_cast<int32_t>(std::min<int64_t>(pos >> 16, width - 1));
-    const size_t rowBytes = static_cast<size_t>(columns) * pixelBytes;
-    int64_t previousSource = -1;
-    for (int64_t y = 0; y < rows; ++y) {
-        const int64_t sy =
-            std::min<int64_t>(static_cast<int64_t>(static_cast<double>(y + top) / ys), height - 1);
-        uint8_t *dst = image->pixels.get() + y * image->rowBytes;
-        // Enlarged images repeat rows: copy the row made just before.
-        if (sy == previousSource) {
-            std::memcpy(dst, dst - image->rowBytes, rowBytes);
-            continue;
-        }
-        previousSource = sy;
-        const uint8_t *src = pixels.get() + sy * width;
-        switch (pixelBytes) {
-            case 1:
-                scaleRow<uint8_t>(dst, src, sourceColumn.data(), columns, devicePixel);
-                break;
-            case 2:
-                scaleRow<uint16_t>(dst, src, sourceColumn.data(), columns, devicePixel);
-                break;
-            default:
-                scaleRow<uint32_t>(dst, src, sourceColumn.data(), columns, devicePixel);
-                break;
-        }
-    }
-    return image;
+    return PaletteImage{pixels.get(), width, height, colormap.get(), colorCount};
 }
 
 Bitmap::Bitmap(int32_t id) : Character(CharBitmap, id) {}

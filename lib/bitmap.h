@@ -8,7 +8,6 @@
 
 #include "character.h"
 #include "fillstyle.h"
-#include "graphic.h"
 #include "jpegtables.h"
 #include "matrix.h"
 
@@ -51,16 +50,8 @@ class Bitmap : public Character, public BitmapSource {
                            int32_t height, int32_t format, int32_t colorTableSize,
                            bool mayDefer = false);
 
-    // A copy scaled by the matrix's a/20 and d/20 (nearest neighbour), in the device's pixels
-    // after the colour transform; null without pixels or with a negative scale. Only the part
-    // that can be seen is made: at most maxColumns columns from column firstColumn and maxRows
-    // rows from row firstRow of the full result on. Null too when even that part is beyond the
-    // size limits.
-    std::unique_ptr<DeviceImage> getScaledImage(GraphicSurface *device, const Matrix *matrix,
-                                                const Cxform *cxform,
-                                                int32_t maxColumns = INT32_MAX,
-                                                int32_t maxRows = INT32_MAX, int32_t firstRow = 0,
-                                                int32_t firstColumn = 0) const override;
+    // The pixels and colour map as a bitmap fill reads them; finishes a deferred decode first.
+    PaletteImage getPaletteImage() const override;
 
     int32_t getWidth() const { return width; }
     int32_t getHeight() const { return height; }

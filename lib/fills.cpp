@@ -1,13 +1,15 @@
 // Gradient and bitmap fills: per-render preparation of gradient and bitmap styles (colour ramp,
-// inverse matrix, scaled image) and the span routines the row scan calls for them. Solid styles
-// are prepared by the shape code.
+// inverse matrix, scaled image), the scaling of bitmaps, and the span routines the row scan calls
+// for them.
+#include "fills.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
-#include "fillstyle.h"
-#include "graphic.h"
 #include "movielimits.h"
+#include "rasterizer.h"
 
 namespace {
 
@@ -56,6 +58,11 @@ bool isBitmap(uint8_t type) {
     return type == TiledBitmapFill || type == ClippedBitmapFill;
 }
 
+// Spans are clipped as the solid ones are.
+bool clipTo(const Canvas &canvas, int32_t y, int32_t &x1, int32_t &x2) {
+    return raster::clipSpan(canvas.width, canvas.height, y, x1, x2);
+}
+
 template <typename Pixel>
 void writeRamp(uint8_t *row, const Color *ramp, int32_t n, int64_t v, int64_t step) {
     auto *dst = reinterpret_cast<Pixel *>(row);
@@ -84,10 +91,21 @@ int64_t imageBytes(const DeviceImage *image) {
     return image ? int64_t{image->rowBytes} * image->height : 0;
 }
 
+// Whole result pixels in a side of `full` pixels, at most limit. A side of no pixels scaled by
+// infinity is not a number; it has no pixels either.
+int64_t sideCount(double full, int32_t limit) {
+    const double cap = static_cast<double>(std::max(limit, 0));
+    if (!(full > 0.0)) return 0;
+    return static_cast<int64_t>(full < cap ? full : cap);
+}
+
 }  // namespace
 
-void GraphicSurface::prepareFillStyle(FillStyle *style, const Matrix &m, const Cxform *cxform) {
-    if (!style) return;
+namespace fills {
+
+void prepareFillStyle(const Canvas &canvas, FillStyle &fill, const Matrix &m, const Cxform *cxform,
+                      MovieBudget &budget) {
+    FillStyle *style = &fill;
     if (isGradient(style->type)) {
         Gradient &g = style->gradient;
         const Matrix inverse = (m * style->matrix).invert();
@@ -99,16 +117,16 @@ void GraphicSurface::prepareFillStyle(FillStyle *style, const Matrix &m, const C
 
         // A shape can hold tens of thousands of styles, all prepared together: past the
         // surface's budget a style stays unprepared and draws nothing.
-        if (g.ramp) budget->releasePrepared(kRampBytes);
+        if (g.ramp) budget.releasePrepared(kRampBytes);
         g.ramp.reset();
-        if (!budget->prepareFits(kRampBytes)) return;
+        if (!budget.prepareFits(kRampBytes)) return;
         g.ramp = std::make_unique<Color[]>(256);
-        budget->holdPrepared(kRampBytes);
+        budget.holdPrepared(kRampBytes);
         Color *ramp = g.ramp.get();
         const int32_t count = std::clamp(g.gradientCount, 0, 8);
         if (count == 0) {
             // No control points: a flat black fill.
-            const uint32_t pixel = colorToPixel(Color{});
+            const uint32_t pixel = canvas.toPixel(Color{});
             for (int32_t k = 0; k < 256; ++k) ramp[k].pixel = pixel;
             return;
         }
@@ -133,14 +151,14 @@ void GraphicSurface::prepareFillStyle(FillStyle *style, const Matrix &m, const C
                 e.red = saturate(vr >> 16);
                 e.green = saturate(vg >> 16);
                 e.blue = saturate(vb >> 16);
-                e.pixel = colorToPixel(e);
+                e.pixel = canvas.toPixel(e);
                 vr += stepR, vg += stepG, vb += stepB;
                 wrote = true;
             }
         }
         if (!wrote) {
             Color c = pointColor(0);
-            c.pixel = colorToPixel(c);
+            c.pixel = canvas.toPixel(c);
             ramp[g.ratio[0]] = c;
         }
         const uint32_t first = ramp[g.ratio[0]].pixel;
@@ -155,45 +173,119 @@ void GraphicSurface::prepareFillStyle(FillStyle *style, const Matrix &m, const C
         style->bitmapX = g.getX(0, 0) / 20;
         style->bitmapY = g.getY(0, 0) / 20;
         if (style->bitmapImage) {
-            budget->releasePrepared(imageBytes(style->bitmapImage.get()));
-            freeImage(std::move(style->bitmapImage));
+            budget.releasePrepared(imageBytes(style->bitmapImage.get()));
+            style->bitmapImage.reset();
         }
-        if (!budget->prepareLeft()) return;
+        if (!budget.prepareLeft()) return;
         // Only the part up to the canvas's right and bottom edges can be seen, and nothing left
         // of or above the canvas: those are left out, and bitmapX and bitmapY move to the first
         // column and row made.
         const int32_t firstColumn = style->bitmapX < 0 ? -style->bitmapX : 0;
         style->bitmapX += firstColumn;
-        const int32_t columns = saturate(int64_t{width} - style->bitmapX);
+        const int32_t columns = saturate(int64_t{canvas.width} - style->bitmapX);
         const int32_t firstRow = style->bitmapY < 0 ? -style->bitmapY : 0;
-        const int32_t rows = saturate(int64_t{height} - style->bitmapY - firstRow);
-        style->bitmapImage = style->bitmap->getScaledImage(
-            this, &g, cxform, std::max(columns, 0), std::max(rows, 0), firstRow, firstColumn);
-        budget->holdPrepared(imageBytes(style->bitmapImage.get()));
+        const int32_t rows = saturate(int64_t{canvas.height} - style->bitmapY - firstRow);
+        style->bitmapImage = getScaledImage(canvas, *style->bitmap, g, cxform, std::max(columns, 0),
+                                            std::max(rows, 0), firstRow, firstColumn);
+        budget.holdPrepared(imageBytes(style->bitmapImage.get()));
         style->bitmapY += firstRow;
     }
 }
 
-void GraphicSurface::releaseFillStyle(FillStyle *style) {
-    if (!style) return;
+void releaseFillStyle(FillStyle &fill, MovieBudget &budget) {
+    FillStyle *style = &fill;
     if (isGradient(style->type)) {
-        if (style->gradient.ramp) budget->releasePrepared(kRampBytes);
+        if (style->gradient.ramp) budget.releasePrepared(kRampBytes);
         style->gradient.ramp.reset();
     } else if (isBitmap(style->type) && style->bitmap && style->bitmapImage) {
-        budget->releasePrepared(imageBytes(style->bitmapImage.get()));
-        freeImage(std::move(style->bitmapImage));
-        style->bitmapImage = nullptr;
+        budget.releasePrepared(imageBytes(style->bitmapImage.get()));
+        style->bitmapImage.reset();
     }
 }
 
-void GraphicSurface::fillLinearSpan(FillStyle *style, int32_t y, int32_t x1, int32_t x2) {
-    // A style that reaches the scan unprepared draws nothing.
-    if (!style || !style->gradient.ramp || !canvas) return;
-    if (!clipSpan(y, x1, x2)) return;
-    const Gradient &g = style->gradient;
+std::unique_ptr<DeviceImage> getScaledImage(const Canvas &canvas, const BitmapSource &bitmap,
+                                            const Matrix &matrix, const Cxform *cxform,
+                                            int32_t maxColumns, int32_t maxRows, int32_t firstRow,
+                                            int32_t firstColumn) {
+    const PaletteImage source = bitmap.getPaletteImage();
+    if (!source.pixels) return nullptr;
+    const int32_t width = source.width, height = source.height;
+    const double xs = static_cast<double>(matrix.a) / 20.0;
+    const double ys = static_cast<double>(matrix.d) / 20.0;
+    // NaN counts as negative.
+    if (!(xs >= 0.0) || !(ys >= 0.0)) return nullptr;
+    const double fullColumns = width * xs;
+    const double fullRows = height * ys;
+    // Columns firstColumn .. firstColumn + maxColumns - 1 and rows firstRow .. firstRow +
+    // maxRows - 1 of the full result.
+    const int64_t left = std::max(firstColumn, 0);
+    const int64_t columns = sideCount(fullColumns - static_cast<double>(left), maxColumns);
+    const double top = std::max(firstRow, 0);
+    const int64_t rows = sideCount(fullRows - top, maxRows);
+    if (columns > limits::kMaxBitmapSide || rows > limits::kMaxBitmapSide ||
+        columns * rows > limits::kMaxBitmapPixels)
+        return nullptr;
+
+    // Palette indices beyond the colour map (a decode that failed half way) draw black.
+    uint32_t devicePixel[256];
+    const uint32_t black = canvas.toPixel(Color{});
+    std::fill(devicePixel, devicePixel + 256, black);
+    const int32_t n = std::min(source.colorCount, 256);
+    if (n > 0 && source.colors)
+        for (int32_t i = 0; i < n; ++i)
+            devicePixel[i] =
+                canvas.toPixel(cxform ? cxform->getColor(source.colors[i]) : source.colors[i]);
+
+    const int32_t pixelBytes = canvas.pixelBytes();
+    if (pixelBytes != 1 && pixelBytes != 2 && pixelBytes != 4) return nullptr;
+    if (columns == 0 || rows == 0) {
+        // A zero scale gives an empty image, not none; it has no pixels to draw.
+        auto empty = std::make_unique<DeviceImage>();
+        empty->width = static_cast<int32_t>(columns);
+        empty->height = static_cast<int32_t>(rows);
+        empty->rowBytes = static_cast<int32_t>(columns) * pixelBytes;
+        return empty;
+    }
+    std::unique_ptr<DeviceImage> image =
+        allocImage(static_cast<int32_t>(columns), static_cast<int32_t>(rows), pixelBytes);
+    if (!image) return nullptr;
+    if (image->rowBytes < columns * pixelBytes) return nullptr;
+
+    // 16.16 source step per result column; columns > 0 keeps xs away from 0. The source column
+    // of every result column is worked out once, not per row. left * step stays below width *
+    // 65536, as the full result has more than left columns.
+    const int64_t step = static_cast<int64_t>(65536.0 / xs);
+    std::vector<int32_t> sourceColumn(static_cast<size_t>(columns));
+    int64_t pos = left * step;
+    for (int64_t x = 0; x < columns; ++x, pos += step)
+        sourceColumn[static_cast<size_t>(x)] =
+            static_cast<int32_t>(std::min<int64_t>(pos >> 16, width - 1));
+    const size_t rowBytes = static_cast<size_t>(columns) * pixelBytes;
+    const auto paletteRow = canvas.routines().paletteRow;
+    int64_t previousSource = -1;
+    for (int64_t y = 0; y < rows; ++y) {
+        const int64_t sy =
+            std::min<int64_t>(static_cast<int64_t>(static_cast<double>(y + top) / ys), height - 1);
+        uint8_t *dst = image->pixels.get() + y * image->rowBytes;
+        // Enlarged images repeat rows: copy the row made just before.
+        if (sy == previousSource) {
+            std::memcpy(dst, dst - image->rowBytes, rowBytes);
+            continue;
+        }
+        previousSource = sy;
+        paletteRow(dst, source.pixels + sy * width, sourceColumn.data(), columns, devicePixel);
+    }
+    return image;
+}
+
+template <typename Word>
+void linearSpan(const Canvas &canvas, const FillStyle &style, int32_t y, int32_t x1, int32_t x2) {
+    if (!style.gradient.ramp || !canvas.pixels) return;
+    if (!clipTo(canvas, y, x1, x2)) return;
+    const Gradient &g = style.gradient;
     const int32_t px1 = x1 / 20, px2 = x2 / 20, n = px2 - px1;
     if (n <= 0) return;
-    const int32_t end = sampleEnd(px2, width), m = end - px1;
+    const int32_t end = sampleEnd(px2, canvas.width), m = end - px1;
     int32_t dx, dy;
     gradientPoint(g, px1, y, dx, dy);
     const int32_t r1 = linearRatio(g.inverseMatrix.getX(dx, dy));
@@ -202,31 +294,18 @@ void GraphicSurface::fillLinearSpan(FillStyle *style, int32_t y, int32_t x1, int
     // Stops at least one step short of r2, so v >> 16 stays between r1 and r2.
     const int64_t step = (int64_t{r2} - r1) * 65536 / (m + 1);
     const int64_t v = int64_t{r1} * 65536;
-    uint8_t *row =
-        canvas.get() + static_cast<size_t>(y) * rowBytes + static_cast<size_t>(px1) * pixelBytes;
-    const Color *ramp = g.ramp.get();
-    switch (pixelBytes) {
-        case 1:
-            writeRamp<uint8_t>(row, ramp, n, v, step);
-            break;
-        case 2:
-            writeRamp<uint16_t>(row, ramp, n, v, step);
-            break;
-        case 4:
-            writeRamp<uint32_t>(row, ramp, n, v, step);
-            break;
-        default:
-            break;
-    }
+    uint8_t *row = canvas.row(y) + static_cast<size_t>(px1) * sizeof(Word);
+    writeRamp<Word>(row, g.ramp.get(), n, v, step);
 }
 
-void GraphicSurface::fillRadialSpan(FillStyle *style, int32_t y, int32_t x1, int32_t x2) {
-    if (!style || !style->gradient.ramp || !canvas) return;
-    if (!clipSpan(y, x1, x2)) return;
-    const Gradient &g = style->gradient;
+template <typename Word>
+void radialSpan(const Canvas &canvas, const FillStyle &style, int32_t y, int32_t x1, int32_t x2) {
+    if (!style.gradient.ramp || !canvas.pixels) return;
+    if (!clipTo(canvas, y, x1, x2)) return;
+    const Gradient &g = style.gradient;
     const int32_t px1 = x1 / 20, px2 = x2 / 20, n = px2 - px1;
     if (n <= 0) return;
-    const int32_t end = sampleEnd(px2, width), m = end - px1;
+    const int32_t end = sampleEnd(px2, canvas.width), m = end - px1;
     // The gradient square becomes -256..256. The stepping is 64-bit: a point far outside the
     // square must still come out as ratio 255, not wrap around into it.
     int32_t dx, dy;
@@ -236,42 +315,51 @@ void GraphicSurface::fillRadialSpan(FillStyle *style, int32_t y, int32_t x1, int
     const int64_t gx2 = g.inverseMatrix.getX(dx, dy) / 64, gy2 = g.inverseMatrix.getY(dx, dy) / 64;
     const int64_t stepX = (gx2 - gx1) * 65536 / (m + 1);
     const int64_t stepY = (gy2 - gy1) * 65536 / (m + 1);
-    uint8_t *row =
-        canvas.get() + static_cast<size_t>(y) * rowBytes + static_cast<size_t>(px1) * pixelBytes;
-    const Color *ramp = g.ramp.get();
-    const int64_t x = gx1 * 65536, yy = gy1 * 65536;
-    switch (pixelBytes) {
-        case 1:
-            writeRadial<uint8_t>(row, ramp, n, x, yy, stepX, stepY);
-            break;
-        case 2:
-            writeRadial<uint16_t>(row, ramp, n, x, yy, stepX, stepY);
-            break;
-        case 4:
-            writeRadial<uint32_t>(row, ramp, n, x, yy, stepX, stepY);
-            break;
-        default:
-            break;
-    }
+    uint8_t *row = canvas.row(y) + static_cast<size_t>(px1) * sizeof(Word);
+    writeRadial<Word>(row, g.ramp.get(), n, gx1 * 65536, gy1 * 65536, stepX, stepY);
 }
 
-void GraphicSurface::fillBitmapSpan(const DeviceImage *image, int32_t bitmapX, int32_t bitmapY,
-                                    int32_t y, int32_t x1, int32_t x2) {
-    if (!image || !image->pixels || !canvas) return;
+template <typename Word>
+void paletteRow(uint8_t *dst, const uint8_t *src, const int32_t *sourceColumn, int64_t columns,
+                const uint32_t *devicePixel) {
+    // The row written is apart from the tables read.
+    auto *__restrict d = reinterpret_cast<Word *>(dst);
+    for (int64_t x = 0; x < columns; ++x)
+        d[x] = static_cast<Word>(devicePixel[src[sourceColumn[x]]]);
+}
+
+template void linearSpan<uint8_t>(const Canvas &, const FillStyle &, int32_t, int32_t, int32_t);
+template void linearSpan<uint16_t>(const Canvas &, const FillStyle &, int32_t, int32_t, int32_t);
+template void linearSpan<uint32_t>(const Canvas &, const FillStyle &, int32_t, int32_t, int32_t);
+template void radialSpan<uint8_t>(const Canvas &, const FillStyle &, int32_t, int32_t, int32_t);
+template void radialSpan<uint16_t>(const Canvas &, const FillStyle &, int32_t, int32_t, int32_t);
+template void radialSpan<uint32_t>(const Canvas &, const FillStyle &, int32_t, int32_t, int32_t);
+template void paletteRow<uint8_t>(uint8_t *, const uint8_t *, const int32_t *, int64_t,
+                                  const uint32_t *);
+template void paletteRow<uint16_t>(uint8_t *, const uint8_t *, const int32_t *, int64_t,
+                                   const uint32_t *);
+template void paletteRow<uint32_t>(uint8_t *, const uint8_t *, const int32_t *, int64_t,
+                                   const uint32_t *);
+
+void bitmapSpan(const Canvas &canvas, const DeviceImage &image, int32_t bitmapX, int32_t bitmapY,
+                int32_t y, int32_t x1, int32_t x2) {
+    if (!image.pixels || !canvas.pixels) return;
+    const int32_t pixelBytes = canvas.pixelBytes();
     const int64_t imageRow = int64_t{y} - bitmapY;
-    if (imageRow < 0 || imageRow >= image->height) return;
-    if (image->rowBytes < int64_t{image->width} * pixelBytes) return;
-    if (!clipSpan(y, x1, x2)) return;
+    if (imageRow < 0 || imageRow >= image.height) return;
+    if (image.rowBytes < int64_t{image.width} * pixelBytes) return;
+    if (!clipTo(canvas, y, x1, x2)) return;
     const int32_t px1 = x1 / 20;
     const int32_t px2 = x2 / 20;
     // A span that begins left of the image draws nothing at all.
     const int64_t column = int64_t{px1} - bitmapX;
     if (column < 0) return;
     // The copy reaches the image's last column and stays inside the image row.
-    const int64_t count = std::min<int64_t>(int64_t{px2} - px1, image->width - column);
+    const int64_t count = std::min<int64_t>(int64_t{px2} - px1, image.width - column);
     if (count <= 0) return;
-    std::memcpy(
-        canvas.get() + static_cast<size_t>(y) * rowBytes + static_cast<size_t>(px1) * pixelBytes,
-        image->pixels.get() + imageRow * image->rowBytes + column * pixelBytes,
-        static_cast<size_t>(count) * pixelBytes);
+    std::memcpy(canvas.row(y) + static_cast<size_t>(px1) * pixelBytes,
+                image.pixels.get() + imageRow * image.rowBytes + column * pixelBytes,
+                static_cast<size_t>(count) * pixelBytes);
 }
+
+}  // namespace fills

@@ -1,26 +1,28 @@
 // FillStyle, Gradient and LineStyle: the style records a shape's edges carry and the rasterizer
-// and fills draw with. BitmapSource: what a bitmap fill asks of the bitmap it names.
+// and fills draw with. BitmapSource: what a bitmap fill reads of the bitmap it names.
 #ifndef SWF_FILLSTYLE_H
 #define SWF_FILLSTYLE_H
 
 #include <cstdint>
 #include <memory>
 
-#include "graphic.h"
+#include "canvas.h"
 #include "matrix.h"
 
-// A bitmap fill draws a copy of its bitmap scaled and converted for the device once per render;
-// the bitmap character (bitmap.h) makes that copy.
+// What a bitmap fill reads of the bitmap it names: a palette image and its colours. The fills
+// scale and convert it for the device once per render (fills.h).
+struct PaletteImage {
+    const uint8_t *pixels = nullptr;  // width * height palette indices, top row first; null: none
+    int32_t width = 0;
+    int32_t height = 0;
+    const Color *colors = nullptr;  // colorCount entries
+    int32_t colorCount = 0;
+};
+
 class BitmapSource {
   public:
-    // A copy scaled by the matrix's a/20 and d/20, in the device's pixels after the colour
-    // transform; only maxColumns columns from firstColumn and maxRows rows from firstRow of the
-    // full result are made. Null when there is nothing to draw.
-    virtual std::unique_ptr<DeviceImage> getScaledImage(GraphicSurface *device,
-                                                        const Matrix *matrix, const Cxform *cxform,
-                                                        int32_t maxColumns, int32_t maxRows,
-                                                        int32_t firstRow,
-                                                        int32_t firstColumn) const = 0;
+    // The image as decoded; a decode still waiting is finished first.
+    virtual PaletteImage getPaletteImage() const = 0;
 
   protected:
     ~BitmapSource() = default;

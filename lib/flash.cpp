@@ -30,36 +30,29 @@ uint32_t clockNow(FlashHandle h) {
     return WinGetCurrentTime(h->clockContext);
 }
 
-MovieLimits movieLimits(const FlashLimits &f) {
-    MovieLimits m;
-    m.decodedBytes = f.decodedBytes;
-    m.spriteNesting = f.spriteNesting;
-    m.glyphReadUnitsPerTagByte = f.glyphReadUnitsPerTagByte;
-    m.preparedFillBytes = f.preparedFillBytes;
-    m.drawsPerFrame = f.drawsPerFrame;
-    m.drawWorkCanvasesPerFrame = f.drawWorkCanvasesPerFrame;
-    m.minDrawWork = f.minDrawWork;
-    m.controlsPerFrame = f.controlsPerFrame;
-    m.textDrawRecords = f.textDrawRecords;
-    m.renderNesting = f.renderNesting;
-    m.jumpChain = f.jumpChain;
-    return m;
+// The host's record and the budget's hold the same limits under the same names.
+template <typename To, typename From>
+To copyLimits(const From &from) {
+    To to{};
+    to.decodedBytes = from.decodedBytes;
+    to.spriteNesting = from.spriteNesting;
+    to.glyphReadUnitsPerTagByte = from.glyphReadUnitsPerTagByte;
+    to.preparedFillBytes = from.preparedFillBytes;
+    to.drawsPerFrame = from.drawsPerFrame;
+    to.drawWorkCanvasesPerFrame = from.drawWorkCanvasesPerFrame;
+    to.minDrawWork = from.minDrawWork;
+    to.controlsPerFrame = from.controlsPerFrame;
+    to.textDrawRecords = from.textDrawRecords;
+    to.renderNesting = from.renderNesting;
+    to.jumpChain = from.jumpChain;
+    return to;
 }
 
+MovieLimits movieLimits(const FlashLimits &f) {
+    return copyLimits<MovieLimits>(f);
+}
 FlashLimits flashLimits(const MovieLimits &m) {
-    FlashLimits f;
-    f.decodedBytes = m.decodedBytes;
-    f.spriteNesting = m.spriteNesting;
-    f.glyphReadUnitsPerTagByte = m.glyphReadUnitsPerTagByte;
-    f.preparedFillBytes = m.preparedFillBytes;
-    f.drawsPerFrame = m.drawsPerFrame;
-    f.drawWorkCanvasesPerFrame = m.drawWorkCanvasesPerFrame;
-    f.minDrawWork = m.minDrawWork;
-    f.controlsPerFrame = m.controlsPerFrame;
-    f.textDrawRecords = m.textDrawRecords;
-    f.renderNesting = m.renderNesting;
-    f.jumpChain = m.jumpChain;
-    return f;
+    return copyLimits<FlashLimits>(m);
 }
 
 }  // namespace

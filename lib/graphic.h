@@ -1,34 +1,24 @@
-// GraphicSurface: the frame buffer of one movie, its pixel format, view matrix, colours, hit map
-// and pointer switch; DeviceImage: a block of pixels in the canvas format. The polygon rasterizer
-// (rasterizer.cpp) and the gradient and bitmap fills (fills.cpp) are operations of the surface.
+// GraphicSurface: the drawing surface of one movie. It holds the canvas (canvas.h), the hit map
+// (hitmap.h) and the binding to the window and blitter (windowbinding.h), and keeps the view
+// matrix, the movie size and zoom, and the foreground and background colours. Its drawing
+// operations hand over to the rasterizer (rasterizer.h) and the fills (fills.h).
 #ifndef SWF_GRAPHIC_H
 #define SWF_GRAPHIC_H
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
+#include "canvas.h"
 #include "dive.h"
+#include "hitmap.h"
 #include "matrix.h"
 #include "moviebudget.h"
 #include "pmwin.h"
+#include "rasterizer.h"
+#include "windowbinding.h"
 
 struct FillStyle;
-struct Segment;
-
-struct DeviceImage {
-    std::unique_ptr<uint8_t[]> pixels;  // width * height * pixelBytes
-    int32_t rowBytes = 0;               // width * pixelBytes
-    int32_t width = 0;
-    int32_t height = 0;
-};
-
-class GraphicSurface;
-
-// The format's conversion of clamped 0..255 components to a device pixel.
-using PixelConverter = uint32_t (*)(const GraphicSurface &device, uint32_t red, uint32_t green,
-                                    uint32_t blue);
+class BitmapSource;
 
 class GraphicSurface {
   public:
@@ -43,7 +33,7 @@ class GraphicSurface {
     GraphicSurface(const GraphicSurface &) = delete;
     GraphicSurface &operator=(const GraphicSurface &) = delete;
 
-    bool isValid() const { return canvas != nullptr; }
+    bool isValid() const { return canvas.pixels != nullptr; }
 
     // The budget that drawing here spends (draws, work, nesting, prepared fills): the movie's
     // while it ticks or takes an event, or once the movie handle binds it; otherwise the
@@ -53,23 +43,21 @@ class GraphicSurface {
     // spent before.
     MovieBudget *useBudget(MovieBudget *movieBudget);
 
-    // Chooses the pixel format for a screen of depthBytes bytes per pixel and the given
-    // encoding: sets colorEncoding, pixelBytes, rowBytes (for the current width), the masks and
-    // pixelConverter; a 1-byte format gets the identity colorTable. False, with nothing changed,
-    // for a depth that cannot be served. Construction uses it; tests may too.
-    bool setupPixelFormat(int32_t depthBytes, FOURCC screenEncoding);
-
     // Geometry.
     void setMovieSize(int32_t movieWidth, int32_t movieHeight);
     void setZoomFactor(int32_t factor);
     void setViewOffset(int32_t x, int32_t y);
-    int32_t getWidth() const { return width; }
-    int32_t getHeight() const { return height; }
-    HDIVE getDiveInstance() const { return diveInstance; }
+    int32_t getWidth() const { return canvas.width; }
+    int32_t getHeight() const { return canvas.height; }
+    int32_t getMovieWidth() const { return movieWidth; }
+    int32_t getMovieHeight() const { return movieHeight; }
+    int32_t getZoom() const { return zoom; }  // device twips per pixel
+    const Matrix &getViewMatrix() const { return viewMatrix; }
+    HDIVE getDiveInstance() const { return binding.getDiveInstance(); }
     FOURCC getColorEncoding() const { return colorEncoding; }
 
     // Colours and pixels. Components are clamped to 0..255 first.
-    uint32_t colorToPixel(Color color) const;
+    uint32_t colorToPixel(Color color) const { return canvas.toPixel(color); }
     void setForegroundColor(Color color) { foregroundColor = color; }
     Color getForegroundColor() const { return foregroundColor; }
     void setBackgroundColor(Color color) { backgroundColor = color; }
@@ -79,89 +67,81 @@ class GraphicSurface {
                                                const Cxform *cxform) const;
     // Null for a size outside 0..limits::kMaxBitmapSide or above limits::kMaxBitmapPixels, or
     // on a device with no pixel format. The pixels start zeroed; an empty image is allowed.
-    std::unique_ptr<DeviceImage> allocImage(int32_t w, int32_t h) const;
+    std::unique_ptr<DeviceImage> allocImage(int32_t w, int32_t h) const {
+        return ::allocImage(w, h, canvas.pixelBytes());
+    }
     void freeImage(std::unique_ptr<DeviceImage> image) const { image.reset(); }
 
     // Frame.
     void fillBackground();
-    void flush();
-    void setBlitEnabled(int32_t flag);
+    void flush() { binding.flush(); }
+    void setBlitEnabled(int32_t flag) { binding.setBlitEnabled(flag); }
 
     // Hit map.
-    int32_t registerHitId(int32_t id);
-    // Clears the slot's bytes inside the area its spans covered, so the work follows that area
-    // rather than the whole map.
-    void unregisterHitId(int32_t id);
-    // Widens the slot's covered area by the pixel rectangle [x0, x1) x [y0, y1): fillHitSpan
-    // does this itself; code that writes slot bytes into hitMap directly must say so here.
-    void noteHitArea(uint8_t slot, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
-    int32_t hitTest(int32_t id, int32_t x, int32_t y) const;
+    int32_t registerHitId(int32_t id) { return hitMap.registerHitId(id); }
+    void unregisterHitId(int32_t id) { hitMap.unregisterHitId(id); }
+    void noteHitArea(uint8_t slot, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+        hitMap.noteHitArea(slot, x0, y0, x1, y1);
+    }
+    int32_t hitTest(int32_t id, int32_t x, int32_t y) const { return hitMap.hitTest(id, x, y); }
+    // Every slot freed, the map cleared and the arrow pointer back.
     void resetHitMap();
-    void setButtonCursor(int32_t flag);
+    void setButtonCursor(int32_t flag) { binding.setButtonCursor(flag); }
 
-    // Polygon rasterizer (rasterizer.cpp). Buckets are height + 1 list heads.
+    // Polygon rasterizer: the plain bucket scan (raster::addBucketEdge, raster::scanBuckets),
+    // spans and lines. Shape rendering uses a Rasterizer over getCanvas() and getHitMap().
     void addEdge(Segment **buckets, int32_t bucketHeight, FillStyle *styleA, FillStyle *styleB,
-                 int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t antiAlias);
-    // Scans rows 0..height-1 into the canvas (hit = 0) or the hit map (hit = 1, with slot), then
-    // frees every segment and clears the bucket heads.
-    void scanRows(Segment **buckets, int32_t hit, uint8_t slot);
-    // Accepts (1) or rejects (0) a span, clipping its twip ends to the canvas.
-    int32_t clipSpan(int32_t y, int32_t &x1, int32_t &x2) const;
-    void fillSolidSpan(uint32_t pixel, int32_t y, int32_t x1, int32_t x2, int32_t antiAlias);
+                 int32_t xa, int32_t ya, int32_t xb, int32_t yb, EdgeBlend blend);
+    void scanRows(Segment **buckets, ScanTarget target, uint8_t slot);
+    // Accepts or rejects a span, clipping its twip ends to the canvas.
+    bool clipSpan(int32_t y, int32_t &x1, int32_t &x2) const;
+    void fillSolidSpan(uint32_t pixel, int32_t y, int32_t x1, int32_t x2, EdgeBlend blend);
     void fillHitSpan(uint8_t slot, int32_t y, int32_t x1, int32_t x2);
     uint32_t mixColors(uint32_t c1, uint32_t c2, int32_t w) const;
+    // A one-pixel line in the foreground colour, whatever the width.
     void drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t width);
 
-    // Gradient and bitmap fills (fills.cpp). M is the shape's device matrix.
+    // Gradient and bitmap fills. M is the shape's device matrix.
     void prepareFillStyle(FillStyle *style, const Matrix &m, const Cxform *cxform);
     void releaseFillStyle(FillStyle *style);
     void fillLinearSpan(FillStyle *style, int32_t y, int32_t x1, int32_t x2);
     void fillRadialSpan(FillStyle *style, int32_t y, int32_t x1, int32_t x2);
     void fillBitmapSpan(const DeviceImage *image, int32_t bitmapX, int32_t bitmapY, int32_t y,
                         int32_t x1, int32_t x2);
+    // The bitmap scaled for a fill (fills::getScaledImage); null without bitmap or matrix.
+    std::unique_ptr<DeviceImage> getScaledImage(const BitmapSource *bitmap, const Matrix *matrix,
+                                                const Cxform *cxform,
+                                                int32_t maxColumns = INT32_MAX,
+                                                int32_t maxRows = INT32_MAX, int32_t firstRow = 0,
+                                                int32_t firstColumn = 0) const;
 
-    // Fields, in the order of the data model; the rasterizer and fills use them directly.
-    HWND window = nullptr;
-    HPOINTER buttonPointer = nullptr;
-    HPS presentationSpace = nullptr;
-    HDIVE diveInstance = nullptr;
-    void *frameBufferAddress = nullptr;
-    ULONG imageBuffer = 0;
+    // The parts, for the code that draws into them directly and for tests.
+    Canvas &getCanvas() { return canvas; }
+    const Canvas &getCanvas() const { return canvas; }
+    HitMap &getHitMap() { return hitMap; }
+    const HitMap &getHitMap() const { return hitMap; }
+    const WindowBinding &getWindowBinding() const { return binding; }
+
+  private:
+    // Chooses the canvas format for a screen of depthBytes bytes per pixel and the given
+    // encoding, and the encoding the canvas is shown in. False for a depth that cannot be served.
+    bool setupPixelFormat(int64_t depthBytes, FOURCC screenEncoding);
+    // Gives back what construction obtained, leaving a device with no canvas.
+    void release();
+
+    WindowBinding binding;
     FOURCC colorEncoding = 0;
-    // Written by the window thread while the player thread may be flushing.
-    std::atomic<int32_t> blitEnabled{0};
     Color backgroundColor;
     Color foregroundColor;
-    int32_t pointerShown = 0;
-    int32_t width = 0;
-    int32_t height = 0;
     int32_t movieWidth = 0;
     int32_t movieHeight = 0;
     int32_t zoom = 20;
-    std::unique_ptr<uint8_t[]> hitMap;
-    int32_t hitSlots[256] = {};
-    // Per slot, the pixel rectangle [x0, x1) x [y0, y1) its bytes may lie in; empty when x1 <= x0.
-    struct HitArea {
-        int32_t x0, y0, x1, y1;
-    };
-    HitArea hitAreas[256] = {};
-    uint32_t redMask = 0;
-    uint32_t greenMask = 0;
-    uint32_t blueMask = 0;
+    HitMap hitMap;
     Matrix viewMatrix;
-    std::unique_ptr<uint8_t[]> canvas;
-    int32_t rowBytes = 0;
-    int32_t pixelBytes = 0;
+    Canvas canvas;
     // Gradient ramps and scaled bitmap images prepared and not yet released count in the budget.
     MovieBudget ownBudget;
     MovieBudget *budget = &ownBudget;
-    PixelConverter pixelConverter = nullptr;  // null: chosen from pixelBytes and the masks
-    uint8_t colorTable[256] = {};             // 3-3-2 cell -> palette byte, 1-byte canvases only
-
-  private:
-    void fillColorTable();
-    // Gives back what construction obtained, leaving a device with no canvas.
-    void release();
 };
 
 #endif

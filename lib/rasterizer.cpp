@@ -10,8 +10,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "fills.h"
 #include "fillstyle.h"
-#include "graphic.h"
 
 namespace {
 
@@ -61,8 +61,8 @@ struct Blend {
     uint32_t mask[3];
     int shift[3];
 
-    explicit Blend(const GraphicSurface &s) {
-        const uint32_t m[3] = {s.redMask, s.greenMask, s.blueMask};
+    explicit Blend(const PixelRoutines &r) {
+        const uint32_t m[3] = {r.redMask, r.greenMask, r.blueMask};
         for (int i = 0; i < 3; i++) {
             mask[i] = m[i];
             shift[i] = m[i] ? std::countr_zero(m[i]) : 0;
@@ -121,37 +121,25 @@ uint32_t mixBytes(uint32_t c1, uint32_t c2, int32_t w) {
 #endif
 }
 
-bool byteChannels(const GraphicSurface &s) {
-    auto isByte = [](uint32_t m) { return m == 0xFF || m == 0xFF00 || m == 0xFF0000; };
-    return s.pixelBytes == 4 && isByte(s.redMask) && isByte(s.greenMask) && isByte(s.blueMask) &&
-           (s.redMask | s.greenMask | s.blueMask) == 0xFFFFFF;
-}
-
-}  // namespace
-
-// What the span routines need of the surface, worked out once per scan rather than per span.
+// What the span routines need of the canvas, worked out once per scan rather than per span.
+// The 32-bit formats have whole bytes for channels, so their ends blend with mixBytes and
+// mixEnds; the 16-bit one blends by its masks.
 struct SpanTarget {
-    explicit SpanTarget(const GraphicSurface &s)
-        : canvas(s.canvas.get()),
-          rowBytes(s.rowBytes),
-          pixelBytes(s.pixelBytes),
-          width(s.width),
-          height(s.height),
-          right(kTwips * s.width),
-          byteMix(byteChannels(s)),
-          blend(s) {}
+    explicit SpanTarget(const Canvas &c)
+        : canvas(c.pixels.get()),
+          rowBytes(c.rowBytes),
+          width(c.width),
+          height(c.height),
+          right(kTwips * c.width),
+          blend(c.routines()) {}
 
-    uint8_t *canvas;  // borrowed from the surface
+    uint8_t *canvas;  // borrowed from the canvas
     int32_t rowBytes;
-    int32_t pixelBytes;
     int32_t width;
     int32_t height;
     int32_t right;  // the canvas's right edge, where spans end at the latest
-    bool byteMix;
     Blend blend;
 };
-
-namespace {
 
 // clipSpan, for the span routines of this unit to inline: right is the canvas's right edge,
 // 20 * width. Span ends are exclusive, so a span may end there and fill the last column; one
@@ -170,7 +158,8 @@ namespace {
 }
 
 template <typename Pixel>
-void solidSpan(const SpanTarget &t, int32_t y, uint32_t pixel, int32_t x1, int32_t x2, bool blend) {
+void solidSpanIn(const SpanTarget &t, int32_t y, uint32_t pixel, int32_t x1, int32_t x2,
+                 bool blend) {
     uint8_t *rowStart = t.canvas + static_cast<size_t>(y) * static_cast<size_t>(t.rowBytes);
     Pixel *row = reinterpret_cast<Pixel *>(rowStart);
     const Pixel p = static_cast<Pixel>(pixel);
@@ -192,7 +181,7 @@ void solidSpan(const SpanTarget &t, int32_t y, uint32_t pixel, int32_t x1, int32
         __builtin_prefetch(next + c1, 1);
         __builtin_prefetch(next + c2, 1);
     }
-    if (sizeof(Pixel) == 4 && t.byteMix) {
+    if constexpr (sizeof(Pixel) == 4) {
         row[c1] = static_cast<Pixel>(mixBytes(pixel, row[c1], f1));
         if (c2 != c1 && c2 < w) row[c2] = static_cast<Pixel>(mixBytes(row[c2], pixel, f2));
     } else {
@@ -202,47 +191,30 @@ void solidSpan(const SpanTarget &t, int32_t y, uint32_t pixel, int32_t x1, int32
     if (c2 > c1 + 1) std::fill(row + c1 + 1, row + c2, p);
 }
 
-// fillSolidSpan, inlined into the row scan.
-[[gnu::always_inline]] inline void solidSpanAt(const SpanTarget &t, uint32_t pixel, int32_t y,
-                                               int32_t x1, int32_t x2, int32_t antiAlias) {
-    if (!t.canvas || !clipTo(t.height, t.right, y, x1, x2)) return;
-    switch (t.pixelBytes) {
-        case 4:
-            solidSpan<uint32_t>(t, y, pixel, x1, x2, antiAlias != 0);
-            break;
-        case 2:
-            solidSpan<uint16_t>(t, y, pixel, x1, x2, antiAlias != 0);
-            break;
-        case 1: {
-            // One-byte canvases are never blended; a blended span leaves its end columns as
-            // they were.
-            uint8_t *row = t.canvas + static_cast<size_t>(y) * static_cast<size_t>(t.rowBytes);
-            const int32_t c1 = x1 / kTwips + (antiAlias ? 1 : 0);
-            const int32_t c2 = x2 / kTwips;
-            if (c2 > c1)
-                std::memset(row + c1, static_cast<uint8_t>(pixel), static_cast<size_t>(c2 - c1));
-            break;
-        }
-        default:
-            break;
-    }
+// One-byte canvases are never blended; a blended span leaves its end columns as they were.
+template <>
+void solidSpanIn<uint8_t>(const SpanTarget &t, int32_t y, uint32_t pixel, int32_t x1, int32_t x2,
+                          bool blend) {
+    uint8_t *row = t.canvas + static_cast<size_t>(y) * static_cast<size_t>(t.rowBytes);
+    const int32_t c1 = x1 / kTwips + (blend ? 1 : 0);
+    const int32_t c2 = x2 / kTwips;
+    if (c2 > c1) std::memset(row + c1, static_cast<uint8_t>(pixel), static_cast<size_t>(c2 - c1));
 }
 
 // Where a span meets a gradient or bitmap fill; solid spans are drawn inline by the scans.
-inline void patternSpan(GraphicSurface &device, FillStyle *style, int32_t y, int32_t x1,
-                        int32_t x2) {
+inline void patternSpan(const Canvas &canvas, FillStyle *style, int32_t y, int32_t x1, int32_t x2) {
     switch (style->type) {
         case LinearGradientFill:
-            device.fillLinearSpan(style, y, x1, x2);
+            canvas.routines().linearSpan(canvas, *style, y, x1, x2);
             break;
         case RadialGradientFill:
-            device.fillRadialSpan(style, y, x1, x2);
+            canvas.routines().radialSpan(canvas, *style, y, x1, x2);
             break;
         case TiledBitmapFill:
         case ClippedBitmapFill:
             if (style->bitmapImage)
-                device.fillBitmapSpan(style->bitmapImage.get(), style->bitmapX, style->bitmapY, y,
-                                      x1, x2);
+                fills::bitmapSpan(canvas, *style->bitmapImage, style->bitmapX, style->bitmapY, y,
+                                  x1, x2);
             break;
         default:
             break;
@@ -300,8 +272,14 @@ template <typename Pixel>
     std::memcpy(bytes + total - 16, &v, 16);
 }
 
-// How the end pixels of a blended span are mixed on a canvas of this pixel size.
+// How the end pixels of a blended span are mixed on a canvas of this pixel size: not at all on
+// one-byte canvases, byte by byte on the 32-bit ones, by the masks on the 16-bit one.
 enum class EndMix { None, Bytes, Masks };
+
+template <typename Pixel>
+constexpr EndMix kEndMix = sizeof(Pixel) == 1   ? EndMix::None
+                           : sizeof(Pixel) == 4 ? EndMix::Bytes
+                                                : EndMix::Masks;
 
 // Chains the segments of order[next..] that start on row y and merges them into the active list;
 // returns the index after them.
@@ -321,12 +299,13 @@ enum class EndMix { None, Bytes, Masks };
 
 // The row scan in render mode on a canvas whose pixels are Pixel, with the rules of the generic
 // scan (advanceRow, mergeRow, drawRow): solid spans are filled here, the others go to the
-// surface's span routines. One pass over the active list per row draws the row's spans and, behind
+// fills' span routines. One pass over the active list per row draws the row's spans and, behind
 // them, steps each segment down to the next row (or drops it), which is the advance the generic
 // scan makes at the start of the next row. Rows lie inside the canvas, so only span ends are
 // clipped.
 template <typename Pixel, EndMix Mix>
-void renderScan(GraphicSurface &device, const SpanTarget &t, Segment **order, size_t count) {
+void scanCanvas(const Canvas &c, Segment **order, size_t count) {
+    const SpanTarget t(c);
     // Locals, since the pixel stores may alias anything.
     const int64_t limit = static_cast<int64_t>(kTwips) * t.width;
     const int32_t right = t.right;
@@ -364,7 +343,7 @@ void renderScan(GraphicSurface &device, const SpanTarget &t, Segment **order, si
                 } else if (!style) {
                     // no span: nothing fills it
                 } else if (style->type != SolidFill) {
-                    patternSpan(device, style, y, spanEnd(sX, limit), spanEnd(nX, limit));
+                    patternSpan(c, style, y, spanEnd(sX, limit), spanEnd(nX, limit));
                 } else {
                     int32_t x1 = spanEnd(sX, limit), x2 = spanEnd(nX, limit);
                     // clipSpan without the row test.
@@ -380,10 +359,10 @@ void renderScan(GraphicSurface &device, const SpanTarget &t, Segment **order, si
                         if (Mix == EndMix::None) {
                             // One-byte canvases are never blended; a blended span leaves its end
                             // columns as they were.
-                            const uint32_t from = c1 + (s->antiAlias ? 1 : 0);
+                            const uint32_t from = c1 + (s->blend == EdgeBlend::Blended ? 1 : 0);
                             if (c2 > from)
                                 std::memset(row + from, static_cast<uint8_t>(pixel), c2 - from);
-                        } else if (!s->antiAlias) {
+                        } else if (s->blend == EdgeBlend::Sharp) {
                             if (c2 > c1) fillPixels(row + c1, c2 - c1, p);
                         } else {
                             // Edges are continuous, so the next row's span ends lie near these
@@ -422,31 +401,12 @@ void renderScan(GraphicSurface &device, const SpanTarget &t, Segment **order, si
     }
 }
 
-using Scanner = void (*)(GraphicSurface &, const SpanTarget &, Segment **, size_t);
-
-// The render scan for the canvas's pixel size and blend, chosen once per scan; null when the
-// surface has no canvas or an unknown pixel size (the generic scan then runs).
-Scanner renderScanFor(const SpanTarget &t) {
-    if (!t.canvas) return nullptr;
-    switch (t.pixelBytes) {
-        case 4:
-            return t.byteMix ? renderScan<uint32_t, EndMix::Bytes>
-                             : renderScan<uint32_t, EndMix::Masks>;
-        case 2:
-            return renderScan<uint16_t, EndMix::Masks>;
-        case 1:
-            return renderScan<uint8_t, EndMix::None>;
-        default:
-            return nullptr;
-    }
-}
-
 }  // namespace
 
 namespace raster {
 
 bool setupSegment(Segment &s, int32_t height, FillStyle *styleA, FillStyle *styleB, int32_t xa,
-                  int32_t ya, int32_t xb, int32_t yb, int32_t antiAlias) {
+                  int32_t ya, int32_t xb, int32_t yb, EdgeBlend blend) {
     // Every field is written below before a segment is accepted.
     if (ya == yb) return false;
     if (ya < yb) {
@@ -456,7 +416,7 @@ bool setupSegment(Segment &s, int32_t height, FillStyle *styleA, FillStyle *styl
         s.y0 = yb, s.x0 = xb, s.y1 = ya, s.x1 = xa;
         s.leftFill = styleA, s.rightFill = styleB;
     }
-    s.antiAlias = antiAlias;
+    s.blend = blend;
     s.nextInRow = s.nextActive = nullptr;
     const int64_t y0 = s.y0;
     const int64_t y1 = s.y1;
@@ -502,18 +462,24 @@ void mergeRow(Segment *&active, Segment *incoming) {
     }
 }
 
-void drawRow(GraphicSurface &device, const SpanTarget &target, Segment *active, int32_t y,
-             int32_t hit, uint8_t slot) {
+}  // namespace raster
+
+namespace {
+
+// Draws row y from the active list, into the canvas or the hit map.
+void drawRow(const Canvas &canvas, HitMap &hitMap, Segment *active, int32_t y, ScanTarget target,
+             uint8_t slot) {
     if (!active) return;
-    const int64_t limit = static_cast<int64_t>(kTwips) * device.width;
-    if (hit) {
+    if (target == ScanTarget::HitMap) {
+        const int64_t limit = static_cast<int64_t>(kTwips) * hitMap.getWidth();
         for (Segment *s = active; s->nextActive; s = s->nextActive) {
             Segment *n = s->nextActive;
             if (s->rightFill && n->X >= s->X)
-                device.fillHitSpan(slot, y, spanEnd(s->X, limit), spanEnd(n->X, limit));
+                raster::fillHitSpan(hitMap, slot, y, spanEnd(s->X, limit), spanEnd(n->X, limit));
         }
         return;
     }
+    const int64_t limit = static_cast<int64_t>(kTwips) * canvas.width;
     // The side rule: a row whose first edge carries only a left style is filled from the left
     // styles of its edges, every other row from the right styles.
     const bool useLeft = active->leftFill && !active->rightFill;
@@ -526,142 +492,19 @@ void drawRow(GraphicSurface &device, const SpanTarget &target, Segment *active, 
         const int32_t x1 = spanEnd(s->X, limit);
         const int32_t x2 = spanEnd(n->X, limit);
         if (style->type == SolidFill)
-            solidSpanAt(target, style->color.pixel, y, x1, x2, s->antiAlias);
+            canvas.routines().solidSpan(canvas, style->color.pixel, y, x1, x2, s->blend);
         else
-            patternSpan(device, style, y, x1, x2);
+            patternSpan(canvas, style, y, x1, x2);
     }
 }
-
-}  // namespace raster
-
-Rasterizer::Rasterizer(GraphicSurface *device) : device(device) {}
-
-void Rasterizer::addEdge(FillStyle *styleA, FillStyle *styleB, int32_t xa, int32_t ya, int32_t xb,
-                         int32_t yb, int32_t antiAlias) {
-    if (count < kInline) {
-        // Set up in place.
-        if (raster::setupSegment(inlineSegments[count], device->height, styleA, styleB, xa, ya, xb,
-                                 yb, antiAlias))
-            count++;
-        return;
-    }
-    Segment s;
-    if (!raster::setupSegment(s, device->height, styleA, styleB, xa, ya, xb, yb, antiAlias)) return;
-    if (count == kInline) spill.assign(inlineSegments, inlineSegments + kInline);
-    spill.push_back(s);
-    count++;
-}
-
-void Rasterizer::scan(int32_t hit, uint8_t slot) {
-    if (count == 0) return;
-    Segment *segments = count <= kInline ? inlineSegments : spill.data();
-    Segment **order = inlineOrder;
-    if (count > kInline) {
-        spillOrder.resize(count);
-        order = spillOrder.data();
-    }
-    for (size_t i = 0; i < count; i++) order[i] = &segments[i];
-    // Sorting by first row and X, keeping the order of addition among equals, gives the order
-    // that sorted insertion into per-row buckets gives, without a bucket array per render.
-    auto before = [](const Segment *a, const Segment *b) {
-        return a->firstRow != b->firstRow ? a->firstRow < b->firstRow : a->X < b->X;
-    };
-    if (count <= kInline) {
-        for (size_t i = 1; i < count; i++) {
-            Segment *s = order[i];
-            size_t k = i;
-            for (; k > 0 && before(s, order[k - 1]); k--) order[k] = order[k - 1];
-            order[k] = s;
-        }
-    } else {
-        std::stable_sort(order, order + count, before);
-    }
-    const SpanTarget target(*device);
-    if (const Scanner render = hit ? nullptr : renderScanFor(target)) {
-        render(*device, target, order, count);
-    } else {
-        size_t next = 0;
-        Segment *active = nullptr;
-        for (int32_t y = order[0]->firstRow; y < target.height; y++) {
-            advanceRow(active, y, [](Segment *) {});
-            next = mergeStarting(active, order, next, count, y);
-            if (!active) {
-                if (next == count) break;
-                y = order[next]->firstRow - 1;  // nothing crosses the rows in between
-                continue;
-            }
-            raster::drawRow(*device, target, active, y, hit, slot);
-        }
-    }
-    count = 0;
-    spill.clear();
-}
-
-// The surface's own edge interface: individually allocated segments in per-row buckets, as
-// simple as the algorithm reads. Shape rendering uses the pooled Rasterizer above; tests hold the
-// two equal.
-void GraphicSurface::addEdge(Segment **buckets, int32_t bucketHeight, FillStyle *styleA,
-                             FillStyle *styleB, int32_t xa, int32_t ya, int32_t xb, int32_t yb,
-                             int32_t antiAlias) {
-    auto s = std::make_unique<Segment>();  // value-initialized
-    if (!raster::setupSegment(*s, bucketHeight, styleA, styleB, xa, ya, xb, yb, antiAlias)) return;
-    Segment *&head = buckets[s->firstRow];
-    insertIntoBucket(head, s.release());
-}
-
-void GraphicSurface::scanRows(Segment **buckets, int32_t hit, uint8_t slot) {
-    Segment *active = nullptr;
-    auto retire = [](Segment *s) { delete s; };
-    const SpanTarget target(*this);
-    for (int32_t y = 0; y < height; y++) {
-        advanceRow(active, y, retire);
-        raster::mergeRow(active, buckets[y]);
-        buckets[y] = nullptr;
-        raster::drawRow(*this, target, active, y, hit, slot);
-    }
-    while (active) {
-        Segment *s = active;
-        active = s->nextActive;
-        delete s;
-    }
-    // Segments never land in the extra bucket (they would start below the last row), but the
-    // head is cleared all the same.
-    buckets[height] = nullptr;
-}
-
-int32_t GraphicSurface::clipSpan(int32_t y, int32_t &x1, int32_t &x2) const {
-    return clipTo(height, kTwips * width, y, x1, x2) ? 1 : 0;
-}
-
-void GraphicSurface::fillSolidSpan(uint32_t pixel, int32_t y, int32_t x1, int32_t x2,
-                                   int32_t antiAlias) {
-    solidSpanAt(SpanTarget(*this), pixel, y, x1, x2, antiAlias);
-}
-
-void GraphicSurface::fillHitSpan(uint8_t slot, int32_t y, int32_t x1, int32_t x2) {
-    if (!hitMap || !clipSpan(y, x1, x2)) return;
-    const int32_t c1 = x1 / kTwips;
-    const int32_t c2 = x2 / kTwips;
-    if (c2 > c1) {
-        std::memset(hitMap.get() + static_cast<size_t>(y) * static_cast<size_t>(width) + c1, slot,
-                    static_cast<size_t>(c2 - c1));
-        noteHitArea(slot, c1, y, c2, y + 1);
-    }
-}
-
-uint32_t GraphicSurface::mixColors(uint32_t c1, uint32_t c2, int32_t w) const {
-    return Blend(*this).mix(c1, c2, w);
-}
-
-namespace {
 
 // Draws a clipped line from the byte offset at: dx and dy are its extents in pixels, xstep its
 // direction across. The position is an offset, not a pointer: after a run that ends at the left
 // border it points one pixel outside the canvas, and is stepped back in before anything is
 // written.
 template <typename Pixel>
-void lineRuns(uint8_t *base, ptrdiff_t at, ptrdiff_t rowBytes, int32_t dx, int32_t dy,
-              int32_t xstep, uint32_t pixel) {
+void runsOfLine(uint8_t *base, ptrdiff_t at, ptrdiff_t rowBytes, int32_t dx, int32_t dy,
+                int32_t xstep, uint32_t pixel) {
     const ptrdiff_t across = xstep * static_cast<ptrdiff_t>(sizeof(Pixel));
     const Pixel p = static_cast<Pixel>(pixel);
     auto run = [&](int32_t n, ptrdiff_t step) {
@@ -714,14 +557,91 @@ void lineRuns(uint8_t *base, ptrdiff_t at, ptrdiff_t rowBytes, int32_t dx, int32
 
 }  // namespace
 
+namespace raster {
+
+template <typename Word>
+void renderScan(const Canvas &canvas, Segment **order, size_t count) {
+    scanCanvas<Word, kEndMix<Word>>(canvas, order, count);
+}
+
+template <typename Word>
+void solidSpan(const Canvas &canvas, uint32_t pixel, int32_t y, int32_t x1, int32_t x2,
+               EdgeBlend blend) {
+    const SpanTarget t(canvas);
+    if (!t.canvas || !clipTo(t.height, t.right, y, x1, x2)) return;
+    solidSpanIn<Word>(t, y, pixel, x1, x2, blend == EdgeBlend::Blended);
+}
+
+template <typename Word>
+void lineRuns(uint8_t *base, ptrdiff_t at, ptrdiff_t rowBytes, int32_t dx, int32_t dy,
+              int32_t xstep, uint32_t pixel) {
+    runsOfLine<Word>(base, at, rowBytes, dx, dy, xstep, pixel);
+}
+
+template void renderScan<uint8_t>(const Canvas &, Segment **, size_t);
+template void renderScan<uint16_t>(const Canvas &, Segment **, size_t);
+template void renderScan<uint32_t>(const Canvas &, Segment **, size_t);
+template void solidSpan<uint8_t>(const Canvas &, uint32_t, int32_t, int32_t, int32_t, EdgeBlend);
+template void solidSpan<uint16_t>(const Canvas &, uint32_t, int32_t, int32_t, int32_t, EdgeBlend);
+template void solidSpan<uint32_t>(const Canvas &, uint32_t, int32_t, int32_t, int32_t, EdgeBlend);
+template void lineRuns<uint8_t>(uint8_t *, ptrdiff_t, ptrdiff_t, int32_t, int32_t, int32_t,
+                                uint32_t);
+template void lineRuns<uint16_t>(uint8_t *, ptrdiff_t, ptrdiff_t, int32_t, int32_t, int32_t,
+                                 uint32_t);
+template void lineRuns<uint32_t>(uint8_t *, ptrdiff_t, ptrdiff_t, int32_t, int32_t, int32_t,
+                                 uint32_t);
+
+void addBucketEdge(Segment **buckets, int32_t bucketHeight, FillStyle *styleA, FillStyle *styleB,
+                   int32_t xa, int32_t ya, int32_t xb, int32_t yb, EdgeBlend blend) {
+    auto s = std::make_unique<Segment>();  // value-initialized
+    if (!setupSegment(*s, bucketHeight, styleA, styleB, xa, ya, xb, yb, blend)) return;
+    Segment *&head = buckets[s->firstRow];
+    insertIntoBucket(head, s.release());
+}
+
+void scanBuckets(Canvas &canvas, HitMap &hitMap, Segment **buckets, ScanTarget target,
+                 uint8_t slot) {
+    Segment *active = nullptr;
+    auto retire = [](Segment *s) { delete s; };
+    const int32_t height = canvas.height;
+    for (int32_t y = 0; y < height; y++) {
+        advanceRow(active, y, retire);
+        mergeRow(active, buckets[y]);
+        buckets[y] = nullptr;
+        drawRow(canvas, hitMap, active, y, target, slot);
+    }
+    while (active) {
+        Segment *s = active;
+        active = s->nextActive;
+        delete s;
+    }
+    // Segments never land in the extra bucket (they would start below the last row), but the
+    // head is cleared all the same.
+    buckets[height] = nullptr;
+}
+
+bool clipSpan(int32_t width, int32_t height, int32_t y, int32_t &x1, int32_t &x2) {
+    return clipTo(height, kTwips * width, y, x1, x2);
+}
+
+void fillHitSpan(HitMap &hitMap, uint8_t slot, int32_t y, int32_t x1, int32_t x2) {
+    if (!hitMap.hasMap() || !clipSpan(hitMap.getWidth(), hitMap.getHeight(), y, x1, x2)) return;
+    hitMap.markSpan(slot, y, x1 / kTwips, x2 / kTwips);
+}
+
+uint32_t mixColors(const Canvas &canvas, uint32_t c1, uint32_t c2, int32_t w) {
+    return Blend(canvas.routines()).mix(c1, c2, w);
+}
+
 // Lines are one pixel wide whatever their width; steep and shallow lines are drawn with the
 // run-length slice form of Bresenham's algorithm (after Abrash), which steps a whole run of
 // pixels per division-free decision.
-void GraphicSurface::drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t) {
-    if (!canvas || width <= 0 || height <= 0) return;
+void drawLine(const Canvas &canvas, uint32_t pixel, int32_t x1, int32_t y1, int32_t x2,
+              int32_t y2) {
+    const int32_t width = canvas.width, height = canvas.height;
+    if (!canvas.pixels || width <= 0 || height <= 0) return;
     int32_t px1 = x1 / kTwips, py1 = y1 / kTwips;
     int32_t px2 = x2 / kTwips, py2 = y2 / kTwips;
-    const uint32_t pixel = colorToPixel(foregroundColor);
     if (py1 > py2) std::swap(px1, px2), std::swap(py1, py2);
     // Pixel coordinates are at most 2^31 / 20 in magnitude, so differences fit.
     const int32_t xstep = px2 >= px1 ? 1 : -1;
@@ -755,19 +675,73 @@ void GraphicSurface::drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, in
     // Every pixel drawn lies within the ends' box, and the box is now inside the canvas.
     if (px1 < 0 || px1 >= width || px2 < 0 || px2 >= width || py1 < 0 || py2 >= height) return;
 
+    const ptrdiff_t rowBytes = canvas.rowBytes;
     const ptrdiff_t at =
-        static_cast<ptrdiff_t>(py1) * rowBytes + static_cast<ptrdiff_t>(px1) * pixelBytes;
-    switch (pixelBytes) {
-        case 1:
-            lineRuns<uint8_t>(canvas.get(), at, rowBytes, dx, dy, xstep, pixel);
-            break;
-        case 2:
-            lineRuns<uint16_t>(canvas.get(), at, rowBytes, dx, dy, xstep, pixel);
-            break;
-        case 4:
-            lineRuns<uint32_t>(canvas.get(), at, rowBytes, dx, dy, xstep, pixel);
-            break;
-        default:
-            break;
+        static_cast<ptrdiff_t>(py1) * rowBytes + static_cast<ptrdiff_t>(px1) * canvas.pixelBytes();
+    canvas.routines().line(canvas.pixels.get(), at, rowBytes, dx, dy, xstep, pixel);
+}
+
+}  // namespace raster
+
+Rasterizer::Rasterizer(Canvas &canvas, HitMap &hitMap) : canvas(canvas), hitMap(hitMap) {}
+
+void Rasterizer::addEdge(FillStyle *styleA, FillStyle *styleB, int32_t xa, int32_t ya, int32_t xb,
+                         int32_t yb, EdgeBlend blend) {
+    if (count < kInline) {
+        // Set up in place.
+        if (raster::setupSegment(inlineSegments[count], canvas.height, styleA, styleB, xa, ya, xb,
+                                 yb, blend))
+            count++;
+        return;
     }
+    Segment s;
+    if (!raster::setupSegment(s, canvas.height, styleA, styleB, xa, ya, xb, yb, blend)) return;
+    if (count == kInline) spill.assign(inlineSegments, inlineSegments + kInline);
+    spill.push_back(s);
+    count++;
+}
+
+void Rasterizer::scan(ScanTarget target, uint8_t slot) {
+    if (count == 0) return;
+    Segment *segments = count <= kInline ? inlineSegments : spill.data();
+    Segment **order = inlineOrder;
+    if (count > kInline) {
+        spillOrder.resize(count);
+        order = spillOrder.data();
+    }
+    for (size_t i = 0; i < count; i++) order[i] = &segments[i];
+    // Sorting by first row and X, keeping the order of addition among equals, gives the order
+    // that sorted insertion into per-row buckets gives, without a bucket array per render.
+    auto before = [](const Segment *a, const Segment *b) {
+        return a->firstRow != b->firstRow ? a->firstRow < b->firstRow : a->X < b->X;
+    };
+    if (count <= kInline) {
+        for (size_t i = 1; i < count; i++) {
+            Segment *s = order[i];
+            size_t k = i;
+            for (; k > 0 && before(s, order[k - 1]); k--) order[k] = order[k - 1];
+            order[k] = s;
+        }
+    } else {
+        std::stable_sort(order, order + count, before);
+    }
+    if (target == ScanTarget::Canvas) {
+        // The render scan of the canvas's pixel size; without pixels nothing is drawn.
+        if (canvas.pixels) canvas.routines().scan(canvas, order, count);
+    } else if (hitMap.hasMap()) {
+        size_t next = 0;
+        Segment *active = nullptr;
+        for (int32_t y = order[0]->firstRow; y < hitMap.getHeight(); y++) {
+            advanceRow(active, y, [](Segment *) {});
+            next = mergeStarting(active, order, next, count, y);
+            if (!active) {
+                if (next == count) break;
+                y = order[next]->firstRow - 1;  // nothing crosses the rows in between
+                continue;
+            }
+            drawRow(canvas, hitMap, active, y, ScanTarget::HitMap, slot);
+        }
+    }
+    count = 0;
+    spill.clear();
 }

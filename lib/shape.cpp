@@ -306,7 +306,7 @@ void Shape::drawHitArea(GraphicSurface *device, Matrix *matrix, unsigned char sl
 void Shape::render(GraphicSurface *device, Matrix *matrix, Cxform *cxform, Target hit,
                    uint8_t slot) {
     if (!device || device->getWidth() <= 0 || device->getHeight() <= 0) return;
-    if (hit ? !device->hitMap : !device->canvas) return;
+    if (hit ? !device->getHitMap().hasMap() : !device->getCanvas().pixels) return;
     MovieBudget &budget = device->getBudget();
     if (!budget.takeDraw()) return;
     if (!pathsBuilt) buildPaths();
@@ -314,7 +314,7 @@ void Shape::render(GraphicSurface *device, Matrix *matrix, Cxform *cxform, Targe
     const int64_t canvasPixels = int64_t{width} * height;
     if (!budget.workLeft(canvasPixels)) return;
     const Matrix identity;
-    const Matrix m = device->viewMatrix * (matrix ? *matrix : identity);
+    const Matrix m = device->getViewMatrix() * (matrix ? *matrix : identity);
     if (!(m == lastMatrix)) {
         lastMatrix = m;
         transformCount++;
@@ -348,7 +348,7 @@ void Shape::render(GraphicSurface *device, Matrix *matrix, Cxform *cxform, Targe
         if (isPrepared(style.type)) device->releaseFillStyle(&style);
     };
 
-    Rasterizer raster(device);
+    Rasterizer raster(device->getCanvas(), device->getHitMap());
     const size_t pathCount = paths.size();
     size_t begin = 0;
     while (begin < pathCount) {
@@ -381,10 +381,11 @@ void Shape::render(GraphicSurface *device, Matrix *matrix, Cxform *cxform, Targe
                 // The scan visits an edge once a row it crosses.
                 work += 1 + std::min<int64_t>(std::llabs(int64_t{q.devY} - p.devY) / 20, height);
                 raster.addEdge(mirrored ? ps.fill1 : ps.fill0, mirrored ? ps.fill0 : ps.fill1,
-                               p.devX, p.devY, q.devX, q.devY, ps.line ? 0 : 1);
+                               p.devX, p.devY, q.devX, q.devY,
+                               ps.line ? EdgeBlend::Sharp : EdgeBlend::Blended);
             }
         }
-        raster.scan(hit, slot);
+        raster.scan(hit ? ScanTarget::HitMap : ScanTarget::Canvas, slot);
         // The fills cover at most the group's box.
         work += pixelsOnCanvas(left, top, right, bottom, width, height);
 

@@ -190,19 +190,30 @@ inline int dropFourthByteVector(const BYTE *src, BYTE *dst, int n) {
 #endif
 
 // 5-6-5 to 5-5-5 is a shift of red and green, with no trip through 8-bit channels (the result
-// is the same: widening green and narrowing it again drops its lowest bit). Word by word, which
-// the compiler turns into vector code.
-// The clones are chosen by a resolver that runs while the program is relocated, before the
-// thread sanitizer's runtime is up, which it cannot survive: one plain copy there.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
-// Wider vectors where the processor has them.
-__attribute__((target_clones("avx2", "default")))
+// is the same: widening green and narrowing it again drops its lowest bit). Eight pixels at a
+// time where the processor has 16-byte vectors (every x86-64 one does), the rest one by one.
+inline void shiftR565ToR555(const BYTE *src, BYTE *dst, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i redGreen = _mm_set1_epi16(0x7FE0);
+    const __m128i blue = _mm_set1_epi16(0x001F);
+    auto shift8 = [&](int at) {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + 2 * at));
+        const __m128i v =
+            _mm_or_si128(_mm_and_si128(_mm_srli_epi16(w, 1), redGreen), _mm_and_si128(w, blue));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 2 * at), v);
+    };
+    for (; i + 32 <= n; i += 32) {
+        shift8(i);
+        shift8(i + 8);
+        shift8(i + 16);
+        shift8(i + 24);
+    }
+    for (; i + 8 <= n; i += 8) shift8(i);
 #endif
-inline void
-shiftR565ToR555(const BYTE *src, BYTE *dst, int n) {
     const Word16 *in = reinterpret_cast<const Word16 *>(src);
     Word16 *out = reinterpret_cast<Word16 *>(dst);
-    for (int i = 0; i < n; ++i) {
+    for (; i < n; ++i) {
         unsigned w = in[i];
         out[i] = static_cast<uint16_t>((w >> 1 & 0x7FE0) | (w & 0x1F));
     }

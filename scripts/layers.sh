@@ -9,7 +9,8 @@
 #   timeline    the timeline and the characters (program, action, character, displaylist, button,
 #               sprite, font, text, bitmap, jpegtables, sound, adpcm, mp3decoder, shape,
 #               shapestore)
-#   drawing     the graphic surface, rasterizer, fills and the geometry they draw with (graphic,
+#   drawing     the graphic surface, its canvas, hit map and window binding, the rasterizer, the
+#               fills and the geometry they draw with (graphic, canvas, hitmap, windowbinding,
 #               rasterizer, fills, fillstyle, matrix)
 #   platform    the platform interface headers the engine draws and waits through (platform/)
 #   base        what every layer may use (movielimits, moviebudget)
@@ -33,6 +34,7 @@ declare -A layerOf=(
     [jpegtables]=timeline [sound]=timeline [adpcm]=timeline [mp3decoder]=timeline
     [shape]=timeline [shapestore]=timeline
     [graphic]=drawing [rasterizer]=drawing [fills]=drawing [fillstyle]=drawing [matrix]=drawing
+    [canvas]=drawing [hitmap]=drawing [windowbinding]=drawing
     [movielimits]=base [moviebudget]=base
 )
 backends=" memscreen.h sdlscreen.h virtualscreen.h region.h "

@@ -180,22 +180,22 @@ Bytes movie(const MovieHeader &h, std::initializer_list<Bytes> tags) {
 }
 
 Bytes showFrame() {
-    return tag(1);
+    return tag(TagShowFrame);
 }
 Bytes end() {
-    return tag(0);
+    return tag(TagEnd);
 }
 
 Bytes setBackgroundColor(uint8_t r, uint8_t g, uint8_t b) {
     Writer w;
     w.rgb(r, g, b);
-    return tag(9, w);
+    return tag(TagSetBackgroundColor, w);
 }
 
 Bytes frameLabel(const std::string &label) {
     Writer w;
     w.string(label);
-    return tag(43, w);
+    return tag(TagFrameLabel, w);
 }
 
 Bytes placeObject2(uint16_t depth, int32_t id, int32_t tx, int32_t ty, bool move) {
@@ -204,19 +204,19 @@ Bytes placeObject2(uint16_t depth, int32_t id, int32_t tx, int32_t ty, bool move
     w.u8(flags).u16(depth);
     if (id >= 0) w.u16(static_cast<uint32_t>(id));
     w.matrix(1, 0, 0, 1, tx, ty);
-    return tag(26, w);
+    return tag(TagPlaceObject2, w);
 }
 
 Bytes removeObject2(uint16_t depth) {
     Writer w;
     w.u16(depth);
-    return tag(28, w);
+    return tag(TagRemoveObject2, w);
 }
 
 Bytes doAction(const Bytes &actions) {
     Writer w;
     w.bytes(actions).u8(0);
-    return tag(12, w);
+    return tag(TagDoAction, w);
 }
 
 Bytes defineRectShape(uint16_t id, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t r,
@@ -285,13 +285,13 @@ Bytes actionSimple(uint8_t code) {
 Bytes defineSound(uint16_t id, uint8_t format, uint32_t frames, const Bytes &data) {
     Writer w;
     w.u16(id).u8(format).u32(frames).bytes(data);
-    return tag(14, w);
+    return tag(TagDefineSound, w);
 }
 
 Bytes startSound(uint16_t id) {
     Writer w;
     w.u16(id).u8(0);
-    return tag(15, w);
+    return tag(TagStartSound, w);
 }
 
 Bytes defineButtonSound(uint16_t button, uint16_t toIdle, uint16_t toOverUp, uint16_t toOverDown,
@@ -302,7 +302,7 @@ Bytes defineButtonSound(uint16_t button, uint16_t toIdle, uint16_t toOverUp, uin
         w.u16(sound);
         if (sound != 0) w.u8(0);
     }
-    return tag(17, w);
+    return tag(TagDefineButtonSound, w);
 }
 
 unsigned char *mallocCopy(const Bytes &bytes) {
@@ -436,7 +436,7 @@ Bytes ButtonBuilder::define() const {
         w.u16(last ? 0 : static_cast<uint32_t>(4 + c.actions.size() + 1));
         w.u16(c.bits).bytes(c.actions).u8(0);
     }
-    return tag(34, w);
+    return tag(TagDefineButton2, w);
 }
 
 }  // namespace swftest

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tagcode.h"
+
 namespace swftest {
 
 using Bytes = std::vector<uint8_t>;
@@ -52,7 +54,8 @@ class Writer {
 int signedBitsFor(std::initializer_list<int32_t> values);
 int unsignedBitsFor(std::initializer_list<uint32_t> values);
 
-// A tag header and body; long form when the body is 63 bytes or more, or when forced.
+// A tag header and body; long form when the body is 63 bytes or more, or when forced. The code is
+// a TagCode, or any number for a tag the engine does not know.
 Bytes tag(int code, const Bytes &body = {}, bool forceLong = false);
 Bytes tag(int code, Writer &body, bool forceLong = false);
 

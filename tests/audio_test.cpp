@@ -144,7 +144,8 @@ TEST_F(Audio, AMovieIsHeardThroughItsStream) {
     start.u16(1).u8(0);
     MovieHeader h;
     h.frames = 2;
-    Bytes file = movie(h, {tag(14, sound), tag(15, start), showFrame(), showFrame(), end()});
+    Bytes file = movie(h, {tag(TagDefineSound, sound), tag(TagStartSound, start), showFrame(),
+                           showFrame(), end()});
     unsigned char *buffer = mallocCopy(file);
     FlashHandle m = FlashCreate(buffer, static_cast<uint32_t>(file.size()));
     ASSERT_NE(m, nullptr);

@@ -543,7 +543,7 @@ TEST(BitmapScaledImage, SizesFollowTheScaleAndSamplingIsNearest) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const Matrix m = scale(c.a, c.d);
-        auto image = b->getScaledImage(screen.surface.get(), &m, nullptr);
+        auto image = screen.surface->getScaledImage(b.get(), &m, nullptr);
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(image->width, c.columns);
         EXPECT_EQ(image->height, c.rows);
@@ -555,21 +555,21 @@ TEST(BitmapScaledImage, NegativeScaleOrNoPixelsGiveNoImage) {
     Screen screen;
     const auto b = rampBitmap();
     for (Matrix m : {scale(-20, 20), scale(20, -20), scale(std::nanf(""), 20)}) {
-        EXPECT_EQ(b->getScaledImage(screen.surface.get(), &m, nullptr), nullptr);
+        EXPECT_EQ(screen.surface->getScaledImage(b.get(), &m, nullptr), nullptr);
     }
     const Matrix identity = scale(20, 20);
     Bitmap empty(2);
-    EXPECT_EQ(empty.getScaledImage(screen.surface.get(), &identity, nullptr), nullptr);
+    EXPECT_EQ(screen.surface->getScaledImage(&empty, &identity, nullptr), nullptr);
 }
 
 TEST(BitmapScaledImage, ColourTransformAndDeviceFormatApply) {
     Screen screen(16);
-    ASSERT_EQ(screen.surface->pixelBytes, 2);
+    ASSERT_EQ(screen.surface->getCanvas().pixelBytes(), 2);
     const auto b = rampBitmap();
     Cxform cx;
     cx.greenAdd = 255;  // every colour gains full green
     const Matrix m = scale(20, 20);
-    auto image = b->getScaledImage(screen.surface.get(), &m, &cx);
+    auto image = screen.surface->getScaledImage(b.get(), &m, &cx);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->rowBytes, 8);
     uint16_t p;
@@ -582,13 +582,13 @@ TEST(BitmapScaledImage, OnlyThePartThatCanBeSeenIsMade) {
     const auto b = rampBitmap();
     // Scaled by 4096 the bitmap would be 16384 x 8192 pixels; only 10 x 5 of it are asked for.
     const Matrix huge = scale(20 * 4096.0f, 20 * 4096.0f);
-    auto image = b->getScaledImage(screen.surface.get(), &huge, nullptr, 10, 5);
+    auto image = screen.surface->getScaledImage(b.get(), &huge, nullptr, 10, 5);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->width, 10);
     EXPECT_EQ(image->height, 5);
     // Far beyond the limits even as a part: no image rather than an allocation that fails.
     const Matrix absurd = scale(1e30f, 1e30f);
-    EXPECT_EQ(b->getScaledImage(screen.surface.get(), &absurd, nullptr), nullptr);
+    EXPECT_EQ(screen.surface->getScaledImage(b.get(), &absurd, nullptr), nullptr);
 }
 
 // --- Tag readers ----------------------------------------------------------------------------
@@ -622,18 +622,18 @@ Read readTags(std::initializer_list<Bytes> tags) {
 Bytes defineBitsJpeg2(uint16_t id, const Bytes &jpeg) {
     Writer w;
     w.u16(id).bytes(jpeg);
-    return tag(21, w);
+    return tag(TagDefineBitsJPEG2, w);
 }
 
 // DefineBits (6): id, then image data relying on the last JPEGTables (8).
 Bytes defineBits(uint16_t id, const Bytes &jpeg) {
     Writer w;
     w.u16(id).bytes(jpeg);
-    return tag(6, w);
+    return tag(TagDefineBits, w);
 }
 
 Bytes jpegTables(const Bytes &tables) {
-    return tag(8, tables, true);
+    return tag(TagJPEGTables, tables, true);
 }
 
 }  // namespace
@@ -650,7 +650,8 @@ TEST(BitmapTags, LosslessHeadersDifferByTheTableSizeByte) {
     Writer trueColour;                                         // format 5
     trueColour.u16(4).u8(5).u16(1).u16(1).bytes(
         deflateBytes({255, 0x20, 0x40, 0x60}));  // one ARGB pixel
-    const Read r = readTags({tag(20, palette), tag(20, trueColour)});
+    const Read r =
+        readTags({tag(TagDefineBitsLossless, palette), tag(TagDefineBitsLossless, trueColour)});
     ASSERT_NE(r.bitmap(3), nullptr);
     EXPECT_EQ(r.bitmap(3)->getWidth(), 4);
     EXPECT_EQ(r.bitmap(3)->getColorCount(), 2);
@@ -669,7 +670,7 @@ TEST(BitmapTags, Jpeg3DecodesLikeJpeg2AndIgnoresItsAlpha) {
         .u32(static_cast<uint32_t>(jpeg.size()))  // offset of the alpha data
         .bytes(jpeg)
         .bytes(deflateBytes(Bytes(256, 0x80)));  // alpha, never read
-    const Read r = readTags({defineBitsJpeg2(1, jpeg), tag(35, jpeg3)});
+    const Read r = readTags({defineBitsJpeg2(1, jpeg), tag(TagDefineBitsJPEG3, jpeg3)});
     ASSERT_NE(r.bitmap(1), nullptr);
     ASSERT_NE(r.bitmap(2), nullptr);
     EXPECT_EQ(pixelsOf(*r.bitmap(2)), pixelsOf(*r.bitmap(1)));
@@ -680,7 +681,7 @@ TEST(BitmapTags, Jpeg3DecodesLikeJpeg2AndIgnoresItsAlpha) {
 TEST(BitmapTags, Lossless2LogsItsIdAndDefinesNothing) {
     Writer w;  // DefineBitsLossless2 (36)
     w.u16(12).u8(5).u16(1).u16(1).bytes(deflateBytes({255, 1, 2, 3}));
-    const Read r = readTags({tag(36, w)});
+    const Read r = readTags({tag(TagDefineBitsLossless2, w)});
     EXPECT_NE(r.out.find("tagDefineBitsLossless2 \ttagid 12   \n"), std::string::npos) << r.out;
     EXPECT_EQ(r.movie.parser->getCharacter(12), nullptr);
 }
@@ -689,7 +690,7 @@ TEST(BitmapTags, FailedDecodesStillDefineTheBitmap) {
     Writer lossless;  // format 3 with a damaged zlib stream
     lossless.u16(7).u8(3).u16(4).u16(4).u8(0).bytes({0x00, 0x11, 0x22, 0x33});
     const Read r = readTags({defineBitsJpeg2(5, {0xFF, 0xD8, 0x00, 0x01}),  // cut JPEG
-                             tag(20, lossless)});
+                             tag(TagDefineBitsLossless, lossless)});
     ASSERT_NE(r.bitmap(5), nullptr);
     ASSERT_NE(r.bitmap(7), nullptr);
     EXPECT_EQ(r.bitmap(7)->getPixels(), nullptr);

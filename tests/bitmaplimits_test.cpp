@@ -80,7 +80,7 @@ TEST(BitmapScaledImage, InfiniteScaleOfAnEmptySideGivesAnEmptyImage) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         auto image =
-            c.bitmap->getScaledImage(screen.surface.get(), &c.m, nullptr, c.maxColumns, c.maxRows);
+            screen.surface->getScaledImage(c.bitmap, &c.m, nullptr, c.maxColumns, c.maxRows);
         if (image) {
             EXPECT_EQ(int64_t{image->width} * image->height, 0);
         }
@@ -101,14 +101,14 @@ std::unique_ptr<Bitmap> indexBitmap() {
 
 uint32_t canvasAt(const GraphicSurface &s, int x, int y) {
     uint32_t v;
-    std::memcpy(&v, s.canvas.get() + y * s.rowBytes + x * 4, 4);
+    std::memcpy(&v, s.getCanvas().pixels.get() + y * s.getCanvas().rowBytes + x * 4, 4);
     return v;
 }
 
 void clearCanvas(GraphicSurface &s, uint32_t v) {
-    for (int y = 0; y < s.height; ++y)
-        for (int x = 0; x < s.width; ++x)
-            std::memcpy(s.canvas.get() + y * s.rowBytes + x * 4, &v, 4);
+    for (int y = 0; y < s.getHeight(); ++y)
+        for (int x = 0; x < s.getWidth(); ++x)
+            std::memcpy(s.getCanvas().pixels.get() + y * s.getCanvas().rowBytes + x * 4, &v, 4);
 }
 
 FillStyle bitmapStyle(Bitmap *b, const Matrix &m) {
@@ -155,7 +155,7 @@ TEST(FillBitmap, SpansDrawAsFromTheWholeImageWhereverItLies) {
     // x scales give images of 2, 12, 16, 17, 20 and 40 columns; the rows are 2.
     for (float xs : {10.0f, 60.0f, 80.0f, 85.0f, 100.0f, 200.0f}) {
         const Matrix fullMatrix = scale(xs, 20);
-        const auto whole = b->getScaledImage(&s, &fullMatrix, nullptr);
+        const auto whole = s.getScaledImage(b.get(), &fullMatrix, nullptr);
         ASSERT_NE(whole, nullptr);
         for (int bitmapX :
              {-45, -41, -40, -39, -21, -20, -19, -17, -16, -15, -5, -2, -1, 0, 1, 3, 14, 15, 16}) {

@@ -183,7 +183,7 @@ TEST_F(ButtonTest, PlainButtonRunsItsActionsOnReleaseOnly) {
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->code, ActionRedraw);
     EXPECT_EQ(list->next, nullptr);
-    EXPECT_EQ(device->pointerShown, 1);
+    EXPECT_EQ(device->getWindowBinding().isPointerShown(), 1);
 
     list = send(down());
     ASSERT_NE(list, nullptr);
@@ -200,7 +200,7 @@ TEST_F(ButtonTest, PlainButtonRunsItsActionsOnReleaseOnly) {
     send(down());
     list = send(move(kOutX, kOutY));
     EXPECT_EQ(framesAfterRedraw(list), std::vector<int32_t>{});
-    EXPECT_EQ(device->pointerShown, 0);
+    EXPECT_EQ(device->getWindowBinding().isPointerShown(), 0);
     EXPECT_EQ(button.getState(), StateUp);
     EXPECT_EQ(send(up()), nullptr);
 }
@@ -449,11 +449,12 @@ TEST(ButtonMovie, LightsUpPressesAndRunsItsActions) {
     MovieHeader header;
     header.xmax = 2000;  // 100 x 100 pixels
     header.ymax = 2000;
-    Bytes file = movie(header, {setBackgroundColor(255, 255, 255),
-                                defineRectShape(1, 400, 400, 1200, 1200, 255, 0, 0),
-                                defineRectShape(2, 400, 400, 1200, 1200, 0, 255, 0),
-                                defineRectShape(4, 400, 400, 1200, 1200, 0, 0, 255), tag(7, button),
-                                placeObject2(1, 3), showFrame(), end()});
+    Bytes file =
+        movie(header, {setBackgroundColor(255, 255, 255),
+                       defineRectShape(1, 400, 400, 1200, 1200, 255, 0, 0),
+                       defineRectShape(2, 400, 400, 1200, 1200, 0, 255, 0),
+                       defineRectShape(4, 400, 400, 1200, 1200, 0, 0, 255),
+                       tag(TagDefineButton, button), placeObject2(1, 3), showFrame(), end()});
     unsigned char *buffer = mallocCopy(file);
     FlashHandle movie = FlashCreate(buffer, static_cast<uint32_t>(file.size()));
     ASSERT_NE(movie, nullptr);

@@ -20,7 +20,7 @@ Bytes defineRawSound(uint16_t id, uint32_t count) {
     Writer w;
     w.u16(id).u8(0x00).u32(count);
     for (uint32_t i = 0; i < count; ++i) w.u8(static_cast<uint8_t>(i));
-    return tag(14, w);
+    return tag(TagDefineSound, w);
 }
 
 // DefineBitsLossless, format 5 (32-bit pixels), 4 x 4 opaque red.
@@ -29,7 +29,7 @@ Bytes defineLossless(uint16_t id) {
     for (int i = 0; i < 16; ++i) raw.insert(raw.end(), {0xFF, 0xFF, 0x00, 0x00});
     Writer w;
     w.u16(id).u8(5).u16(4).u16(4).bytes(deflateBytes(raw));
-    return tag(20, w);
+    return tag(TagDefineBitsLossless, w);
 }
 
 struct Parsed {

@@ -25,34 +25,31 @@ namespace {
 
 // A surface of w x h pixels on a memory window. The span tests read the canvas as ramp or image
 // indices, so they fill ramps and images with their own index values.
-struct Canvas {
-    Canvas(int w, int h, int bits = 32) {
+struct SpanCanvas {
+    SpanCanvas(int w, int h, int bits = 32) {
         MemScreenConfigure(bits, 0);
         window = MemScreenCreateWindow(w, h);
         surface = std::make_unique<GraphicSurface>(window);
-        GraphicSurface &s = *surface;
-        real = s.isValid() && s.width == w && s.height == h;
-        if (!real) {
-            // Lay the canvas out as the 4-byte format does.
-            s.width = w, s.height = h, s.pixelBytes = 4, s.rowBytes = 4 * w;
-            s.canvas = std::make_unique<uint8_t[]>(static_cast<size_t>(s.rowBytes) * h);
-        }
+        real = surface->isValid() && surface->getWidth() == w && surface->getHeight() == h;
+        // A window the screen cannot serve: a windowless canvas of the 4-byte format.
+        if (!real) surface = std::make_unique<GraphicSurface>(w, h, 4, FOURCC_BGR4);
         clear(kUntouched);
     }
-    ~Canvas() {
+    ~SpanCanvas() {
         surface.reset();
         MemScreenDestroyWindow(window);
         MemScreenConfigure(32, 0);
     }
     static constexpr uint32_t kUntouched = 0xDEAD;
     void clear(uint32_t v) {
-        for (int y = 0; y < surface->height; ++y)
-            for (int x = 0; x < surface->width; ++x) set(x, y, v);
+        for (int y = 0; y < surface->getHeight(); ++y)
+            for (int x = 0; x < surface->getWidth(); ++x) set(x, y, v);
     }
     uint32_t at(int x, int y) const {
         const GraphicSurface &s = *surface;
-        const uint8_t *p = s.canvas.get() + y * s.rowBytes + x * s.pixelBytes;
-        switch (s.pixelBytes) {
+        const uint8_t *p = s.getCanvas().pixels.get() + y * s.getCanvas().rowBytes +
+                           x * s.getCanvas().pixelBytes();
+        switch (s.getCanvas().pixelBytes()) {
             case 1:
                 return *p;
             case 2: {
@@ -69,13 +66,14 @@ struct Canvas {
     }
     void set(int x, int y, uint32_t v) {
         GraphicSurface &s = *surface;
-        uint8_t *p = s.canvas.get() + y * s.rowBytes + x * s.pixelBytes;
-        if (s.pixelBytes == 1) *p = static_cast<uint8_t>(v);
-        if (s.pixelBytes == 2) {
+        uint8_t *p = s.getCanvas().pixels.get() + y * s.getCanvas().rowBytes +
+                     x * s.getCanvas().pixelBytes();
+        if (s.getCanvas().pixelBytes() == 1) *p = static_cast<uint8_t>(v);
+        if (s.getCanvas().pixelBytes() == 2) {
             const uint16_t v16 = static_cast<uint16_t>(v);
             std::memcpy(p, &v16, 2);
         }
-        if (s.pixelBytes == 4) std::memcpy(p, &v, 4);
+        if (s.getCanvas().pixelBytes() == 4) std::memcpy(p, &v, 4);
     }
     std::vector<uint32_t> row(int y, int from, int to) const {
         std::vector<uint32_t> out;
@@ -121,7 +119,7 @@ Matrix scaled(float a, float d, int32_t tx, int32_t ty) {
 // --- Ramps ------------------------------------------------------------------------------------
 
 TEST(FillRamp, BlackToWhiteStepsExactlyOneLevelPerEntry) {
-    Canvas c(8, 8);
+    SpanCanvas c(8, 8);
     GraphicSurface &s = *c.surface;
     FillStyle style =
         gradientStyle(LinearGradientFill, {{0, rgb(0, 0, 0)}, {255, rgb(255, 255, 255)}});
@@ -140,7 +138,7 @@ TEST(FillRamp, BlackToWhiteStepsExactlyOneLevelPerEntry) {
 }
 
 TEST(FillRamp, EntriesOutsideTheControlPointsTakeTheEndPixels) {
-    Canvas c(8, 8);
+    SpanCanvas c(8, 8);
     GraphicSurface &s = *c.surface;
     FillStyle style =
         gradientStyle(LinearGradientFill, {{64, rgb(200, 0, 0)}, {192, rgb(0, 0, 200)}});
@@ -155,7 +153,7 @@ TEST(FillRamp, EntriesOutsideTheControlPointsTakeTheEndPixels) {
 }
 
 TEST(FillRamp, SharedControlPointTakesTheNextPairsColour) {
-    Canvas c(8, 8);
+    SpanCanvas c(8, 8);
     GraphicSurface &s = *c.surface;
     // Three points; the middle one is written by both pairs, the second time as the start of
     // the second pair. Equal ratios are skipped.
@@ -172,7 +170,7 @@ TEST(FillRamp, SharedControlPointTakesTheNextPairsColour) {
 }
 
 TEST(FillRamp, OnePointOrOneRatioIsAFlatFill) {
-    Canvas c(8, 8);
+    SpanCanvas c(8, 8);
     GraphicSurface &s = *c.surface;
     struct Case {
         const char *what;
@@ -191,7 +189,7 @@ TEST(FillRamp, OnePointOrOneRatioIsAFlatFill) {
 }
 
 TEST(FillRamp, NoControlPointsIsBlackAndColourTransformApplies) {
-    Canvas c(8, 8);
+    SpanCanvas c(8, 8);
     GraphicSurface &s = *c.surface;
     FillStyle none = gradientStyle(LinearGradientFill, {});
     s.prepareFillStyle(&none, Matrix{}, nullptr);
@@ -209,7 +207,7 @@ TEST(FillRamp, NoControlPointsIsBlackAndColourTransformApplies) {
 }
 
 TEST(FillRamp, InverseMatrixAndOriginComeFromTheDeviceAndStyleMatrices) {
-    Canvas c(8, 8);
+    SpanCanvas c(8, 8);
     GraphicSurface &s = *c.surface;
     // Device matrix scales by 2 and moves by (100, 50); the style matrix scales by 1/4 and
     // moves by (40, 20): together x' = 0.5 x + 180, y' = 0.5 y + 90.
@@ -230,7 +228,7 @@ TEST(FillRamp, InverseMatrixAndOriginComeFromTheDeviceAndStyleMatrices) {
 // square spans 2048 twips, and pixel column px samples gradient x = 320 px - 16384, i.e. ramp
 // entry 2.5 px at the column's left edge.
 TEST(FillLinear, SpanStepsFromEndToEndAndStopsOneStepShort) {
-    Canvas c(64, 4);
+    SpanCanvas c(64, 4);
     GraphicSurface &s = *c.surface;
     FillStyle style =
         gradientStyle(LinearGradientFill, {{0, rgb(0, 0, 0)}, {255, rgb(255, 255, 255)}},
@@ -240,21 +238,21 @@ TEST(FillLinear, SpanStepsFromEndToEndAndStopsOneStepShort) {
 
     // Columns 0..10 (twips 0..220): r1 = 0, r2 = 27 (2.5 * 11 = 27.5); step 27 * 65536 / 12.
     s.fillLinearSpan(&style, 1, 0, 220);
-    EXPECT_EQ(c.row(1, 0, 12),
-              (std::vector<uint32_t>{0, 2, 4, 6, 9, 11, 13, 15, 18, 20, 22, Canvas::kUntouched}));
+    EXPECT_EQ(c.row(1, 0, 12), (std::vector<uint32_t>{0, 2, 4, 6, 9, 11, 13, 15, 18, 20, 22,
+                                                      SpanCanvas::kUntouched}));
     // Reversed ends are swapped by the clipping.
-    c.clear(Canvas::kUntouched);
+    c.clear(SpanCanvas::kUntouched);
     s.fillLinearSpan(&style, 1, 220, 0);
     EXPECT_EQ(c.at(10, 1), 22u);
     // Other rows, and rows outside the canvas, are left alone.
     s.fillLinearSpan(&style, -1, 0, 220);
     s.fillLinearSpan(&style, 4, 0, 220);
-    EXPECT_EQ(c.at(0, 0), Canvas::kUntouched);
-    EXPECT_EQ(c.at(0, 3), Canvas::kUntouched);
+    EXPECT_EQ(c.at(0, 0), SpanCanvas::kUntouched);
+    EXPECT_EQ(c.at(0, 3), SpanCanvas::kUntouched);
 }
 
 TEST(FillLinear, BeyondTheGradientSquareClampsToTheEndEntries) {
-    Canvas c(64, 4);
+    SpanCanvas c(64, 4);
     GraphicSurface &s = *c.surface;
     // The square scaled by 1/256 is 128 twips (6.4 pixels) wide around pixel 32.
     FillStyle style =
@@ -274,7 +272,7 @@ TEST(FillLinear, BeyondTheGradientSquareClampsToTheEndEntries) {
 }
 
 TEST(FillLinear, ExtremeMatricesStayInsideTheRamp) {
-    Canvas c(64, 4);
+    SpanCanvas c(64, 4);
     GraphicSurface &s = *c.surface;
     // Each would map the span far beyond the 16.16 range, or (singular) to one point.
     const Matrix styles[] = {
@@ -289,7 +287,7 @@ TEST(FillLinear, ExtremeMatricesStayInsideTheRamp) {
                 gradientStyle(type, {{0, rgb(0, 0, 0)}, {255, rgb(255, 255, 255)}}, m);
             s.prepareFillStyle(&style, scaled(1, 1, INT32_MIN / 2, 0), nullptr);
             indexRamp(style);
-            c.clear(Canvas::kUntouched);
+            c.clear(SpanCanvas::kUntouched);
             if (type == LinearGradientFill)
                 s.fillLinearSpan(&style, 0, -100000, 100000);
             else
@@ -300,17 +298,17 @@ TEST(FillLinear, ExtremeMatricesStayInsideTheRamp) {
 }
 
 TEST(FillLinear, UnpreparedStyleDrawsNothing) {
-    Canvas c(16, 2);
+    SpanCanvas c(16, 2);
     FillStyle style = gradientStyle(LinearGradientFill, {{0, rgb(0, 0, 0)}});
     c.surface->fillLinearSpan(&style, 0, 0, 300);
     c.surface->fillRadialSpan(&style, 0, 0, 300);
-    EXPECT_EQ(c.row(0, 0, 16), std::vector<uint32_t>(16, Canvas::kUntouched));
+    EXPECT_EQ(c.row(0, 0, 16), std::vector<uint32_t>(16, SpanCanvas::kUntouched));
 }
 
 TEST(FillLinear, EveryPixelSizeGetsTheSamePixels) {
     for (int bits : {8, 16, 32}) {
         SCOPED_TRACE(bits);
-        Canvas c(64, 2, bits);
+        SpanCanvas c(64, 2, bits);
         GraphicSurface &s = *c.surface;
         if (!c.real) GTEST_SKIP() << "no " << bits << "-bit surface";
         FillStyle style =
@@ -328,7 +326,7 @@ TEST(FillLinear, EveryPixelSizeGetsTheSamePixels) {
 // The square scaled by 1/16 around pixel (32, 32): after the division by 64 a twip of device
 // distance is a quarter of a gradient unit, and the span at column px has X = 5 (px - 32).
 TEST(FillRadial, CentreHasRatioZeroAndDistanceGrowsAlongTheSpan) {
-    Canvas c(64, 64);
+    SpanCanvas c(64, 64);
     GraphicSurface &s = *c.surface;
     FillStyle style =
         gradientStyle(RadialGradientFill, {{0, rgb(0, 0, 0)}, {255, rgb(255, 255, 255)}},
@@ -338,7 +336,7 @@ TEST(FillRadial, CentreHasRatioZeroAndDistanceGrowsAlongTheSpan) {
     // From the centre column to 40: X1 = 0, X2 = 40, dX = 40 * 65536 / 9.
     s.fillRadialSpan(&style, 32, 640, 800);
     EXPECT_EQ(c.row(32, 32, 41),
-              (std::vector<uint32_t>{0, 4, 8, 13, 17, 22, 26, 31, Canvas::kUntouched}));
+              (std::vector<uint32_t>{0, 4, 8, 13, 17, 22, 26, 31, SpanCanvas::kUntouched}));
     // Leftwards the same distances: negative X, floored by the shift.
     s.fillRadialSpan(&style, 32, 480, 640);
     EXPECT_EQ(c.at(24, 32), 40u);
@@ -349,7 +347,7 @@ TEST(FillRadial, CentreHasRatioZeroAndDistanceGrowsAlongTheSpan) {
 }
 
 TEST(FillRadial, DistanceOfTheSquaresEdgeOrMoreIsTheLastEntry) {
-    Canvas c(64, 64);
+    SpanCanvas c(64, 64);
     GraphicSurface &s = *c.surface;
     // Scaled by 1/32 the square's radius is 512 twips (25.6 pixels).
     FillStyle style =
@@ -387,7 +385,7 @@ std::unique_ptr<DeviceImage> smallImage() {
 
 TEST(FillBitmap, SpansCopyImageRowsAndNeverLeaveTheImage) {
     const auto image = smallImage();
-    constexpr uint32_t U = Canvas::kUntouched;
+    constexpr uint32_t U = SpanCanvas::kUntouched;
     // The image's top-left corner is at pixel (5, 3).
     struct Case {
         const char *what;
@@ -408,17 +406,17 @@ TEST(FillBitmap, SpansCopyImageRowsAndNeverLeaveTheImage) {
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
-        Canvas c(16, 8);
+        SpanCanvas c(16, 8);
         c.surface->fillBitmapSpan(image.get(), 5, 3, k.y, k.x1, k.x2);
         EXPECT_EQ(c.row(k.y, 3, 13), k.columns);
     }
-    Canvas c(16, 8);
+    SpanCanvas c(16, 8);
     c.surface->fillBitmapSpan(nullptr, 5, 3, 3, 100, 180);
     EXPECT_EQ(c.at(5, 3), U);
 }
 
 TEST(FillBitmap, PreparationPlacesAndScalesTheImageAndReleaseFreesIt) {
-    Canvas c(32, 16);
+    SpanCanvas c(32, 16);
     GraphicSurface &s = *c.surface;
     if (!c.real) GTEST_SKIP() << "needs a surface that allocates images";
     // A 2 x 2 palette bitmap: indices 0 1 / 2 3.
@@ -469,13 +467,13 @@ TEST(FillBitmap, PreparationPlacesAndScalesTheImageAndReleaseFreesIt) {
     EXPECT_EQ(style.bitmapY, 0);
     EXPECT_EQ(style.bitmapImage->width, 10);
     EXPECT_EQ(style.bitmapImage->height, 2);
-    c.clear(Canvas::kUntouched);
+    c.clear(SpanCanvas::kUntouched);
     for (int y = 0; y < 3; ++y)
         s.fillBitmapSpan(style.bitmapImage.get(), style.bitmapX, style.bitmapY, y, 0, 400);
-    // Canvas (0, 0) is full-image pixel (2, 4): source column 0, row 1.
+    // SpanCanvas (0, 0) is full-image pixel (2, 4): source column 0, row 1.
     EXPECT_EQ(c.at(0, 0), s.colorToPixel(rgb(30, 0, 0)));
     EXPECT_EQ(c.at(2, 1), s.colorToPixel(rgb(40, 0, 0)));
-    EXPECT_EQ(c.at(0, 2), Canvas::kUntouched);
+    EXPECT_EQ(c.at(0, 2), SpanCanvas::kUntouched);
     s.releaseFillStyle(&style);
 }
 
@@ -552,7 +550,7 @@ Bytes filledRect(uint16_t id, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
     for (const auto &e : edges)
         w.bits(1, 1).bits(1, 1).bits(16 - 2, 4).bits(1, 1).sbits(e[0], 16).sbits(e[1], 16);
     w.bits(0, 6);  // end of shape
-    return swftest::tag(2, w);
+    return swftest::tag(TagDefineShape, w);
 }
 
 struct Stop {
@@ -612,7 +610,7 @@ Bytes patternBitmap(uint16_t id) {
         }
     Writer w;
     w.u16(id).u8(5).u16(12).u16(8).bytes(swftest::deflateBytes(argb));
-    return swftest::tag(20, w);
+    return swftest::tag(TagDefineBitsLossless, w);
 }
 
 }  // namespace

@@ -390,12 +390,12 @@ TEST_F(FlashWindowTest, PointerEventsReachTheStage) {
 
 TEST_F(FlashWindowTest, ZoomFactorsOutsideOneToFiveAreIgnored) {
     ASSERT_TRUE(open(threeFrames()));
-    int32_t zoom = handle->device->zoom;
+    int32_t zoom = handle->device->getZoom();
     FlashSetZoom(handle, 6);
     FlashSetZoom(handle, 0);
-    EXPECT_EQ(handle->device->zoom, zoom);
+    EXPECT_EQ(handle->device->getZoom(), zoom);
     FlashSetZoom(handle, 5);
-    EXPECT_EQ(handle->device->zoom, 100);
+    EXPECT_EQ(handle->device->getZoom(), 100);
 }
 
 TEST_F(FlashWindowTest, EveryCorpusMoviePlaysOnAScreen) {

@@ -106,7 +106,8 @@ TEST(DefineFont, SmallOrMissingOffsetTablesGiveNoGlyphs) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        auto parser = parseTags({tag(10, c.body), defineRectShape(5, 0, 0, 20, 20, 1, 2, 3)});
+        auto parser =
+            parseTags({tag(TagDefineFont, c.body), defineRectShape(5, 0, 0, 20, 20, 1, 2, 3)});
         Font *font = fontOf(*parser, 4);
         ASSERT_NE(font, nullptr);
         EXPECT_EQ(font->getGlyphCount(), 0);
@@ -121,7 +122,7 @@ TEST(DefineFont, GlyphOffsetsMayShareAnOutlineAndIgnoreTheNextOffset) {
     Bytes outline = glyphRect(0, 0, 100, 100);
     w.u16(6 + static_cast<uint32_t>(outline.size()));  // glyph 2 after it
     w.bytes(outline).bytes(glyphRect(0, 0, 1, 1));
-    auto parser = parseTags({tag(10, w)});
+    auto parser = parseTags({tag(TagDefineFont, w)});
     Font *font = fontOf(*parser, 4);
     ASSERT_NE(font, nullptr);
     ASSERT_EQ(font->getGlyphCount(), 3);
@@ -140,7 +141,7 @@ TEST(DefineFont, OffsetsOutsideTheTagLeaveTheGlyphEmpty) {
     w.u16(6 + static_cast<uint32_t>(outline.size()));  // glyph 1: the tag's end
     w.u16(0xFFF0);                                     // glyph 2: far outside
     w.bytes(outline);
-    auto parser = parseTags({tag(10, w), defineRectShape(5, 0, 0, 20, 20, 1, 2, 3)});
+    auto parser = parseTags({tag(TagDefineFont, w), defineRectShape(5, 0, 0, 20, 20, 1, 2, 3)});
     Font *font = fontOf(*parser, 4);
     ASSERT_NE(font, nullptr);
     ASSERT_EQ(font->getGlyphCount(), 3);
@@ -160,7 +161,7 @@ TEST(DefineFont, OutlineWithoutEndRecordStopsAtTheTagEnd) {
     w.bits(2, 5).sbits(1, 2).sbits(1, 2);
     w.bits(1, 1).bits(1, 1).bits(0, 4).bits(0, 1).bits(0, 1).sbits(1, 2);  // horizontal edge
     w.align();
-    auto parser = parseTags({tag(10, w), defineRectShape(5, 0, 0, 20, 20, 1, 2, 3)});
+    auto parser = parseTags({tag(TagDefineFont, w), defineRectShape(5, 0, 0, 20, 20, 1, 2, 3)});
     Font *font = fontOf(*parser, 4);
     ASSERT_NE(font, nullptr);
     ASSERT_EQ(font->getGlyphCount(), 1);
@@ -181,7 +182,7 @@ TEST(DefineFont, GlyphsNamingOneOutlineShareItReadOnce) {
     w.u16(4);
     for (uint32_t i = 0; i < glyphs; i++) w.u16(glyphs * 2);
     w.bytes(outline.data());
-    auto parser = parseTags({tag(10, w)});
+    auto parser = parseTags({tag(TagDefineFont, w)});
     Font *font = fontOf(*parser, 4);
     ASSERT_NE(font, nullptr);
     ASSERT_EQ(font->getGlyphCount(), static_cast<int32_t>(glyphs));
@@ -203,7 +204,7 @@ TEST(DefineFont, OffsetsIntoTheMiddleOfAnOutlineAreHeldToABudget) {
     w.u16(4);
     for (uint32_t i = 0; i < glyphs; i++) w.u16(glyphs * 2 + i);
     w.bytes(outline.data());
-    auto parser = parseTags({tag(10, w)});
+    auto parser = parseTags({tag(TagDefineFont, w)});
     Font *font = fontOf(*parser, 4);
     ASSERT_NE(font, nullptr);
     ASSERT_EQ(font->getGlyphCount(), static_cast<int32_t>(glyphs));
@@ -251,8 +252,8 @@ TEST(DefineFontInfo, CodeTableThatDoesNotFitIsNotRead) {
     // not.
     Writer w;
     w.u16(4).u8(1).u8('S').u8(0x01).u16(0x100).u16(0x101);
-    auto parser =
-        parseTags({defineFont(4, {glyphEmpty(), glyphEmpty(), glyphEmpty()}), tag(13, w)});
+    auto parser = parseTags(
+        {defineFont(4, {glyphEmpty(), glyphEmpty(), glyphEmpty()}), tag(TagDefineFontInfo, w)});
     Font *font = fontOf(*parser, 4);
     ASSERT_NE(font, nullptr);
     EXPECT_STREQ(font->getName(), "S");
@@ -264,8 +265,8 @@ TEST(DefineFontInfo, CodeTableThatDoesNotFitIsNotRead) {
 TEST(DefineFontInfo, NameLongerThanTheTagTakesOnlyTheTagsBytes) {
     Writer w;
     w.u16(4).u8(200).u8('A').u8('b');  // name length 200, two bytes present
-    auto parser = parseTags(
-        {defineFont(4, {glyphEmpty()}), tag(13, w), defineRectShape(5, 0, 0, 20, 20, 1, 2, 3)});
+    auto parser = parseTags({defineFont(4, {glyphEmpty()}), tag(TagDefineFontInfo, w),
+                             defineRectShape(5, 0, 0, 20, 20, 1, 2, 3)});
     Font *font = fontOf(*parser, 4);
     ASSERT_NE(font, nullptr);
     EXPECT_STREQ(font->getName(), "Ab");
@@ -309,7 +310,7 @@ TEST(DefineFont2, TheSecondFlagsByteIsDropped) {
     w.u8(0).u16(1);              // empty name, one glyph
     w.u16(4).u16(4 + 1);         // offset, code table offset
     w.bytes(glyphEmpty()).u8('Q');
-    auto parser = parseTags({tag(48, w)});
+    auto parser = parseTags({tag(TagDefineFont2, w)});
     Font *font = fontOf(*parser, 6);
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->getFlags(), 0);
@@ -332,7 +333,7 @@ TEST(DefineFont2, CountsTheTagCannotHoldReadNothing) {
     Writer w;
     w.u16(6).u8(0x08).u8(0).u8(0);
     w.u16(1000).u32(8).u32(8);
-    auto parser = parseTags({tag(48, w), defineRectShape(5, 0, 0, 20, 20, 1, 2, 3)});
+    auto parser = parseTags({tag(TagDefineFont2, w), defineRectShape(5, 0, 0, 20, 20, 1, 2, 3)});
     Font *font = fontOf(*parser, 6);
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->getGlyphCount(), 0);
@@ -348,7 +349,7 @@ TEST(DefineFont2, WideOffsetsBeyondTheTagAndAMissingCodeTable) {
     Bytes outline = glyphRect(0, 0, 5, 5);
     w.u32(12).u32(0xFFFFFFF0u).u32(12 + static_cast<uint32_t>(outline.size()));
     w.bytes(outline).u16('a');  // one wide code of two
-    auto parser = parseTags({tag(48, w)});
+    auto parser = parseTags({tag(TagDefineFont2, w)});
     Font *font = fontOf(*parser, 6);
     ASSERT_NE(font, nullptr);
     ASSERT_EQ(font->getGlyphCount(), 2);

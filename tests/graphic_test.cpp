@@ -83,12 +83,12 @@ TEST_F(Surface, PixelFormatFollowsTheScreen) {
                      << c.depth << " bits " << fourccName(c.screen) << ", width " << c.width);
         auto s = make(c.depth, c.screen, c.width, 3);
         ASSERT_TRUE(s->isValid());
-        EXPECT_EQ(s->pixelBytes, c.pixelBytes);
+        EXPECT_EQ(s->getCanvas().pixelBytes(), c.pixelBytes);
         EXPECT_EQ(fourccName(s->getColorEncoding()), fourccName(c.canvas));
-        EXPECT_EQ(s->rowBytes, c.rowBytes);
-        EXPECT_EQ(s->redMask, c.red);
-        EXPECT_EQ(s->greenMask, c.green);
-        EXPECT_EQ(s->blueMask, c.blue);
+        EXPECT_EQ(s->getCanvas().rowBytes, c.rowBytes);
+        EXPECT_EQ(s->getCanvas().routines().redMask, c.red);
+        EXPECT_EQ(s->getCanvas().routines().greenMask, c.green);
+        EXPECT_EQ(s->getCanvas().routines().blueMask, c.blue);
         EXPECT_EQ(s->getWidth(), c.width);
         EXPECT_EQ(s->getHeight(), 3);
         EXPECT_NE(s->getDiveInstance(), nullptr);
@@ -97,17 +97,19 @@ TEST_F(Surface, PixelFormatFollowsTheScreen) {
 
 TEST_F(Surface, StartsAtZoomOneWithTheWindowAsMovieSizeBlackColoursAndNoBlit) {
     auto s = make(32, 0, 40, 30);
-    EXPECT_EQ(s->zoom, 20);
-    EXPECT_EQ(s->movieWidth, 40);
-    EXPECT_EQ(s->movieHeight, 30);
-    EXPECT_EQ(s->viewMatrix, Matrix{});
+    EXPECT_EQ(s->getZoom(), 20);
+    EXPECT_EQ(s->getMovieWidth(), 40);
+    EXPECT_EQ(s->getMovieHeight(), 30);
+    EXPECT_EQ(s->getViewMatrix(), Matrix{});
     EXPECT_EQ(s->getBackgroundColor().red, 0);
     EXPECT_EQ(s->getForegroundColor().blue, 0);
-    EXPECT_EQ(s->blitEnabled, 0);
-    EXPECT_EQ(s->pointerShown, 0);
-    EXPECT_EQ(s->buttonPointer, WinQuerySysPointer(HWND_DESKTOP, SPTR_TEXT, FALSE));
-    EXPECT_EQ(s->presentationSpace, nullptr);  // held only while constructing
-    for (int slot = 0; slot < 256; ++slot) EXPECT_EQ(s->hitSlots[slot], 0);
+    EXPECT_EQ(s->getWindowBinding().isBlitEnabled(), 0);
+    EXPECT_EQ(s->getWindowBinding().isPointerShown(), 0);
+    EXPECT_EQ(s->getWindowBinding().getButtonPointer(),
+              WinQuerySysPointer(HWND_DESKTOP, SPTR_TEXT, FALSE));
+    EXPECT_EQ(s->getWindowBinding().getPresentationSpace(),
+              nullptr);  // held only while constructing
+    for (int slot = 0; slot < 256; ++slot) EXPECT_EQ(s->getHitMap().slotId(slot), 0);
 }
 
 TEST_F(Surface, ColorToPixelPerFormat) {
@@ -151,7 +153,7 @@ TEST_F(Surface, ColorToPixelPerFormat) {
 TEST_F(Surface, PaletteScreenTableMapsEveryCellToItsOwnColour) {
     auto s = make(8, 0, 4, 4);
     ASSERT_TRUE(s->isValid());
-    for (int cell = 0; cell < 256; ++cell) EXPECT_EQ(s->colorTable[cell], cell) << cell;
+    for (int cell = 0; cell < 256; ++cell) EXPECT_EQ(s->getCanvas().colorTable[cell], cell) << cell;
 }
 
 TEST_F(Surface, ScreensItCannotServeGiveADeviceWithoutCanvas) {
@@ -171,8 +173,8 @@ TEST_F(Surface, ScreensItCannotServeGiveADeviceWithoutCanvas) {
         SCOPED_TRACE(c.what);
         auto s = make(c.depth, 0, c.width, c.height);
         EXPECT_FALSE(s->isValid());
-        EXPECT_EQ(s->canvas, nullptr);
-        EXPECT_EQ(s->hitMap, nullptr);
+        EXPECT_EQ(s->getCanvas().pixels, nullptr);
+        EXPECT_FALSE(s->getHitMap().hasMap());
         EXPECT_EQ(s->getDiveInstance(), nullptr);
         EXPECT_EQ(s->getWidth(), 0);
         // Everything is a safe no-op.
@@ -202,44 +204,37 @@ TEST_F(Surface, UnknownWindowGivesAnInvalidSafeDevice) {
     EXPECT_EQ(s.hitTest(3, 1, 1), 0);
 }
 
-// Other units' tests build a device by hand on an invalid surface: the operations follow the
-// fields they set, and destruction frees only what the device owns.
-TEST_F(Surface, HandBuiltCanvasOnAnInvalidDeviceWorks) {
-    GraphicSurface s(nullptr);
-    ASSERT_FALSE(s.isValid());
-    s.width = 3;
-    s.height = 2;
-    s.pixelBytes = 4;
-    s.rowBytes = 12;
-    s.redMask = 0xFF0000;
-    s.greenMask = 0x00FF00;
-    s.blueMask = 0x0000FF;
-    s.canvas = std::make_unique<uint8_t[]>(24);
-    s.hitMap = std::make_unique<uint8_t[]>(6);
-    EXPECT_TRUE(s.isValid());
+// Other units' tests and the benchmarks draw on windowless devices: they convert, fill, hit-test
+// and (not) blit as a device on a window of the same format does.
+TEST_F(Surface, WindowlessDeviceWorksInEveryFormat) {
+    GraphicSurface s(3, 2, 4, FOURCC_BGR4);
+    ASSERT_TRUE(s.isValid());
+    EXPECT_EQ(s.getWindowBinding().getDiveInstance(), nullptr);
     EXPECT_EQ(s.colorToPixel(rgb(1, 2, 3)), 0x010203u);
     s.setBackgroundColor(rgb(1, 2, 3));
     s.fillBackground();
-    EXPECT_EQ(s.canvas[20], 3);
-    EXPECT_EQ(s.canvas[22], 1);
+    EXPECT_EQ(s.getCanvas().pixels[20], 3);
+    EXPECT_EQ(s.getCanvas().pixels[22], 1);
     int slot = s.registerHitId(9);
-    s.hitMap[5] = static_cast<uint8_t>(slot);
+    s.getHitMap().data()[5] = static_cast<uint8_t>(slot);
+    s.noteHitArea(static_cast<uint8_t>(slot), 2, 1, 3, 2);
     EXPECT_EQ(s.hitTest(9, 2, 1), 1);
     s.flush();  // no blitter: nothing
+    s.unregisterHitId(9);
+    EXPECT_EQ(s.getHitMap().data()[5], 0);
 
-    GraphicSurface palette(nullptr);
-    palette.pixelBytes = 1;  // no screen asked: each 3-3-2 cell is its own byte
+    GraphicSurface palette(4, 2, 1,
+                           FOURCC_LUT8);  // no screen asked: each 3-3-2 cell is its own byte
     EXPECT_EQ(palette.colorToPixel(rgb(255, 0, 0)), 0xE0u);
     EXPECT_EQ(palette.colorToPixel(rgb(100, 150, 200)), 3u << 5 | 2u << 3 | 6u);
-    GraphicSurface wide(nullptr);
-    wide.pixelBytes = 2;
+    GraphicSurface wide(4, 2, 2, FOURCC_R565);
     EXPECT_EQ(wide.colorToPixel(rgb(255, 0, 0)), 0xF800u);
 }
 
 TEST_F(Surface, DestructionGivesBackTheBlitterInstance) {
     auto s = make(32, 0, 4, 4);
     HDIVE dive = s->getDiveInstance();
-    ULONG buffer = s->imageBuffer;
+    ULONG buffer = s->getWindowBinding().getImageBuffer();
     ASSERT_EQ(DiveBlitImage(dive, buffer, DIVE_BUFFER_SCREEN), DIVE_SUCCESS);
     s.reset();
     EXPECT_EQ(DiveBlitImage(dive, buffer, DIVE_BUFFER_SCREEN), DIVE_ERR_INVALID_INSTANCE);
@@ -259,7 +254,8 @@ TEST_F(Surface, WindowDestroyedFirstLeavesFlushAndDestructionSafe) {
     s->fillBackground();
     const uint32_t background = s->colorToPixel(rgb(10, 20, 30));
     for (int i = 0; i < 16; ++i)
-        EXPECT_EQ(reinterpret_cast<const uint32_t *>(s->canvas.get())[i], background) << i;
+        EXPECT_EQ(reinterpret_cast<const uint32_t *>(s->getCanvas().pixels.get())[i], background)
+            << i;
     s->flush();
     s->setButtonCursor(1);
     s->setButtonCursor(0);
@@ -290,12 +286,12 @@ TEST_F(Surface, MovieSizeScalesToFitKeepingTheAspectRatio) {
                                         << "x" << c.movieH << " movie");
         auto s = make(32, 0, c.windowW, c.windowH);
         s->setMovieSize(c.movieW, c.movieH);
-        EXPECT_EQ(s->movieWidth, c.movieW);
-        EXPECT_EQ(s->movieHeight, c.movieH);
-        EXPECT_FLOAT_EQ(s->viewMatrix.a, c.scale);
-        EXPECT_FLOAT_EQ(s->viewMatrix.d, c.scale);
-        EXPECT_EQ(s->viewMatrix.b, 0.0f);
-        EXPECT_EQ(s->viewMatrix.c, 0.0f);
+        EXPECT_EQ(s->getMovieWidth(), c.movieW);
+        EXPECT_EQ(s->getMovieHeight(), c.movieH);
+        EXPECT_FLOAT_EQ(s->getViewMatrix().a, c.scale);
+        EXPECT_FLOAT_EQ(s->getViewMatrix().d, c.scale);
+        EXPECT_EQ(s->getViewMatrix().b, 0.0f);
+        EXPECT_EQ(s->getViewMatrix().c, 0.0f);
     }
 }
 
@@ -313,14 +309,14 @@ TEST_F(Surface, ZoomTakesFactorsOneToFive) {
         auto s = make(32, 0, 400, 300);
         s->setMovieSize(8000, 8000);
         int slot = s->registerHitId(7);
-        s->hitMap[0] = static_cast<uint8_t>(slot);
+        s->getHitMap().data()[0] = static_cast<uint8_t>(slot);
         s->setZoomFactor(c.factor);
-        EXPECT_EQ(s->zoom, c.zoom);
-        EXPECT_FLOAT_EQ(s->viewMatrix.a, c.scale);
-        EXPECT_FLOAT_EQ(s->viewMatrix.d, c.scale);
+        EXPECT_EQ(s->getZoom(), c.zoom);
+        EXPECT_FLOAT_EQ(s->getViewMatrix().a, c.scale);
+        EXPECT_FLOAT_EQ(s->getViewMatrix().d, c.scale);
         bool taken = c.zoom != 20 || c.factor == 1;
-        EXPECT_EQ(s->hitSlots[slot], taken ? 0 : 7);  // a taken factor resets the hit map
-        EXPECT_EQ(s->hitMap[0], taken ? 0 : slot);
+        EXPECT_EQ(s->getHitMap().slotId(slot), taken ? 0 : 7);  // a taken factor resets the hit map
+        EXPECT_EQ(s->getHitMap().data()[0], taken ? 0 : slot);
     }
 }
 
@@ -328,17 +324,17 @@ TEST_F(Surface, ViewOffsetMovesByZoomTimesPixels) {
     auto s = make(32, 0, 100, 100);
     ASSERT_EQ(s->registerHitId(3), 1);
     s->setViewOffset(3, -2);
-    EXPECT_EQ(s->viewMatrix.tx, -60);
-    EXPECT_EQ(s->viewMatrix.ty, 40);
-    EXPECT_EQ(s->hitSlots[1], 0);
+    EXPECT_EQ(s->getViewMatrix().tx, -60);
+    EXPECT_EQ(s->getViewMatrix().ty, 40);
+    EXPECT_EQ(s->getHitMap().slotId(1), 0);
     s->setZoomFactor(2);
     s->setViewOffset(10, 0);
-    EXPECT_EQ(s->viewMatrix.tx, -400);
-    EXPECT_EQ(s->viewMatrix.ty, 0);
+    EXPECT_EQ(s->getViewMatrix().tx, -400);
+    EXPECT_EQ(s->getViewMatrix().ty, 0);
     s->setZoomFactor(5);
     s->setViewOffset(INT32_MIN, INT32_MAX);  // saturates instead of overflowing
-    EXPECT_EQ(s->viewMatrix.tx, INT32_MAX);
-    EXPECT_EQ(s->viewMatrix.ty, INT32_MIN);
+    EXPECT_EQ(s->getViewMatrix().tx, INT32_MAX);
+    EXPECT_EQ(s->getViewMatrix().ty, INT32_MIN);
 }
 
 TEST_F(Surface, HitSlots) {
@@ -350,7 +346,7 @@ TEST_F(Surface, HitSlots) {
     s->unregisterHitId(100);
     EXPECT_EQ(s->registerHitId(300), 1);  // lowest free slot
     s->unregisterHitId(999);              // no slot: nothing
-    EXPECT_EQ(s->hitSlots[2], 200);
+    EXPECT_EQ(s->getHitMap().slotId(2), 200);
 
     s->resetHitMap();
     for (int id = 1; id <= 255; ++id) ASSERT_EQ(s->registerHitId(id * 10), id);
@@ -364,9 +360,9 @@ TEST_F(Surface, HitTestReadsTheSlotUnderThePixel) {
     int a = s->registerHitId(11);
     int b = s->registerHitId(22);
     // Row 1: a a b 0
-    s->hitMap[4] = static_cast<uint8_t>(a);
-    s->hitMap[5] = static_cast<uint8_t>(a);
-    s->hitMap[6] = static_cast<uint8_t>(b);
+    s->getHitMap().data()[4] = static_cast<uint8_t>(a);
+    s->getHitMap().data()[5] = static_cast<uint8_t>(a);
+    s->getHitMap().data()[6] = static_cast<uint8_t>(b);
     s->noteHitArea(static_cast<uint8_t>(a), 0, 1, 2, 2);
     s->noteHitArea(static_cast<uint8_t>(b), 2, 1, 3, 2);
     EXPECT_EQ(s->hitTest(11, 0, 1), 1);
@@ -380,14 +376,14 @@ TEST_F(Surface, HitTestReadsTheSlotUnderThePixel) {
         EXPECT_EQ(s->hitTest(11, x, y), 0) << x << "," << y;
 
     s->unregisterHitId(11);  // clears the slot's pixels, not the others
-    EXPECT_EQ(s->hitMap[4], 0);
-    EXPECT_EQ(s->hitMap[5], 0);
-    EXPECT_EQ(s->hitMap[6], b);
+    EXPECT_EQ(s->getHitMap().data()[4], 0);
+    EXPECT_EQ(s->getHitMap().data()[5], 0);
+    EXPECT_EQ(s->getHitMap().data()[6], b);
     EXPECT_EQ(s->registerHitId(11), a);
     EXPECT_EQ(s->hitTest(11, 0, 1), 0);  // its region must be drawn again
 
     s->resetHitMap();
-    EXPECT_EQ(s->hitMap[6], 0);
+    EXPECT_EQ(s->getHitMap().data()[6], 0);
     EXPECT_EQ(s->hitTest(22, 2, 1), 0);
 }
 
@@ -399,17 +395,17 @@ TEST_F(Surface, ButtonCursorSwitchesThePointerOnlyOnChange) {
     EXPECT_EQ(MemScreenCurrentPointer(window), nullptr);
     s->setButtonCursor(1);
     EXPECT_EQ(MemScreenCurrentPointer(window), text);
-    EXPECT_EQ(s->pointerShown, 1);
+    EXPECT_EQ(s->getWindowBinding().isPointerShown(), 1);
     WinSetPointer(window, nullptr);
     s->setButtonCursor(1);  // already shown: nothing
     EXPECT_EQ(MemScreenCurrentPointer(window), nullptr);
     s->setButtonCursor(0);
     EXPECT_EQ(MemScreenCurrentPointer(window), arrow);
-    EXPECT_EQ(s->pointerShown, 0);
+    EXPECT_EQ(s->getWindowBinding().isPointerShown(), 0);
     s->setButtonCursor(1);
     s->resetHitMap();  // also restores the arrow
     EXPECT_EQ(MemScreenCurrentPointer(window), arrow);
-    EXPECT_EQ(s->pointerShown, 0);
+    EXPECT_EQ(s->getWindowBinding().isPointerShown(), 0);
 }
 
 // Every byte of a row's pixels gets the background; the padding past the last pixel stays.
@@ -427,13 +423,14 @@ TEST_F(Surface, FillBackgroundWritesOnlyThePixelsOfEachRow) {
         SCOPED_TRACE(c.depth);
         auto s = make(c.depth, 0, c.width, 3);
         ASSERT_TRUE(s->isValid());
-        ASSERT_EQ(static_cast<size_t>(s->rowBytes), c.row.size());
-        std::fill_n(s->canvas.get(), s->rowBytes * 3, 0xAB);
+        ASSERT_EQ(static_cast<size_t>(s->getCanvas().rowBytes), c.row.size());
+        std::fill_n(s->getCanvas().pixels.get(), s->getCanvas().rowBytes * 3, 0xAB);
         s->setBackgroundColor(rgb(0x80, 0x80, 0x80));
         s->fillBackground();
         for (int y = 0; y < 3; ++y) {
-            std::vector<uint8_t> row(s->canvas.get() + y * s->rowBytes,
-                                     s->canvas.get() + (y + 1) * s->rowBytes);
+            std::vector<uint8_t> row(
+                s->getCanvas().pixels.get() + y * s->getCanvas().rowBytes,
+                s->getCanvas().pixels.get() + (y + 1) * s->getCanvas().rowBytes);
             EXPECT_EQ(row, c.row) << "row " << y;
         }
     }
@@ -449,15 +446,16 @@ TEST_F(Surface, FillBackgroundCoversEveryPixelOfLargeCanvases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << ", " << c.depthBytes);
         GraphicSurface s(c.width, c.height, c.depthBytes, c.depthBytes == 4 ? FOURCC_RGB4 : 0);
         ASSERT_TRUE(s.isValid());
-        size_t bytes = static_cast<size_t>(s.rowBytes) * c.height;
-        std::fill_n(s.canvas.get(), bytes, 0xAB);
+        size_t bytes = static_cast<size_t>(s.getCanvas().rowBytes) * c.height;
+        std::fill_n(s.getCanvas().pixels.get(), bytes, 0xAB);
         s.setBackgroundColor(rgb(0x20, 0x40, 0x60));
         s.fillBackground();
         uint32_t pixel = s.colorToPixel(s.getBackgroundColor());
         int wrong = 0;
         for (int y = 0; y < c.height; ++y) {
-            const uint8_t *row = s.canvas.get() + static_cast<size_t>(y) * s.rowBytes;
-            for (int x = 0; x < s.rowBytes; ++x) {
+            const uint8_t *row =
+                s.getCanvas().pixels.get() + static_cast<size_t>(y) * s.getCanvas().rowBytes;
+            for (int x = 0; x < s.getCanvas().rowBytes; ++x) {
                 int i = x / c.depthBytes;
                 uint8_t want =
                     i < c.width ? static_cast<uint8_t>(pixel >> (8 * (x % c.depthBytes))) : 0xAB;
@@ -495,10 +493,12 @@ TEST_F(Surface, WindowShowsTheCanvasOnEveryScreen) {
         s->fillBackground();
         for (int i = 0; i < 6; ++i) {
             uint32_t pixel = s->colorToPixel(colours[i]);
-            uint8_t *p = s->canvas.get() + s->rowBytes + i * s->pixelBytes;  // row 1
-            if (s->pixelBytes == 1) *p = static_cast<uint8_t>(pixel);
-            if (s->pixelBytes == 2) *reinterpret_cast<uint16_t *>(p) = static_cast<uint16_t>(pixel);
-            if (s->pixelBytes == 4) *reinterpret_cast<uint32_t *>(p) = pixel;
+            uint8_t *p = s->getCanvas().pixels.get() + s->getCanvas().rowBytes +
+                         i * s->getCanvas().pixelBytes();  // row 1
+            if (s->getCanvas().pixelBytes() == 1) *p = static_cast<uint8_t>(pixel);
+            if (s->getCanvas().pixelBytes() == 2)
+                *reinterpret_cast<uint16_t *>(p) = static_cast<uint16_t>(pixel);
+            if (s->getCanvas().pixelBytes() == 4) *reinterpret_cast<uint32_t *>(p) = pixel;
         }
         s->setBlitEnabled(1);
         std::vector<BYTE> shown(7 * 2 * 3);
@@ -550,7 +550,7 @@ TEST_F(Surface, AllocImageUsesTheCanvasPixelSize) {
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(image->width, 3);
         EXPECT_EQ(image->height, 5);
-        EXPECT_EQ(image->rowBytes, 3 * s->pixelBytes);  // packed, no row padding
+        EXPECT_EQ(image->rowBytes, 3 * s->getCanvas().pixelBytes());  // packed, no row padding
         s->freeImage(std::move(image));
         auto empty = s->allocImage(0, 5);  // a bitmap scaled to nothing
         ASSERT_NE(empty, nullptr);
@@ -566,11 +566,11 @@ TEST_F(Surface, AllocImageUsesTheCanvasPixelSize) {
 TEST_F(Surface, OffscreenDeviceHasACanvasButShowsNothing) {
     GraphicSurface s(5, 3, 2, FOURCC_R565);
     ASSERT_TRUE(s.isValid());
-    EXPECT_EQ(s.rowBytes, 12);
+    EXPECT_EQ(s.getCanvas().rowBytes, 12);
     EXPECT_EQ(s.getDiveInstance(), nullptr);
     s.setBackgroundColor(rgb(255, 255, 255));
     s.fillBackground();
-    EXPECT_EQ(s.canvas[0], 0xFF);
+    EXPECT_EQ(s.getCanvas().pixels[0], 0xFF);
     s.setBlitEnabled(1);
     EXPECT_EQ(s.registerHitId(4), 1);
     for (int depthBytes : {0, 5, -1}) EXPECT_FALSE(GraphicSurface(5, 3, depthBytes, 0).isValid());

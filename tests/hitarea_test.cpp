@@ -31,21 +31,21 @@ TEST(HitArea, UnregisterClearsWhatAWholeMapPassWould) {
                 ids[static_cast<size_t>(any(0, static_cast<int32_t>(ids.size()) - 1))];
             if (any(0, 5) == 0) {
                 // Give the id back and take it again: the new slot starts with no area.
-                std::vector<uint8_t> expected(s->hitMap.get(), s->hitMap.get() + bytes);
+                std::vector<uint8_t> expected(s->getHitMap().data(), s->getHitMap().data() + bytes);
                 int32_t slot = 0;
                 for (int k = 1; k < 256; k++)
-                    if (s->hitSlots[k] == id) slot = k;
+                    if (s->getHitMap().slotId(k) == id) slot = k;
                 std::replace(expected.begin(), expected.end(), static_cast<uint8_t>(slot),
                              uint8_t{0});
                 s->unregisterHitId(id);
-                ASSERT_TRUE(std::equal(expected.begin(), expected.end(), s->hitMap.get()))
+                ASSERT_TRUE(std::equal(expected.begin(), expected.end(), s->getHitMap().data()))
                     << "round " << round << ", step " << step << ", seed " << seed;
                 ASSERT_NE(s->registerHitId(id), 0);
                 continue;
             }
             int32_t slot = 0;
             for (int k = 1; k < 256; k++)
-                if (s->hitSlots[k] == id) slot = k;
+                if (s->getHitMap().slotId(k) == id) slot = k;
             const int32_t y = any(-2, h + 1);
             const int32_t x1 = any(-400, 20 * w + 400), x2 = any(-400, 20 * w + 400);
             s->fillHitSpan(static_cast<uint8_t>(slot), y, x1, x2);

@@ -98,7 +98,7 @@ std::vector<Bytes> squareOfBitmap() {
                 .lineTo(0, 1000)
                 .lineTo(0, 0)
                 .records(1, 0));
-    return {tag(2, w), placeObject2(1, 2)};
+    return {tag(TagDefineShape, w), placeObject2(1, 2)};
 }
 
 Bytes longTagHeader(int code, uint32_t length) {
@@ -134,20 +134,21 @@ TEST(HostileMovies, NeitherCrashNorHang) {
     {
         Writer sprite;
         sprite.u16(5).u16(2).bytes(placeObject2(1, 1)).bytes(showFrame());
-        cases.push_back(
-            {"sprite without End",
-             movie(MovieHeader{}, {defineRectShape(1, 0, 0, 100, 100, 1, 2, 3), tag(39, sprite),
-                                   placeObject2(1, 5), showFrame(), end()}),
-             true});
+        cases.push_back({"sprite without End",
+                         movie(MovieHeader{}, {defineRectShape(1, 0, 0, 100, 100, 1, 2, 3),
+                                               tag(TagDefineSprite, sprite), placeObject2(1, 5),
+                                               showFrame(), end()}),
+                         true});
     }
 
     // Sprites nested 200 deep, each the only tag of its parent.
     {
-        Bytes inner = tag(39, Writer().u16(1000).u16(1).bytes(showFrame()).bytes(end()).data());
+        Bytes inner =
+            tag(TagDefineSprite, Writer().u16(1000).u16(1).bytes(showFrame()).bytes(end()).data());
         for (int i = 1; i < 200; ++i) {
             Writer w;
             w.u16(1000 + i).u16(1).bytes(inner).bytes(showFrame()).bytes(end());
-            inner = tag(39, w);
+            inner = tag(TagDefineSprite, w);
         }
         cases.push_back({"sprites nested 200 deep",
                          movie(MovieHeader{}, {inner, placeObject2(1, 1199), showFrame(), end()}),
@@ -158,17 +159,18 @@ TEST(HostileMovies, NeitherCrashNorHang) {
     {
         Writer sprite;
         sprite.u16(7).u16(1).bytes(placeObject2(1, 7)).bytes(showFrame()).bytes(end());
-        cases.push_back(
-            {"sprite placing itself",
-             movie(MovieHeader{}, {tag(39, sprite), placeObject2(1, 7), showFrame(), end()}),
-             true});
+        cases.push_back({"sprite placing itself",
+                         movie(MovieHeader{}, {tag(TagDefineSprite, sprite), placeObject2(1, 7),
+                                               showFrame(), end()}),
+                         true});
     }
 
     // A DoAction whose action list lacks its end byte and whose last record's length runs past
     // the tag: ActionGotoFrame (0x81) declaring 200 operand bytes.
-    cases.push_back(
-        {"action list without end",
-         movie(MovieHeader{}, {tag(12, Bytes{0x81, 0xC8, 0x00, 0x01}), showFrame(), end()}), true});
+    cases.push_back({"action list without end",
+                     movie(MovieHeader{},
+                           {tag(TagDoAction, Bytes{0x81, 0xC8, 0x00, 0x01}), showFrame(), end()}),
+                     true});
 
     // Jumps outside the frame array: GotoFrame 60000, PreviousFrame on frame 0, a label jump
     // to a frame whose own action jumps back while paused.
@@ -200,9 +202,10 @@ TEST(HostileMovies, NeitherCrashNorHang) {
         w.bits(1, 1).bits(1, 1).bits(10, 4).bits(1, 1).sbits(0, 12).sbits(1000, 12);
         w.bits(1, 1).bits(1, 1).bits(10, 4).bits(1, 1).sbits(-1000, 12).sbits(-1000, 12);
         w.bits(0, 6);
-        cases.push_back({"style indices past their tables",
-                         movie(MovieHeader{}, {tag(2, w), placeObject2(1, 1), showFrame(), end()}),
-                         true});
+        cases.push_back(
+            {"style indices past their tables",
+             movie(MovieHeader{}, {tag(TagDefineShape, w), placeObject2(1, 1), showFrame(), end()}),
+             true});
     }
 
     // Coordinates at the ends of the 32-bit range in a placement matrix.
@@ -221,7 +224,7 @@ TEST(HostileMovies, NeitherCrashNorHang) {
         w.u16(0).u16(2);                              // width 0, height 2
         w.u8(1);                                      // colour table of 2 entries
         w.bytes(storedZlib({255, 0, 0, 0, 0, 255}));  // the two RGB entries; no pixel rows
-        std::vector<Bytes> tags = {tag(20, w)};
+        std::vector<Bytes> tags = {tag(TagDefineBitsLossless, w)};
         for (Bytes &t : squareOfBitmap()) tags.push_back(t);
         tags.push_back(showFrame());
         tags.push_back(end());
@@ -240,7 +243,7 @@ TEST(HostileMovies, NeitherCrashNorHang) {
             for (uint16_t depth = 1; depth <= 8; ++depth)
                 sprite.bytes(placeObject2(depth, level == 0 ? 1 : 99 + level));
             sprite.bytes(showFrame()).bytes(end());
-            tags.push_back(tag(39, sprite));
+            tags.push_back(tag(TagDefineSprite, sprite));
         }
         tags.push_back(placeObject2(1, 105));
         tags.push_back(showFrame());
@@ -272,10 +275,11 @@ TEST(HostileMovies, NeitherCrashNorHang) {
             for (int b = 0; b < 16; ++b) text.u8(0xFF);  // 127 advances of -1, then padding
         }
         text.u8(0);  // end of records
-        cases.push_back({"text of stage-sized glyphs",
-                         movie(MovieHeader{}, {tag(10, font), tag(11, text, true),
-                                               placeObject2(1, 2), showFrame(), end()}),
-                         true});
+        cases.push_back(
+            {"text of stage-sized glyphs",
+             movie(MovieHeader{}, {tag(TagDefineFont, font), tag(TagDefineText, text, true),
+                                   placeObject2(1, 2), showFrame(), end()}),
+             true});
     }
 
     // Every depth placed in descending order, then removed in ascending order, 460 KB in all: a

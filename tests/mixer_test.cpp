@@ -178,7 +178,7 @@ TEST(Mixer, TonesComeOutAtTheirFrequencyLengthAndLevel) {
         const Source &src = c.source;
         SoundMovie m(
             {defineSound(1, c.format, static_cast<uint32_t>(src.frames()), src.fileBytes()),
-             startSound(1), tag(1), tag(0)});
+             startSound(1), tag(TagShowFrame), tag(TagEnd)});
         ASSERT_NE(m.handle, nullptr);
         EXPECT_EQ(m.tick(), 0);  // sounds do not keep a stopped movie busy
         int64_t length = modelLength(src, c.outRate);
@@ -221,8 +221,8 @@ TEST(Mixer, StartsOverlapAndSaturate) {
     Writer loud;
     for (int i = 0; i < 100; ++i) loud.u16(30000);
     SoundMovie m({defineSound(1, 0x0E, 3000, data.data()), defineSound(2, 0x0E, 100, loud.data()),
-                  startSound(1), tag(1), startSound(1), tag(1), startSound(2), startSound(2),
-                  tag(1), tag(0)},
+                  startSound(1), tag(TagShowFrame), startSound(1), tag(TagShowFrame), startSound(2),
+                  startSound(2), tag(TagShowFrame), tag(TagEnd)},
                  3);
     ASSERT_NE(m.handle, nullptr);
     m.tick();
@@ -244,9 +244,9 @@ TEST(Mixer, StartsOverlapAndSaturate) {
 TEST(Mixer, StopAllSilencesAndLaterStartsPlay) {
     Writer data;
     for (int i = 0; i < 44100; ++i) data.u16(1000);
-    SoundMovie m({defineSound(1, 0x0E, 44100, data.data()), startSound(1), tag(1),
-                  doAction(actionSimple(0x09)), tag(1),  // ActionStopSounds
-                  startSound(1), tag(1), tag(0)},
+    SoundMovie m({defineSound(1, 0x0E, 44100, data.data()), startSound(1), tag(TagShowFrame),
+                  doAction(actionSimple(0x09)), tag(TagShowFrame),  // ActionStopSounds
+                  startSound(1), tag(TagShowFrame), tag(TagEnd)},
                  3);
     ASSERT_NE(m.handle, nullptr);
     m.tick();
@@ -297,8 +297,9 @@ TEST(Mixer, AButtonPressStartsItsSound) {
     sounds.u16(2).u8(0);   // over-up to over-down (the press): sound 2
     sounds.u16(0);         // over-down to over-up: none
     SoundMovie m({defineRectShape(1, 0, 0, 2000, 2000, 255, 0, 0),
-                  defineSound(2, 0x0E, 4410, data.data()), tag(7, button), tag(17, sounds),
-                  placeObject2(1, 3), tag(1), tag(0)});
+                  defineSound(2, 0x0E, 4410, data.data()), tag(TagDefineButton, button),
+                  tag(TagDefineButtonSound, sounds), placeObject2(1, 3), tag(TagShowFrame),
+                  tag(TagEnd)});
     ASSERT_NE(m.handle, nullptr);
     m.tick();
     m.send(HOST_MOUSEMOVE, 50, 50);
@@ -316,14 +317,15 @@ TEST(Mixer, SoundsThatCannotPlayAndBadCallsGiveSilence) {
     for (int i = 0; i < 100; ++i) data.u16(1000);
     SoundMovie m({defineSound(1, 0x6E, 100, data.data()),  // a coding the mixer does not know
                   defineSound(2, 0x0E, 0, {}),             // no samples
-                  startSound(1), startSound(2), tag(1), tag(0)});
+                  startSound(1), startSound(2), tag(TagShowFrame), tag(TagEnd)});
     ASSERT_NE(m.handle, nullptr);
     m.tick();
     std::vector<int16_t> out(200, 7);
     EXPECT_EQ(FlashMixAudio(m.handle, out.data(), 100, kOutRate), 0);
     EXPECT_TRUE(silent(out));
     // Rates out of range, no output, no handle, no sound output: silence, nothing read.
-    SoundMovie n({defineSound(1, 0x0E, 100, data.data()), startSound(1), tag(1), tag(0)});
+    SoundMovie n(
+        {defineSound(1, 0x0E, 100, data.data()), startSound(1), tag(TagShowFrame), tag(TagEnd)});
     n.tick();
     for (uint32_t rate : {0u, 7999u, 384001u}) {
         std::fill(out.begin(), out.end(), 7);
@@ -335,7 +337,7 @@ TEST(Mixer, SoundsThatCannotPlayAndBadCallsGiveSilence) {
     EXPECT_EQ(FlashMixAudio(nullptr, out.data(), 100, kOutRate), 0);
     EXPECT_TRUE(silent(out));
     MovieHeader h;
-    Bytes file = movie(h, {tag(1), tag(0)});
+    Bytes file = movie(h, {tag(TagShowFrame), tag(TagEnd)});
     unsigned char *buffer = mallocCopy(file);
     FlashHandle bare = FlashCreate(buffer, static_cast<uint32_t>(file.size()));
     ASSERT_NE(bare, nullptr);
@@ -375,8 +377,9 @@ TEST(SoundOutput, VoiceAndQueueLimits) {
 TEST(Mixer, MixesOnOneThreadWhileAnotherTicks) {
     Writer data;
     for (int i = 0; i < 2000; ++i) data.u16(static_cast<uint16_t>(i));
-    SoundMovie m({defineSound(1, 0x0A, 2000, data.data()), startSound(1), tag(1), startSound(1),
-                  tag(1), doAction(actionSimple(0x09)), startSound(1), tag(1), tag(0)},
+    SoundMovie m({defineSound(1, 0x0A, 2000, data.data()), startSound(1), tag(TagShowFrame),
+                  startSound(1), tag(TagShowFrame), doAction(actionSimple(0x09)), startSound(1),
+                  tag(TagShowFrame), tag(TagEnd)},
                  3);
     ASSERT_NE(m.handle, nullptr);
     FlashSetOptions(m.handle, OPT_LOOP);

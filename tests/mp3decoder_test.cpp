@@ -69,7 +69,7 @@ Bytes encodeMp3(const std::vector<int16_t> &samples, int rate, const std::string
 Bytes defineMp3(uint8_t format, uint32_t count, const Bytes &frames, int16_t seek = 0) {
     Writer w;
     w.u16(1).u8(format).u32(count).u16(static_cast<uint16_t>(seek)).bytes(frames);
-    return tag(14, w.data(), true);
+    return tag(TagDefineSound, w.data(), true);
 }
 
 LoadedMovie loadMp3(uint8_t format, uint32_t count, const Bytes &frames, int16_t seek = 0) {
@@ -197,7 +197,8 @@ TEST(Mp3Sound, PlaysThroughTheMixer) {
     Writer start;
     start.u16(1).u8(0);
     MovieHeader h;
-    Bytes file = movie(h, {defineMp3(0x2A, 22050, mp3), tag(15, start), showFrame(), end()});
+    Bytes file =
+        movie(h, {defineMp3(0x2A, 22050, mp3), tag(TagStartSound, start), showFrame(), end()});
     unsigned char *buffer = mallocCopy(file);
     FlashHandle movieHandle = FlashCreate(buffer, static_cast<uint32_t>(file.size()));
     ASSERT_NE(movieHandle, nullptr);

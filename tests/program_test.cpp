@@ -270,9 +270,10 @@ TEST(ProgramApply, ControlKinds) {
     clipped.u8(0x46).u16(4).u16(2).matrixIdentity().u16(9);
     Writer removeUnknown;  // RemoveObject of an id that is not defined
     removeUnknown.u16(77).u16(1);
-    LoadedMovie m = framesMovie({{placeObject2(1, 1), tag(26, clipped), placeObject2(5, 3)},
-                                 {tag(5, removeUnknown)},
-                                 {removeObject2(5), removeObject2(6)}});
+    LoadedMovie m =
+        framesMovie({{placeObject2(1, 1), tag(TagPlaceObject2, clipped), placeObject2(5, 3)},
+                     {tag(TagRemoveObject, removeUnknown)},
+                     {removeObject2(5), removeObject2(6)}});
     Program *p = m.program();
     EXPECT_EQ(p->applyFrame(nullptr, nullptr, 0, ApplyWithActions), 1);
     EXPECT_EQ(stage(p), (Stage{{1, 1}, {5, 3}}));
@@ -289,7 +290,7 @@ TEST(ProgramApply, ControlKinds) {
 TEST(ProgramApply, RemovalsResetOnlyWhenPlaying) {
     Writer remove;
     remove.u16(10).u16(2);  // RemoveObject id 10 at depth 2
-    LoadedMovie m = framesMovie({{placeObject2(2, 10)}, {tag(5, remove)}});
+    LoadedMovie m = framesMovie({{placeObject2(2, 10)}, {tag(TagRemoveObject, remove)}});
     Program *p = m.program();
     p->replayTo(1);  // without actions
     EXPECT_TRUE(stage(p).empty());
@@ -304,7 +305,8 @@ TEST(ProgramApply, SoundControlsNeedActionsAndAMixer) {
     sound.u16(20).u8(0x00).u32(0);  // DefineSound id 20, 5.5 kHz 8-bit mono, no samples
     Writer start;
     start.u16(20).u8(0);
-    LoadedMovie m = framesMovie({{tag(14, sound), tag(15, start), tag(16)}});
+    LoadedMovie m =
+        framesMovie({{tag(TagDefineSound, sound), tag(TagStartSound, start), tag(TagStopSounds)}});
     Program *p = m.program();
     SoundOutput mixer("sound.txt");
     p->applyFrame(nullptr, &mixer, 0, ApplyPlacements);
@@ -377,7 +379,7 @@ TEST(ProgramApply, JumpChainsOverALongFrameEndAtTheControlBudget) {
     std::vector<Bytes> second;
     Writer remove;
     remove.u16(10).u16(2);  // RemoveObject id 10 at depth 2
-    for (int i = 0; i < kRemovals; ++i) second.push_back(tag(5, remove.data()));
+    for (int i = 0; i < kRemovals; ++i) second.push_back(tag(TagRemoveObject, remove.data()));
     second.push_back(placeObject2(1, 1));
     second.push_back(actions({actionGetURL("again", ""), actionGotoFrame(1)}));
     LoadedMovie m = framesMovie({{actions({stop(), actionGotoFrame(1)})}, second});

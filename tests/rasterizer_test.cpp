@@ -37,32 +37,42 @@ struct Edge {
     int32_t antiAlias = 0;
 };
 
+// The tables of edges give the blend as 0 (sharp ends) or 1 (blended ends).
+EdgeBlend blendOf(int32_t antiAlias) {
+    return antiAlias ? EdgeBlend::Blended : EdgeBlend::Sharp;
+}
+
+constexpr ScanTarget kCanvas = ScanTarget::Canvas;
+constexpr ScanTarget kHitMap = ScanTarget::HitMap;
+
 // addEdge takes the styles as the shape orients them: for an edge running down, styleB ends up
 // on the left.
 void addTo(Rasterizer &r, const Edge &e) {
     if (e.y0 < e.y1)
-        r.addEdge(e.right, e.left, e.x0, e.y0, e.x1, e.y1, e.antiAlias);
+        r.addEdge(e.right, e.left, e.x0, e.y0, e.x1, e.y1, blendOf(e.antiAlias));
     else
-        r.addEdge(e.left, e.right, e.x0, e.y0, e.x1, e.y1, e.antiAlias);
+        r.addEdge(e.left, e.right, e.x0, e.y0, e.x1, e.y1, blendOf(e.antiAlias));
 }
 
-void scanPooled(GraphicSurface &s, const std::vector<Edge> &edges, int hit = 0, uint8_t slot = 0) {
-    Rasterizer r(&s);
+void scanPooled(GraphicSurface &s, const std::vector<Edge> &edges, ScanTarget target = kCanvas,
+                uint8_t slot = 0) {
+    Rasterizer r(s.getCanvas(), s.getHitMap());
     for (const Edge &e : edges) addTo(r, e);
-    r.scan(hit, slot);
+    r.scan(target, slot);
 }
 
-void scanBuckets(GraphicSurface &s, const std::vector<Edge> &edges, int hit = 0, uint8_t slot = 0) {
-    std::vector<Segment *> buckets(static_cast<size_t>(s.height) + 1, nullptr);
+void scanBuckets(GraphicSurface &s, const std::vector<Edge> &edges, ScanTarget target = kCanvas,
+                 uint8_t slot = 0) {
+    std::vector<Segment *> buckets(static_cast<size_t>(s.getHeight()) + 1, nullptr);
     for (const Edge &e : edges) {
         if (e.y0 < e.y1)
-            s.addEdge(buckets.data(), s.height, e.right, e.left, e.x0, e.y0, e.x1, e.y1,
-                      e.antiAlias);
+            s.addEdge(buckets.data(), s.getHeight(), e.right, e.left, e.x0, e.y0, e.x1, e.y1,
+                      blendOf(e.antiAlias));
         else
-            s.addEdge(buckets.data(), s.height, e.left, e.right, e.x0, e.y0, e.x1, e.y1,
-                      e.antiAlias);
+            s.addEdge(buckets.data(), s.getHeight(), e.left, e.right, e.x0, e.y0, e.x1, e.y1,
+                      blendOf(e.antiAlias));
     }
-    s.scanRows(buckets.data(), hit, slot);
+    s.scanRows(buckets.data(), target, slot);
     for (Segment *b : buckets) EXPECT_EQ(b, nullptr);
 }
 
@@ -74,10 +84,12 @@ std::vector<Edge> band(int32_t x0, int32_t x1, int32_t ya, int32_t yb, FillStyle
 
 std::vector<int> filledRows(const GraphicSurface &s, int column) {
     std::vector<int> rows;
-    for (int y = 0; y < s.height; y++) {
+    for (int y = 0; y < s.getHeight(); y++) {
         uint32_t v = 0;
-        std::memcpy(&v, s.canvas.get() + y * s.rowBytes + column * s.pixelBytes,
-                    static_cast<size_t>(s.pixelBytes));
+        std::memcpy(&v,
+                    s.getCanvas().pixels.get() + y * s.getCanvas().rowBytes +
+                        column * s.getCanvas().pixelBytes(),
+                    static_cast<size_t>(s.getCanvas().pixelBytes()));
         if (v) rows.push_back(y);
     }
     return rows;
@@ -85,15 +97,17 @@ std::vector<int> filledRows(const GraphicSurface &s, int column) {
 
 uint32_t pixelAt(const GraphicSurface &s, int x, int y) {
     uint32_t v = 0;
-    std::memcpy(&v, s.canvas.get() + y * s.rowBytes + x * s.pixelBytes,
-                static_cast<size_t>(s.pixelBytes));
+    std::memcpy(
+        &v,
+        s.getCanvas().pixels.get() + y * s.getCanvas().rowBytes + x * s.getCanvas().pixelBytes(),
+        static_cast<size_t>(s.getCanvas().pixelBytes()));
     return v;
 }
 
 int countSet(const GraphicSurface &s) {
     int n = 0;
-    for (int y = 0; y < s.height; y++)
-        for (int x = 0; x < s.width; x++) n += pixelAt(s, x, y) != 0;
+    for (int y = 0; y < s.getHeight(); y++)
+        for (int x = 0; x < s.getWidth(); x++) n += pixelAt(s, x, y) != 0;
     return n;
 }
 
@@ -142,25 +156,25 @@ TEST(Rasterizer, SolidSpanEndsAndEdgeBlend) {
     auto s = makeSurface(16, 12);
     const uint32_t white = fixturePixel(*s, 255, 255, 255);
     // Without the blend, ends are exclusive: 25..85 twips fills columns 1, 2 and 3.
-    s->fillSolidSpan(white, 0, 25, 85, 0);
+    s->fillSolidSpan(white, 0, 25, 85, EdgeBlend::Sharp);
     EXPECT_EQ(pixelAt(*s, 0, 0), 0u);
     for (int x = 1; x <= 3; x++) EXPECT_EQ(pixelAt(*s, x, 0), white) << x;
     EXPECT_EQ(pixelAt(*s, 4, 0), 0u);
     // With it, column 1 gets 15/20 of the new colour and column 4 gets 5/20, over black.
-    s->fillSolidSpan(white, 1, 25, 85, 1);
+    s->fillSolidSpan(white, 1, 25, 85, EdgeBlend::Blended);
     EXPECT_EQ(pixelAt(*s, 1, 1), 0xBFBFBFu);  // 15 * 255 / 20 = 191
     EXPECT_EQ(pixelAt(*s, 2, 1), white);
     EXPECT_EQ(pixelAt(*s, 3, 1), white);
     EXPECT_EQ(pixelAt(*s, 4, 1), 0x3F3F3Fu);  // 5 * 255 / 20 = 63
     EXPECT_EQ(pixelAt(*s, 5, 1), 0u);
     // A span inside one pixel changes only that pixel, by the left-end weight.
-    s->fillSolidSpan(white, 2, 45, 55, 1);
+    s->fillSolidSpan(white, 2, 45, 55, EdgeBlend::Blended);
     EXPECT_EQ(pixelAt(*s, 2, 2), 0xBFBFBFu);
     EXPECT_EQ(pixelAt(*s, 1, 2), 0u);
     EXPECT_EQ(pixelAt(*s, 3, 2), 0u);
     // One-byte canvases are never blended: the end columns stay as they were.
     auto s1 = makeSurface(16, 12, 1);
-    s1->fillSolidSpan(0xFF, 0, 25, 85, 1);
+    s1->fillSolidSpan(0xFF, 0, 25, 85, EdgeBlend::Blended);
     EXPECT_EQ(pixelAt(*s1, 1, 0), 0u);
     EXPECT_EQ(pixelAt(*s1, 2, 0), 0xFFu);
     EXPECT_EQ(pixelAt(*s1, 3, 0), 0xFFu);
@@ -204,7 +218,7 @@ TEST(Rasterizer, ClipSpanKeepsSpansOnTheCanvas) {
     // outside the canvas and is not blended: the first pixel of the next row stays as it was.
     for (int32_t antiAlias : {0, 1}) {
         auto t = makeSurface(16, 12);
-        t->fillSolidSpan(0xFFFFFF, 0, 210, 5000, antiAlias);
+        t->fillSolidSpan(0xFFFFFF, 0, 210, 5000, blendOf(antiAlias));
         EXPECT_EQ(pixelAt(*t, 14, 0), 0xFFFFFFu) << antiAlias;
         EXPECT_EQ(pixelAt(*t, 15, 0), 0xFFFFFFu) << antiAlias;
         EXPECT_EQ(pixelAt(*t, 0, 1), 0u) << antiAlias;
@@ -265,12 +279,12 @@ TEST(Rasterizer, HitSpansTakeRightStylesOnly) {
     auto leftOnly = std::vector<Edge>{{200, 20, 200, 100, &inside, nullptr},
                                       {280, 20, 280, 100, nullptr, nullptr}};
     edges.insert(edges.end(), leftOnly.begin(), leftOnly.end());
-    scanPooled(*s, edges, 1, 7);
+    scanPooled(*s, edges, kHitMap, 7);
     for (int y = 0; y < 12; y++)
         for (int x = 0; x < 16; x++) {
             // Columns 45/20 = 2 up to 125/20 = 6 (exclusive), rows 1..5.
             const bool in = y >= 1 && y <= 5 && x >= 2 && x < 6;
-            EXPECT_EQ(s->hitMap[y * 16 + x], in ? 7 : 0) << x << "," << y;
+            EXPECT_EQ(s->getHitMap().data()[y * 16 + x], in ? 7 : 0) << x << "," << y;
         }
     EXPECT_EQ(countSet(*s), 0);  // the canvas is untouched in hit mode
 }
@@ -347,7 +361,7 @@ TEST(Rasterizer, DrawLineCases) {
         clearCanvas(*s, 255, 255, 255);
         s->drawLine(c.x1, c.y1, c.x2, c.y2, 20);
         all->drawLine(c.x1, c.y1, c.x2, c.y2, 20);
-        EXPECT_EQ(s->width * s->height - countSet(*s), c.pixels) << c.name;
+        EXPECT_EQ(s->getWidth() * s->getHeight() - countSet(*s), c.pixels) << c.name;
     }
     EXPECT_TRUE(matchesGolden("raster_lines", canvasToRgb(*all)));
 }
@@ -389,11 +403,8 @@ TEST(Rasterizer, ExtremeCoordinatesStayInsideCanvasAndHitMap) {
     // them or wrap around into the canvas from the other side.
     const int w = 16, h = 12, guard = 4096;
     auto s = makeSurface(w, h);
-    const size_t canvasBytes = static_cast<size_t>(s->rowBytes) * h;
-    s->canvas = std::make_unique<uint8_t[]>(canvasBytes + guard);
-    s->hitMap = std::make_unique<uint8_t[]>(static_cast<size_t>(w) * h + guard);
-    std::memset(s->canvas.get() + canvasBytes, 0xAB, guard);
-    std::memset(s->hitMap.get() + w * h, 0xAB, guard);
+    const size_t canvasBytes = static_cast<size_t>(s->getCanvas().rowBytes) * h;
+    addGuardBytes(*s, guard, 0xAB);
     FillStyle white = solid(*s, 255, 255, 255);
     const int32_t big = 2147483647, small = -2147483647 - 1;
     const std::vector<Edge> edges = {
@@ -402,17 +413,17 @@ TEST(Rasterizer, ExtremeCoordinatesStayInsideCanvasAndHitMap) {
         {0, small, 1, big, &white, &white, 1},        {big, -1, small, 1, &white, &white, 1},
         {small, 100, big, 101, nullptr, &white, 1},
     };
-    for (int hit : {0, 1}) {
-        scanPooled(*s, edges, hit, 9);
-        scanBuckets(*s, edges, hit, 9);
+    for (ScanTarget target : {kCanvas, kHitMap}) {
+        scanPooled(*s, edges, target, 9);
+        scanBuckets(*s, edges, target, 9);
     }
     s->drawLine(small, small, big, big, 0);
     s->drawLine(small, 40, big, 40, 0);
     s->drawLine(40, small, 40, big, 0);
     s->drawLine(big, 40, small, 40, 0);
     for (int i = 0; i < guard; i++) {
-        ASSERT_EQ(s->canvas[canvasBytes + i], 0xAB) << "canvas guard byte " << i;
-        ASSERT_EQ(s->hitMap[w * h + i], 0xAB) << "hit map guard byte " << i;
+        ASSERT_EQ(s->getCanvas().pixels[canvasBytes + i], 0xAB) << "canvas guard byte " << i;
+        ASSERT_EQ(s->getHitMap().data()[w * h + i], 0xAB) << "hit map guard byte " << i;
     }
 }
 
@@ -438,8 +449,10 @@ struct ScanRound {
     std::unique_ptr<GraphicSurface> makeCanvas() const {
         auto s = encoding ? std::make_unique<GraphicSurface>(width, height, pixelBytes, encoding)
                           : makeSurface(width, height, pixelBytes);
-        std::memset(s->hitMap.get(), 0, static_cast<size_t>(width) * static_cast<size_t>(height));
-        if (!oldCanvas.empty()) std::memcpy(s->canvas.get(), oldCanvas.data(), oldCanvas.size());
+        std::memset(s->getHitMap().data(), 0,
+                    static_cast<size_t>(width) * static_cast<size_t>(height));
+        if (!oldCanvas.empty())
+            std::memcpy(s->getCanvas().pixels.get(), oldCanvas.data(), oldCanvas.size());
         return s;
     }
 };
@@ -531,7 +544,7 @@ void wideRound(std::mt19937 &rng, int round, ScanRound &r) {
     r.width = any(1, 160), r.height = any(1, 60);
     r.preparedOn = std::make_unique<GraphicSurface>(r.width, r.height, r.pixelBytes, r.encoding);
     GraphicSurface &a = *r.preparedOn;
-    r.oldCanvas.resize(static_cast<size_t>(a.rowBytes) * static_cast<size_t>(r.height));
+    r.oldCanvas.resize(static_cast<size_t>(a.getCanvas().rowBytes) * static_cast<size_t>(r.height));
     for (uint8_t &byte : r.oldCanvas) byte = static_cast<uint8_t>(rng());
     if (f.depthBytes == 4)
         for (size_t i = 3; i < r.oldCanvas.size(); i += 4) r.oldCanvas[i] = 0;
@@ -600,15 +613,16 @@ TEST(Rasterizer, PooledScanMatchesBucketScanOnRandomEdges) {
             c.make(rng, round, r);
             auto pooled = r.makeCanvas();
             auto buckets = r.makeCanvas();
-            Rasterizer raster(pooled.get());
+            Rasterizer raster(pooled->getCanvas(), pooled->getHitMap());
             std::vector<Segment *> heads(static_cast<size_t>(r.height) + 1, nullptr);
             for (const ScanRound::Added &e : r.edges) {
-                raster.addEdge(e.styleA, e.styleB, e.xa, e.ya, e.xb, e.yb, e.antiAlias);
+                raster.addEdge(e.styleA, e.styleB, e.xa, e.ya, e.xb, e.yb, blendOf(e.antiAlias));
                 buckets->addEdge(heads.data(), r.height, e.styleA, e.styleB, e.xa, e.ya, e.xb, e.yb,
-                                 e.antiAlias);
+                                 blendOf(e.antiAlias));
             }
-            raster.scan(r.hit, c.slot);
-            buckets->scanRows(heads.data(), r.hit, c.slot);
+            const ScanTarget target = r.hit ? kHitMap : kCanvas;
+            raster.scan(target, c.slot);
+            buckets->scanRows(heads.data(), target, c.slot);
             for (Segment *head : heads) ASSERT_EQ(head, nullptr) << "bucket heads left set";
 
             const std::string where = std::string(c.name) + ", seed " + std::to_string(c.seed) +
@@ -616,13 +630,13 @@ TEST(Rasterizer, PooledScanMatchesBucketScanOnRandomEdges) {
                                       std::to_string(r.edges.size()) + " edges)";
             const std::string file =
                 std::string(c.file) + "-" + std::to_string(c.seed) + "-" + std::to_string(round);
-            if (std::memcmp(
-                    pooled->canvas.get(), buckets->canvas.get(),
-                    static_cast<size_t>(pooled->rowBytes) * static_cast<size_t>(r.height)) != 0)
+            if (std::memcmp(pooled->getCanvas().pixels.get(), buckets->getCanvas().pixels.get(),
+                            static_cast<size_t>(pooled->getCanvas().rowBytes) *
+                                static_cast<size_t>(r.height)) != 0)
                 FAIL() << "canvas differs: " << where << "\n"
                        << imagesEqual(file + "-canvas", canvasToRgb(*buckets), canvasToRgb(*pooled))
                               .message();
-            if (std::memcmp(pooled->hitMap.get(), buckets->hitMap.get(),
+            if (std::memcmp(pooled->getHitMap().data(), buckets->getHitMap().data(),
                             static_cast<size_t>(r.width) * static_cast<size_t>(r.height)) != 0)
                 FAIL() << "hit map differs: " << where << "\n"
                        << imagesEqual(file + "-hitmap", hitMapToRgb(*buckets), hitMapToRgb(*pooled))
@@ -643,10 +657,12 @@ TEST(Rasterizer, EdgeBlendMatchesTheChannelFormulaInEveryFormat) {
     for (const Format &f : formats) {
         GraphicSurface s(4, 1, f.depthBytes, f.encoding);
         ASSERT_TRUE(s.isValid());
-        const uint32_t all = s.redMask | s.greenMask | s.blueMask;
+        const uint32_t all = s.getCanvas().routines().redMask | s.getCanvas().routines().greenMask |
+                             s.getCanvas().routines().blueMask;
         auto formula = [&](uint32_t c1, uint32_t c2, int32_t w) {
             uint32_t out = 0;
-            for (uint32_t m : {s.redMask, s.greenMask, s.blueMask})
+            for (uint32_t m : {s.getCanvas().routines().redMask, s.getCanvas().routines().greenMask,
+                               s.getCanvas().routines().blueMask})
                 out |= static_cast<uint32_t>(((20 - w) * static_cast<int64_t>(c1 & m) +
                                               w * static_cast<int64_t>(c2 & m)) /
                                              20) &
@@ -661,13 +677,13 @@ TEST(Rasterizer, EdgeBlendMatchesTheChannelFormulaInEveryFormat) {
             for (int x = 0; x < 4; x++) {
                 if (f.depthBytes == 2) {
                     const uint16_t v = static_cast<uint16_t>(old);
-                    std::memcpy(s.canvas.get() + 2 * x, &v, 2);
+                    std::memcpy(s.getCanvas().pixels.get() + 2 * x, &v, 2);
                 } else {
-                    std::memcpy(s.canvas.get() + 4 * x, &old, 4);
+                    std::memcpy(s.getCanvas().pixels.get() + 4 * x, &old, 4);
                 }
             }
             // Left end in column 0 at fraction a, right end in column 2 at fraction b.
-            s.fillSolidSpan(pixel, 0, a, 40 + b, 1);
+            s.fillSolidSpan(pixel, 0, a, 40 + b, EdgeBlend::Blended);
             ASSERT_EQ(pixelAt(s, 0, 0), formula(pixel, old, a)) << f.encoding << " w " << a;
             ASSERT_EQ(pixelAt(s, 2, 0), formula(old, pixel, b)) << f.encoding << " w " << b;
             ASSERT_EQ(s.mixColors(pixel, old, a), formula(pixel, old, a));
@@ -683,13 +699,13 @@ TEST(Rasterizer, CrossedEdgesKeepTheirOrder) {
     const std::vector<Edge> edges = {{0, 0, 300, 220, nullptr, &white},
                                      {300, 0, 0, 220, &white, nullptr}};
     scanPooled(*s, edges);
-    scanPooled(*s, edges, 1, 4);
+    scanPooled(*s, edges, kHitMap, 4);
     // Row 2 (y 40): from about x 54 to 245; row 9 (y 180): reversed, about 54 to 245 again.
     for (int y : {2, 9}) {
         EXPECT_NE(pixelAt(*s, 7, y), 0u) << y;
         EXPECT_EQ(pixelAt(*s, 0, y), 0u) << y;
         EXPECT_EQ(pixelAt(*s, 14, y), 0u) << y;
     }
-    EXPECT_EQ(s->hitMap[2 * 16 + 7], 4);
-    EXPECT_EQ(s->hitMap[9 * 16 + 7], 0);
+    EXPECT_EQ(s->getHitMap().data()[2 * 16 + 7], 4);
+    EXPECT_EQ(s->getHitMap().data()[9 * 16 + 7], 0);
 }

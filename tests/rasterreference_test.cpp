@@ -189,17 +189,21 @@ TEST(RasterizerReference, SolidScansMatchTheRulesOnRandomEdges) {
         const int width = any(1, 40), height = any(1, 30);
         auto surface = makeSurface(width, height, pixelBytes);
         ASSERT_TRUE(surface->isValid());
-        RefCanvas ref{width,
-                      height,
-                      pixelBytes,
-                      surface->rowBytes,
-                      {surface->redMask, surface->greenMask, surface->blueMask},
-                      {},
-                      {}};
+        RefCanvas ref{
+            width,
+            height,
+            pixelBytes,
+            surface->getCanvas().rowBytes,
+            {surface->getCanvas().routines().redMask, surface->getCanvas().routines().greenMask,
+             surface->getCanvas().routines().blueMask},
+            {},
+            {}};
         // The old content the end pixels blend with, the same on both sides.
-        const size_t canvasBytes = static_cast<size_t>(surface->rowBytes) * height;
-        for (size_t i = 0; i < canvasBytes; i++) surface->canvas[i] = static_cast<uint8_t>(rng());
-        ref.pixels.assign(surface->canvas.get(), surface->canvas.get() + canvasBytes);
+        const size_t canvasBytes = static_cast<size_t>(surface->getCanvas().rowBytes) * height;
+        for (size_t i = 0; i < canvasBytes; i++)
+            surface->getCanvas().pixels[i] = static_cast<uint8_t>(rng());
+        ref.pixels.assign(surface->getCanvas().pixels.get(),
+                          surface->getCanvas().pixels.get() + canvasBytes);
         ref.hit.assign(static_cast<size_t>(width) * height, 0);
 
         std::vector<FillStyle> styles(3);
@@ -243,11 +247,12 @@ TEST(RasterizerReference, SolidScansMatchTheRulesOnRandomEdges) {
         }
 
         const uint8_t slot = static_cast<uint8_t>(any(1, 255));
-        Rasterizer raster(surface.get());
+        Rasterizer raster(surface->getCanvas(), surface->getHitMap());
         for (const InputEdge &e : edges)
             raster.addEdge(const_cast<FillStyle *>(e.styleA), const_cast<FillStyle *>(e.styleB),
-                           e.xa, e.ya, e.xb, e.yb, e.antiAlias);
-        raster.scan(hitMode ? 1 : 0, slot);
+                           e.xa, e.ya, e.xb, e.yb,
+                           e.antiAlias ? EdgeBlend::Blended : EdgeBlend::Sharp);
+        raster.scan(hitMode ? ScanTarget::HitMap : ScanTarget::Canvas, slot);
         referenceScan(ref, edges, hitMode, slot);
 
         const std::string where = "seed " + std::to_string(seed) + ", round " +
@@ -257,16 +262,16 @@ TEST(RasterizerReference, SolidScansMatchTheRulesOnRandomEdges) {
                                   (hitMode ? " bytes, hit map)" : " bytes)");
         const std::string file =
             "raster-reference-" + std::to_string(seed) + "-" + std::to_string(round);
-        if (std::memcmp(surface->canvas.get(), ref.pixels.data(), canvasBytes) != 0) {
+        if (std::memcmp(surface->getCanvas().pixels.get(), ref.pixels.data(), canvasBytes) != 0) {
             auto expected = makeSurface(width, height, pixelBytes);
-            std::memcpy(expected->canvas.get(), ref.pixels.data(), canvasBytes);
+            std::memcpy(expected->getCanvas().pixels.get(), ref.pixels.data(), canvasBytes);
             FAIL() << "canvas differs from the rules: " << where << "\n"
                    << imagesEqual(file + "-canvas", canvasToRgb(*expected), canvasToRgb(*surface))
                           .message();
         }
-        if (std::memcmp(surface->hitMap.get(), ref.hit.data(), ref.hit.size()) != 0) {
+        if (std::memcmp(surface->getHitMap().data(), ref.hit.data(), ref.hit.size()) != 0) {
             auto expected = makeSurface(width, height, pixelBytes);
-            std::memcpy(expected->hitMap.get(), ref.hit.data(), ref.hit.size());
+            std::memcpy(expected->getHitMap().data(), ref.hit.data(), ref.hit.size());
             FAIL() << "hit map differs from the rules: " << where << "\n"
                    << imagesEqual(file + "-hitmap", hitMapToRgb(*expected), hitMapToRgb(*surface))
                           .message();

@@ -19,7 +19,7 @@ Bytes fanOutSprite(uint16_t id, uint16_t child, int copies) {
     w.u16(id).u16(1);  // sprite id, frame count
     for (int d = 1; d <= copies; ++d) w.bytes(placeObject2(static_cast<uint16_t>(d), child, d, d));
     w.bytes(showFrame()).bytes(end());
-    return tag(39, w);
+    return tag(TagDefineSprite, w);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ TEST(ScriptPlace, PlaceObjectColourTransformOnlyWhenBytesRemain) {
     Writer tinted;
     tinted.u16(1).u16(4).matrixIdentity();                 // id 1, depth 4, identity
     tinted.cxform(false, false, {}, true, {10, -20, 30});  // add terms
-    LoadedMovie m = oneFrame({tag(4, plain), tag(4, tinted)});
+    LoadedMovie m = oneFrame({tag(TagPlaceObject, plain), tag(TagPlaceObject, tinted)});
     const Frame *f = m.program()->getFrame(0);
     ASSERT_EQ(f->controls.size(), 2u);
     const Control &a = *f->controls[0];
@@ -72,8 +72,9 @@ TEST(ScriptPlace, PlaceObject2ReadsTheFieldsItsFlagsName) {
     // An undefined id gives a null character.
     Writer unknown;
     unknown.u8(0x02).u16(7).u16(99);
-    LoadedMovie m = oneFrame({tag(26, move), tag(26, named), tag(26, full), tag(26, clip),
-                              tag(26, unknown), setBackgroundColor(1, 2, 3)});
+    LoadedMovie m = oneFrame({tag(TagPlaceObject2, move), tag(TagPlaceObject2, named),
+                              tag(TagPlaceObject2, full), tag(TagPlaceObject2, clip),
+                              tag(TagPlaceObject2, unknown), setBackgroundColor(1, 2, 3)});
     const Frame *f = m.program()->getFrame(0);
     ASSERT_EQ(f->controls.size(), 6u);
 
@@ -116,9 +117,10 @@ TEST(ScriptPlace, RemovalsAndSoundTags) {
     remove2.u16(11);  // depth
     Writer start;
     start.u16(1).u8(0x0F).u32(1).u32(2).u16(3);  // id and a sound-info record that is not read
-    LoadedMovie m = oneFrame({tag(5, remove), tag(28, remove2), tag(15, start),
-                              tag(16, Bytes{1, 2, 3}),  // tag 16 reads nothing of its body
-                              setBackgroundColor(4, 5, 6)});
+    LoadedMovie m = oneFrame(
+        {tag(TagRemoveObject, remove), tag(TagRemoveObject2, remove2), tag(TagStartSound, start),
+         tag(TagStopSounds, Bytes{1, 2, 3}),  // tag 16 reads nothing of its body
+         setBackgroundColor(4, 5, 6)});
     const Frame *f = m.program()->getFrame(0);
     ASSERT_EQ(f->controls.size(), 5u);
     EXPECT_EQ(f->controls[0]->kind, CtlRemove);
@@ -150,7 +152,7 @@ TEST(ScriptPlace, ActionListsInDoAction) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        LoadedMovie m = oneFrame({tag(12, c.body), setBackgroundColor(1, 1, 1)});
+        LoadedMovie m = oneFrame({tag(TagDoAction, c.body), setBackgroundColor(1, 1, 1)});
         const Frame *f = m.program()->getFrame(0);
         ASSERT_EQ(f->controls.size(), 2u);
         const Control &ctl = *f->controls[0];
@@ -230,7 +232,7 @@ TEST(ScriptPlace, ActionLengthPastTheFileKeepsLaterTags) {
     MovieHeader h;
     h.frames = 2;
     LoadedMovie m = loadMovie(
-        movie(h, {tag(12, actions),  // DoAction without its end byte
+        movie(h, {tag(TagDoAction, actions),  // DoAction without its end byte
                   showFrame(), setBackgroundColor(0x10, 0x20, 0x30), showFrame(), end()}));
     ASSERT_EQ(m.accepted, 1);
     const Frame *f0 = m.program()->getFrame(0);

@@ -17,8 +17,6 @@ using namespace swftest;
 
 namespace {
 
-constexpr int kDefineShape = 2, kDefineShape2 = 22, kDefineShape3 = 32, kDefineMorphShape = 46;
-
 // Reads a movie of the given tags; extra characters go into the dictionary first.
 LoadedMovie load(std::vector<Bytes> tags, std::vector<std::unique_ptr<Character>> extra = {}) {
     tags.push_back(end());
@@ -89,7 +87,7 @@ TEST(ShapeReader, DefineShapeReadsStylesAndEveryRecordKind) {
         .sbits(-1, 17)
         .bits(0, 1)
         .bits(0, 5);  // end of shape
-    LoadedMovie m = load({tag(kDefineShape, w)});
+    LoadedMovie m = load({tag(TagDefineShape, w)});
     ASSERT_TRUE(m.accepted);
     Shape *s = shapeOf(m, 1);
     ASSERT_NE(s, nullptr);
@@ -147,7 +145,7 @@ TEST(ShapeReader, AlphaIsReadAtLevelThreeOnly) {
         else
             w.rgb(4, 5, 6);
         w.bits(0, 4).bits(0, 4).bits(0, 1).bits(0, 5);  // no index bits, end record
-        LoadedMovie m = load({tag(level == 3 ? kDefineShape3 : kDefineShape2, w)});
+        LoadedMovie m = load({tag(level == 3 ? TagDefineShape3 : TagDefineShape2, w)});
         Shape *s = shapeOf(m, 4);
         ASSERT_NE(s, nullptr) << level;
         EXPECT_EQ(s->getDefineLevel(), level);
@@ -185,7 +183,7 @@ TEST(ShapeReader, FillStyleKinds) {
     std::vector<std::unique_ptr<Character>> extra;
     extra.push_back(std::make_unique<Bitmap>(5));
     extra.push_back(std::make_unique<RecordingCharacter>(6));
-    LoadedMovie m = load({tag(kDefineShape, w)}, std::move(extra));
+    LoadedMovie m = load({tag(TagDefineShape, w)}, std::move(extra));
     Shape *s = shapeOf(m, 10);
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(s->getFillStyleCount(), 6);
@@ -220,7 +218,7 @@ TEST(ShapeReader, LongGradientLeavesTheNextStyleInPlace) {
     for (int i = 0; i < 9; i++) w.u8(static_cast<uint8_t>(i)).rgb(1, 1, 1);
     w.u8(0x00).rgb(10, 20, 30);  // the style after it
     w.u8(0).bits(0, 4).bits(0, 4).bits(0, 1).bits(0, 5);
-    LoadedMovie m = load({tag(kDefineShape, w)});
+    LoadedMovie m = load({tag(TagDefineShape, w)});
     Shape *s = shapeOf(m, 11);
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(s->getFillStyleCount(), 2);
@@ -233,7 +231,7 @@ TEST(ShapeReader, ExtendedCountReadsAtEveryLevel) {
     w.u16(12).rect(0, 20, 0, 20).u8(0xFF).u16(256);  // 0xFF, then 0x00 0x01: 256 fills
     for (int i = 0; i < 256; i++) w.u8(0x00).rgb(static_cast<uint8_t>(i), 0, 0);
     w.u8(0).bits(0, 4).bits(0, 4).bits(0, 1).bits(0, 5);
-    LoadedMovie m = load({tag(kDefineShape, w)});
+    LoadedMovie m = load({tag(TagDefineShape, w)});
     Shape *s = shapeOf(m, 12);
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(s->getFillStyleCount(), 256);
@@ -261,7 +259,7 @@ TEST(ShapeReader, TightTableOfSmallestFillsIsReadWhole) {
     const Bytes body = w.data();
     ASSERT_EQ(body.size(), 2u + 5u + 1u + 63u);  // id, bounds (5 + 4 x 8 bits), count, the rest
 
-    LoadedMovie m = load({tag(kDefineShape, body)});
+    LoadedMovie m = load({tag(TagDefineShape, body)});
     Shape *s = shapeOf(m, 13);
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(s->getFillStyleCount(), 16);
@@ -299,13 +297,13 @@ TEST(ShapeReader, TableLongerThanItsTagEndsWithTheTag) {
         int lines;  // line styles present after a full fill table; -1: no line table
         int wantFills, wantLines;
     } cases[] = {
-        {"fills at level 1", kDefineShape, 3, -1, 3, 0},
-        {"fills at level 3", kDefineShape3, 2, -1, 2, 0},
-        {"lines at level 2", kDefineShape2, 1, 3, 1, 3},
-        {"lines at level 3", kDefineShape3, 1, 5, 1, 5},
+        {"fills at level 1", TagDefineShape, 3, -1, 3, 0},
+        {"fills at level 3", TagDefineShape3, 2, -1, 2, 0},
+        {"lines at level 2", TagDefineShape2, 1, 3, 1, 3},
+        {"lines at level 3", TagDefineShape3, 1, 5, 1, 5},
     };
     for (const Case &c : cases) {
-        const bool alpha = c.code == kDefineShape3;
+        const bool alpha = c.code == TagDefineShape3;
         Writer w;
         w.u16(50).rect(0, 20, 0, 20);
         w.u8(c.lines < 0 ? 200 : c.fills);  // fill count
@@ -357,7 +355,7 @@ TEST(ShapeReader, NewStylesSwitchIndexWidthsForThisShapeOnly) {
     b.bits(1, 4).bits(0, 4);
     b.bits(0, 1).bits(0x02, 5).bits(1, 1);  // fill0 = 1 in one bit
     b.bits(0, 1).bits(0, 5);
-    LoadedMovie m = load({tag(kDefineShape2, a), tag(kDefineShape2, b)});
+    LoadedMovie m = load({tag(TagDefineShape2, a), tag(TagDefineShape2, b)});
     Shape *s = shapeOf(m, 20);
     ASSERT_NE(s, nullptr);
     const auto &r = s->getRecords();
@@ -379,7 +377,7 @@ TEST(ShapeReader, NewStylesSwitchIndexWidthsForThisShapeOnly) {
 TEST(ShapeReader, EmptyShapeHasNoRecords) {
     Writer w;
     w.u16(30).rect(0, 0, 0, 0).u8(0).u8(0).bits(0, 4).bits(0, 4).bits(0, 1).bits(0, 5);
-    LoadedMovie m = load({tag(kDefineShape, w)});
+    LoadedMovie m = load({tag(TagDefineShape, w)});
     Shape *s = shapeOf(m, 30);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->getFillStyleCount(), 0);
@@ -397,7 +395,7 @@ TEST(ShapeReader, DamagedTagsStopAtTheTagEnd) {
     // Style counts far beyond what the tag holds: only what fits is read, nothing hangs.
     Writer b;
     b.u16(41).rect(0, 20, 0, 20).u8(0xFF).u16(0xFFFF).u8(0x00).rgb(1, 2, 3).u8(0xFF).u16(0xFFFF);
-    LoadedMovie m = load({tag(kDefineShape, a), tag(kDefineShape3, b)});
+    LoadedMovie m = load({tag(TagDefineShape, a), tag(TagDefineShape3, b)});
     Shape *s = shapeOf(m, 40);
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(s->getRecords().size(), 2u);
@@ -414,7 +412,7 @@ TEST(ShapeReader, MorphShapeIsOnlyLogged) {
     Writer w;
     w.u16(7).rect(0, 20, 0, 20).rect(0, 40, 0, 40).u32(0);  // id, then a body nobody reads
     testing::internal::CaptureStdout();
-    LoadedMovie m = load({tag(kDefineMorphShape, w)});
+    LoadedMovie m = load({tag(TagDefineMorphShape, w)});
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("tagDefineMorphShape \ttagid 7    \n"), std::string::npos) << out;
     EXPECT_EQ(m.parser->getCharacter(7), nullptr);
@@ -429,7 +427,7 @@ TEST(ShapeReader, TwoMoviesReadOnTwoThreads) {
         for (int i = 0; i < edges; i++)                                 // horizontal, dx 1
             w.bits(1, 1).bits(1, 1).bits(0, 4).bits(0, 1).bits(0, 1).sbits(1, 2);
         w.bits(0, 1).bits(0, 5);
-        return std::vector<Bytes>{tag(kDefineShape, w)};
+        return std::vector<Bytes>{tag(TagDefineShape, w)};
     };
     size_t recordsA = 0, recordsB = 0;
     auto read = [&](uint16_t id, int edges, size_t &records) {
@@ -553,7 +551,7 @@ TEST(ShapeReader, RecordsRunningOffTheFileEndTheLoadAsWhenReadAtOnce) {
         Bytes body = w.data();
         // Cut: the tag and the file end two bytes into the last edge's second delta.
         if (cut) body.resize(body.size() - 2);
-        Bytes file = movie(MovieHeader{}, {tag(kDefineShape, body)});
+        Bytes file = movie(MovieHeader{}, {tag(TagDefineShape, body)});
         LoadedMovie m;
         testing::internal::CaptureStdout();
         m.accepted = m.parser->parseMovie(mallocCopy(file), static_cast<uint32_t>(file.size()));
@@ -602,9 +600,9 @@ TEST(ShapeReader, NewStylesInRecordsNameTheBitmapOfTheirTime) {
     auto owned = std::make_unique<Bitmap>(5);
     const Bitmap *bitmap = owned.get();
     extra.push_back(std::move(owned));
-    LoadedMovie m =
-        load({tag(kDefineShape, shape), defineFont(30, {glyph.data()}), tag(kDefineShape, later)},
-             std::move(extra));
+    LoadedMovie m = load(
+        {tag(TagDefineShape, shape), defineFont(30, {glyph.data()}), tag(TagDefineShape, later)},
+        std::move(extra));
     Character *font = m.parser->getCharacter(30);
     ASSERT_NE(font, nullptr);
     ASSERT_EQ(font->getType(), CharFont);

@@ -434,8 +434,9 @@ TEST(ScriptTagLoop, TagsAreRepositionedWhateverTheReaderConsumed) {
     bg.rgb(1, 2, 3).bytes({0xAA, 0xBB});  // two trailing bytes the reader does not read
     Writer shortBg;
     shortBg.u8(5);  // one byte where three are read: the reader runs into the next tag
-    LoadedMovie m = loadMovie(movie(h, {tag(9, bg), tag(9, shortBg), setBackgroundColor(7, 8, 9),
-                                        frameLabel("ok"), showFrame(), end()}));
+    LoadedMovie m =
+        loadMovie(movie(h, {tag(TagSetBackgroundColor, bg), tag(TagSetBackgroundColor, shortBg),
+                            setBackgroundColor(7, 8, 9), frameLabel("ok"), showFrame(), end()}));
     ASSERT_EQ(m.accepted, 1);
     const Frame *f = m.program()->getFrame(0);
     ASSERT_EQ(f->controls.size(), 3u);
@@ -451,7 +452,7 @@ TEST(ScriptTagLoop, IgnoredTagsReadNothing) {
     Writer name;
     name.u16(3).string("thing");
     LoadedMovie m = loadMovie(movie(h, {rawTag(3, {1, 0}),            // FreeCharacter
-                                        tag(40, name),                // NameCharacter
+                                        tag(TagNameCharacter, name),  // NameCharacter
                                         rawTag(24, {}),               // Protect
                                         rawTag(18, {0, 0, 0, 0}),     // SoundStreamHead
                                         rawTag(19, {1, 2, 3, 4, 5}),  // SoundStreamBlock
@@ -484,9 +485,9 @@ TEST(ScriptTagLoop, ASpriteTimelineIsFilledAndTheMainOneGoesOn) {
     empty.u16(6).u16(0).bytes(end());  // frame count 0: no sprite
     MovieHeader h;
     h.frames = 2;
-    LoadedMovie m =
-        loadMovie(movie(h, {showFrame(), setBackgroundColor(9, 0, 0), tag(39, sprite),
-                            tag(39, empty), setBackgroundColor(8, 0, 0), showFrame(), end()}));
+    LoadedMovie m = loadMovie(
+        movie(h, {showFrame(), setBackgroundColor(9, 0, 0), tag(TagDefineSprite, sprite),
+                  tag(TagDefineSprite, empty), setBackgroundColor(8, 0, 0), showFrame(), end()}));
     ASSERT_EQ(m.accepted, 1);
     // The main timeline kept filling frame 1 around both sprites.
     const Frame *f = m.program()->getFrame(1);
@@ -515,8 +516,8 @@ TEST(ScriptTagLoop, ACutTagInsideASpriteStopsOnlyTheSprite) {
     MovieHeader h;
     h.frames = 1;
     testing::internal::CaptureStdout();
-    LoadedMovie m =
-        loadMovie(movie(h, {tag(39, sprite), setBackgroundColor(4, 0, 0), showFrame(), end()}));
+    LoadedMovie m = loadMovie(
+        movie(h, {tag(TagDefineSprite, sprite), setBackgroundColor(4, 0, 0), showFrame(), end()}));
     std::string out = testing::internal::GetCapturedStdout();
     ASSERT_EQ(m.accepted, 1);
     EXPECT_NE(out.find("File is shorter than expected"), std::string::npos);
@@ -594,19 +595,19 @@ TEST(ScriptDictionary, ReferencesFindTheLatestDefinitionAmongMany) {
     for (int i = 0; i < kSounds; ++i) {
         Writer w;
         w.u16(static_cast<uint32_t>(i * 3 % 65536)).u8(0x00).u32(0);  // DefineSound, no samples
-        tags.push_back(tag(14, w.data()));
+        tags.push_back(tag(TagDefineSound, w.data()));
     }
     Writer again;
     again.u16(0).u8(0x01).u32(0);  // id 0 once more, now stereo: the later one wins
-    tags.push_back(tag(14, again.data()));
+    tags.push_back(tag(TagDefineSound, again.data()));
     for (int i = 0; i < kSounds; ++i) {
         Writer w;
         w.u16(static_cast<uint32_t>(i * 3 % 65536));  // StartSound of each id
-        tags.push_back(tag(15, w.data()));
+        tags.push_back(tag(TagStartSound, w.data()));
     }
     Writer missing;
     missing.u16(65534);  // 65534 = 3 * 21845 + 1: no sound has it
-    tags.push_back(tag(15, missing.data()));
+    tags.push_back(tag(TagStartSound, missing.data()));
     tags.push_back(showFrame());
     tags.push_back(end());
     MovieHeader h;

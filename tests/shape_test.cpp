@@ -134,8 +134,10 @@ using Points = std::vector<std::pair<int32_t, int32_t>>;
 
 uint32_t pixelAt(const GraphicSurface &s, int x, int y) {
     uint32_t v = 0;
-    std::memcpy(&v, s.canvas.get() + y * s.rowBytes + x * s.pixelBytes,
-                static_cast<size_t>(s.pixelBytes));
+    std::memcpy(
+        &v,
+        s.getCanvas().pixels.get() + y * s.getCanvas().rowBytes + x * s.getCanvas().pixelBytes(),
+        static_cast<size_t>(s.getCanvas().pixelBytes()));
     return v;
 }
 
@@ -229,15 +231,15 @@ TEST(ShapeRender, PathsNotYetBuiltAreBuiltOnTheFirstDraw) {
         if (hit) {
             built->drawHitArea(a.get(), &m, 3);
             lazy->drawHitArea(b.get(), &m, 3);
-            const size_t n = static_cast<size_t>(a->width) * a->height;
-            EXPECT_EQ(0, std::memcmp(a->hitMap.get(), b->hitMap.get(), n));
+            const size_t n = static_cast<size_t>(a->getWidth()) * a->getHeight();
+            EXPECT_EQ(0, std::memcmp(a->getHitMap().data(), b->getHitMap().data(), n));
         } else {
             clearCanvas(*a, 255, 255, 255);
             clearCanvas(*b, 255, 255, 255);
             built->execute(a.get(), &m, nullptr);
             lazy->execute(b.get(), &m, nullptr);
-            const size_t n = static_cast<size_t>(a->rowBytes) * a->height;
-            EXPECT_EQ(0, std::memcmp(a->canvas.get(), b->canvas.get(), n));
+            const size_t n = static_cast<size_t>(a->getCanvas().rowBytes) * a->getHeight();
+            EXPECT_EQ(0, std::memcmp(a->getCanvas().pixels.get(), b->getCanvas().pixels.get(), n));
         }
         EXPECT_TRUE(lazy->hasPaths());
         EXPECT_EQ(lazy->getPaths().size(), built->getPaths().size());
@@ -402,8 +404,8 @@ TEST(ShapeRender, HitAreaMarksTheInteriorOnly) {
     EXPECT_TRUE(matchesGolden("shape_hit", hitMapToRgb(*surface)));
     for (int y = 0; y < 12; y++)
         for (int x = 0; x < 16; x++) ASSERT_EQ(pixelAt(*surface, x, y), 0u) << "canvas drawn";
-    EXPECT_EQ(surface->hitMap[6 * 16 + 8], 5);  // inside the blob
-    EXPECT_EQ(surface->hitMap[0], 0);
+    EXPECT_EQ(surface->getHitMap().data()[6 * 16 + 8], 5);  // inside the blob
+    EXPECT_EQ(surface->getHitMap().data()[0], 0);
 }
 
 TEST(ShapeRender, ViewMatrixFitZoomAndPan) {
@@ -456,11 +458,9 @@ TEST(ShapeRender, RandomRecordsAndMatricesStayInsideTheSurface) {
     for (int round = 0; round < 300; round++) {
         const int bytes = round % 3 == 0 ? 1 : round % 3 == 1 ? 2 : 4;
         auto surface = makeSurface(16, 12, bytes);
-        const size_t canvasBytes = static_cast<size_t>(surface->rowBytes) * 12, guard = 1024;
-        surface->canvas = std::make_unique<uint8_t[]>(canvasBytes + guard);
-        surface->hitMap = std::make_unique<uint8_t[]>(16 * 12 + guard);
-        std::memset(surface->canvas.get() + canvasBytes, 0x5A, guard);
-        std::memset(surface->hitMap.get() + 16 * 12, 0x5A, guard);
+        const size_t canvasBytes = static_cast<size_t>(surface->getCanvas().rowBytes) * 12,
+                     guard = 1024;
+        addGuardBytes(*surface, guard, 0x5A);
 
         std::vector<std::unique_ptr<ShapeRecord>> v;
         const int n = any(1, 40);
@@ -499,8 +499,8 @@ TEST(ShapeRender, RandomRecordsAndMatricesStayInsideTheSurface) {
             s->drawHitArea(surface.get(), &m, 3);
         }
         for (size_t i = 0; i < guard; i++) {
-            ASSERT_EQ(surface->canvas[canvasBytes + i], 0x5A) << "round " << round;
-            ASSERT_EQ(surface->hitMap[16 * 12 + i], 0x5A) << "round " << round;
+            ASSERT_EQ(surface->getCanvas().pixels[canvasBytes + i], 0x5A) << "round " << round;
+            ASSERT_EQ(surface->getHitMap().data()[16 * 12 + i], 0x5A) << "round " << round;
         }
     }
 }

@@ -191,7 +191,7 @@ namespace {
 LoadedMovie soundMovie(const Bytes &body) {
     MovieHeader h;
     h.frames = 1;
-    return loadMovie(movie(h, {tag(14, body), showFrame(), end()}));
+    return loadMovie(movie(h, {tag(TagDefineSound, body), showFrame(), end()}));
 }
 
 }  // namespace
@@ -280,8 +280,8 @@ TEST(DefineSound, AdpcmStopsAtTheEndOfItsTag) {
     w.bits(2, 2).sbits(1000, 16).bits(0, 6);
     MovieHeader h;
     h.frames = 1;
-    LoadedMovie m = loadMovie(
-        movie(h, {tag(14, w.data()), setBackgroundColor(0xFF, 0xFF, 0xFF), showFrame(), end()}));
+    LoadedMovie m = loadMovie(movie(h, {tag(TagDefineSound, w.data()),
+                                        setBackgroundColor(0xFF, 0xFF, 0xFF), showFrame(), end()}));
     auto *s = static_cast<Sound *>(m.parser->getCharacter(3));
     ASSERT_NE(s, nullptr);
     // Decoding stops where the data ends: the frames after the header stay silent.

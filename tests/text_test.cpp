@@ -435,7 +435,7 @@ TEST(DefineText, StyleRecordFieldsComeInTheFormatsOrder) {
     w.u8(0x05);  // glyph-only, five glyphs
     for (int i = 0; i < 5; i++) w.u8(i % 4).u8(1);
     w.u8(0);  // end
-    auto parser = parseTags({fourGlyphFont(), tag(11, w)});
+    auto parser = parseTags({fourGlyphFont(), tag(TagDefineText, w)});
     Text *text = textOf(*parser, 7);
     ASSERT_NE(text, nullptr);
     const auto &records = text->getTextRecords();
@@ -534,8 +534,8 @@ TEST(DefineText, GlyphFieldsWiderThanAWordAndCutOffRecordsStayInTheTag) {
     w.u8(0x88).u16(2).u16(1000).u8(1);      // style: font 2, height 1000, one glyph
     w.bits(0, 8).bits(3, 32).sbits(-2, 8);  // index 3 in a 40-bit field, advance -2
     w.u8(100).u8(0xFF).u8(0xFF);            // glyph-only record of 100, two bytes present
-    auto parser =
-        parseTags({fourGlyphFont(), tag(11, w), defineRectShape(5, 0, 0, 20, 20, 1, 2, 3)});
+    auto parser = parseTags(
+        {fourGlyphFont(), tag(TagDefineText, w), defineRectShape(5, 0, 0, 20, 20, 1, 2, 3)});
     Text *text = textOf(*parser, 7);
     ASSERT_NE(text, nullptr);
     const auto &records = text->getTextRecords();
@@ -576,7 +576,7 @@ Bytes placeWithCxform(uint16_t depth, uint16_t id, int32_t tx, int32_t ty,
     w.u8(0x0E).u16(depth).u16(id);  // has cxform, matrix, character
     w.matrix(1, 0, 0, 1, tx, ty);
     w.cxform(true, false, {}, true, add);
-    return tag(26, w);
+    return tag(TagPlaceObject2, w);
 }
 
 TextRecordFields styleRecord(uint8_t flags, std::vector<GlyphEntry> glyphs) {
@@ -743,7 +743,9 @@ TEST(TextRender, HitModeFillsTheHitMapAndLeavesTheColour) {
     Matrix m;
     text.drawHitArea(&device, &m, 7);
     EXPECT_EQ(device.getForegroundColor().red, 1);
-    auto hit = [&](int x, int y) { return device.hitMap[static_cast<size_t>(y) * 32 + x]; };
+    auto hit = [&](int x, int y) {
+        return device.getHitMap().data()[static_cast<size_t>(y) * 32 + x];
+    };
     // Inside the first box (pixels 11..16 across, 12..19 down) and the second (21..26).
     EXPECT_EQ(hit(13, 15), 7);
     EXPECT_EQ(hit(23, 15), 7);
@@ -753,7 +755,8 @@ TEST(TextRender, HitModeFillsTheHitMapAndLeavesTheColour) {
     EXPECT_EQ(hit(13, 22), 0);
     EXPECT_EQ(hit(5, 15), 0);
     // No pixel of the canvas was drawn.
-    for (int32_t i = 0; i < device.rowBytes * device.height; i++) ASSERT_EQ(device.canvas[i], 0);
+    for (int32_t i = 0; i < device.getCanvas().rowBytes * device.getHeight(); i++)
+        ASSERT_EQ(device.getCanvas().pixels[i], 0);
     surface.reset();
     MemScreenDestroyWindow(window);
 }
@@ -830,8 +833,8 @@ TEST(DefineText, RepeatsOfAGlyphThatKeepsThePenAreHeldOnce) {
         w.align();
     }
     w.u8(0);
-    auto parser =
-        parseTags({fourGlyphFont(), tag(11, w), defineRectShape(5, 0, 0, 20, 20, 1, 2, 3)});
+    auto parser = parseTags(
+        {fourGlyphFont(), tag(TagDefineText, w), defineRectShape(5, 0, 0, 20, 20, 1, 2, 3)});
     Text *text = textOf(*parser, 7);
     ASSERT_NE(text, nullptr);
     ASSERT_EQ(text->getTextRecords().size(), static_cast<size_t>(records));

@@ -559,8 +559,9 @@ TEST(ToolsTimeline, ButtonsReportTheirStateUnderScriptedClicks) {
     button.u8(0);                                          // end of records
     button.bytes(actionGetURL("clicked", "_self")).u8(0);  // actions, end
     std::string file =
-        writeFile("button.swf", movie(h, {defineRectShape(1, 0, 0, 400, 400, 0, 160, 0),
-                                          tag(7, button), placeObject2(1, 2), showFrame(), end()}));
+        writeFile("button.swf",
+                  movie(h, {defineRectShape(1, 0, 0, 400, 400, 0, 160, 0),
+                            tag(TagDefineButton, button), placeObject2(1, 2), showFrame(), end()}));
     std::string script = writeText("button.events",
                                    "1 move 10 10\n2 down 10 10\n3 up 10 10\n"
                                    "4 move 30 25\n");
@@ -636,10 +637,11 @@ TEST(ToolsRender, AudioLinesUpWithTheFrames) {
     Writer startTone, startClick;
     startTone.u16(1).u8(0);
     startClick.u16(2).u8(0);
-    std::string file = writeFile(
-        "sound.swf",
-        movie(h, {tag(14, tone), tag(14, click), tag(15, startClick), showFrame(), showFrame(),
-                  tag(15, startClick), showFrame(), tag(15, startTone), showFrame(), end()}));
+    std::string file =
+        writeFile("sound.swf", movie(h, {tag(TagDefineSound, tone), tag(TagDefineSound, click),
+                                         tag(TagStartSound, startClick), showFrame(), showFrame(),
+                                         tag(TagStartSound, startClick), showFrame(),
+                                         tag(TagStartSound, startTone), showFrame(), end()}));
     std::string wavPath = workDir() + "/sound.wav";
     ToolResult r = runTool("swfrender", {file, "--all", "--audio", wavPath});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -758,8 +760,9 @@ TEST(ToolsRender, CorpusAdpcmSoundComesOutOfTheWavUnchanged) {
             start.u16(1).u8(0);
             MovieHeader h;
             h.frames = 1;
-            std::string path = writeFile(
-                "adpcm.swf", movie(h, {tag(14, body, true), tag(15, start), showFrame(), end()}));
+            std::string path =
+                writeFile("adpcm.swf", movie(h, {tag(TagDefineSound, body, true),
+                                                 tag(TagStartSound, start), showFrame(), end()}));
             std::string wavPath = workDir() + "/adpcm.wav";
             // Enough 83 ms ticks to hold the sound and some silence after it.
             int32_t ticks = int32_t(count / 3660 + 2);

@@ -148,7 +148,7 @@ Bytes placeTurned(uint16_t depth, int32_t id, double degrees, double scale, int3
     w.u8(0x04 | (id >= 0 ? 0x02 : 0) | (move ? 0x01 : 0)).u16(depth);
     if (id >= 0) w.u16(static_cast<uint32_t>(id));
     w.matrix(c, -s, s, c, tx, ty);
-    return tag(26, w);
+    return tag(TagPlaceObject2, w);
 }
 
 // The chime: two bell-like notes (E6, then C6) of decaying sines with a softer octave partial,

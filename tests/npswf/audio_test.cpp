@@ -30,7 +30,7 @@ Bytes soundMovie(int16_t level) {
     for (int i = 0; i < 88200; ++i) sound.u16(static_cast<uint16_t>(level));
     Writer start;
     start.u16(1).u8(0);
-    std::vector<Bytes> tags = {tag(14, sound, true), tag(15, start)};
+    std::vector<Bytes> tags = {tag(TagDefineSound, sound, true), tag(TagStartSound, start)};
     for (int f = 0; f < 100; ++f) tags.push_back(showFrame());
     tags.push_back(end());
     return movie(header, tags);

@@ -290,9 +290,9 @@ Bytes buttonMovie() {
     auto square = [](uint16_t id, uint8_t r, uint8_t g, uint8_t b) {
         return defineRectShape(id, 40 * 20, 20 * 20, 60 * 20, 40 * 20, r, g, b);
     };
-    return movie(header,
-                 {setBackgroundColor(255, 255, 255), square(1, 255, 0, 0), square(2, 0, 255, 0),
-                  square(3, 0, 0, 255), tag(7, button), placeObject2(1, 4), showFrame(), end()});
+    return movie(header, {setBackgroundColor(255, 255, 255), square(1, 255, 0, 0),
+                          square(2, 0, 255, 0), square(3, 0, 0, 255), tag(TagDefineButton, button),
+                          placeObject2(1, 4), showFrame(), end()});
 }
 
 // Centre (x, row from the top) of the pixels of a colour in the window's store.

@@ -16,10 +16,6 @@
 
 namespace swftest {
 
-// Tag codes the rig's movies use.
-constexpr int kTagDefineButton = 7;
-constexpr int kTagDefineSprite = 39;
-
 // One frame per entry: each frame's actions ask for URL "frame:N" (N from 0), so the URL handler
 // sees every frame the engine plays. A red square at (x, y) pixels, squareSide wide, is placed in
 // frame 0 and moved to the same place in every frame, so every frame is drawn again.

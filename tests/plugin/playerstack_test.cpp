@@ -113,7 +113,7 @@ Bytes nestedMovie(int levels) {
     button.u8(0);
     button.bytes(actionSimple(0x06));  // ActionPlay on release
     button.u8(0);
-    tags.push_back(tag(7, button));
+    tags.push_back(tag(TagDefineButton, button));
     for (int level = 0; level < levels; ++level) {
         Writer sprite;
         sprite.u16(static_cast<uint32_t>(100 + level)).u16(2);
@@ -123,7 +123,7 @@ Bytes nestedMovie(int levels) {
         sprite.bytes(placeObject2(1, -1, 40, 20, true));
         sprite.bytes(showFrame());
         sprite.bytes(end());
-        tags.push_back(tag(39, sprite));
+        tags.push_back(tag(TagDefineSprite, sprite));
     }
     // Buttons whose up state shows a sprite that shows the button before: the other way one
     // character draws inside another.
@@ -134,13 +134,13 @@ Bytes nestedMovie(int levels) {
         outer.matrix(1, 0, 0, 1, 20, 20);
         outer.u8(0);
         outer.u8(0);
-        tags.push_back(tag(7, outer));
+        tags.push_back(tag(TagDefineButton, outer));
         Writer sprite;
         sprite.u16(static_cast<uint32_t>(200 + level)).u16(1);
         sprite.bytes(placeObject2(1, 300 + level, 10, 10));
         sprite.bytes(showFrame());
         sprite.bytes(end());
-        tags.push_back(tag(39, sprite));
+        tags.push_back(tag(TagDefineSprite, sprite));
     }
     tags.push_back(placeObject2(1, 100 + levels - 1));
     tags.push_back(placeObject2(2, 200 + levels - 1));

@@ -159,7 +159,7 @@ TEST(PlayerThread, PointerMoveSplitsItsFirstParameter) {
         movie(header, {setBackgroundColor(255, 255, 255),
                        defineRectShape(1, 45 * 20, 95 * 20, 55 * 20, 105 * 20, 255, 0, 0),
                        defineRectShape(2, 45 * 20, 95 * 20, 55 * 20, 105 * 20, 0, 255, 0),
-                       tag(kTagDefineButton, button), placeObject2(1, 3), showFrame(), end()});
+                       tag(TagDefineButton, button), placeObject2(1, 3), showFrame(), end()});
     struct Case {
         uint32_t param1;
         uint32_t shown;

@@ -94,7 +94,7 @@ Bytes defineFont(uint16_t id, const std::vector<Bytes> &glyphs) {
         offset += static_cast<uint32_t>(g.size());
     }
     for (const Bytes &g : glyphs) w.bytes(g);
-    return tag(10, w);
+    return tag(TagDefineFont, w);
 }
 
 Bytes defineFontInfo(uint16_t id, const std::string &name, uint8_t flags,
@@ -104,7 +104,7 @@ Bytes defineFontInfo(uint16_t id, const std::string &name, uint8_t flags,
     for (char c : name) w.u8(static_cast<uint8_t>(c));
     w.u8(flags);
     for (uint32_t c : codes) (flags & 0x01) ? w.u16(c) : w.u8(c);
-    return tag(13, w);
+    return tag(TagDefineFontInfo, w);
 }
 
 Bytes defineFont2(uint16_t id, uint8_t flags, const std::string &name,
@@ -126,7 +126,7 @@ Bytes defineFont2(uint16_t id, uint8_t flags, const std::string &name,
     put(offset);  // code table offset
     for (const Bytes &g : glyphs) w.bytes(g);
     for (uint32_t c : codes) (flags & 0x04) ? w.u16(c) : w.u8(c);
-    return tag(48, w);
+    return tag(TagDefineFont2, w);
 }
 
 void textRecord(Writer &w, const TextRecordFields &rec, int glyphBits, int advanceBits,

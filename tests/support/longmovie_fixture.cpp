@@ -68,7 +68,7 @@ Bytes glyphAfterGlyphsMovie(int32_t glyphs) {
         w.align();
     }
     drawOneGlyph(w, 2, 2);
-    return oneFrameMovie({font, tag(11, w)}, 2);
+    return oneFrameMovie({font, tag(TagDefineText, w)}, 2);
 }
 
 Bytes sharedOutlineMovie(int32_t glyphs, int32_t drawn) {
@@ -79,7 +79,7 @@ Bytes sharedOutlineMovie(int32_t glyphs, int32_t drawn) {
     const int bits = unsignedBitsFor({static_cast<uint32_t>(drawn)});
     Writer w = textHeader(bits, 0);
     drawOneGlyph(w, static_cast<uint32_t>(drawn), bits);
-    return oneFrameMovie({tag(10, font), tag(11, w)}, 2);
+    return oneFrameMovie({tag(TagDefineFont, font), tag(TagDefineText, w)}, 2);
 }
 
 uint32_t bitmapColumn(int column) {
@@ -107,7 +107,7 @@ Bytes bitmapAtItsSizeMovie() {
     for (const auto &e : edges)
         w.bits(1, 1).bits(1, 1).bits(16 - 2, 4).bits(1, 1).sbits(e[0], 16).sbits(e[1], 16);
     w.bits(0, 6);
-    return oneFrameMovie({tag(20, bitmap), tag(2, w)}, 2);
+    return oneFrameMovie({tag(TagDefineBitsLossless, bitmap), tag(TagDefineShape, w)}, 2);
 }
 
 Bytes stageCoveredMovie() {
@@ -117,9 +117,10 @@ Bytes stageCoveredMovie() {
     button.u8(0x02).u16(2).u16(1).matrixIdentity();         // over: the green one
     button.u8(0);                                           // end of records
     button.u8(0);                                           // no actions
-    return oneFrameMovie({defineRectShape(1, -100, -100, 300, 300, 255, 0, 0),
-                          defineRectShape(2, -100, -100, 300, 300, 0, 255, 0), tag(7, button)},
-                         3);
+    return oneFrameMovie(
+        {defineRectShape(1, -100, -100, 300, 300, 255, 0, 0),
+         defineRectShape(2, -100, -100, 300, 300, 0, 255, 0), tag(TagDefineButton, button)},
+        3);
 }
 
 Bytes denseShapeMovie(int32_t count, DenseRecord kind) {
@@ -147,7 +148,7 @@ Bytes denseShapeMovie(int32_t count, DenseRecord kind) {
         }
     }
     w.bits(0, 6);
-    return oneFrameMovie({tag(2, w)}, 1);
+    return oneFrameMovie({tag(TagDefineShape, w)}, 1);
 }
 
 Bytes zeroBitGlyphsMovie(int32_t glyphs) {
@@ -157,7 +158,7 @@ Bytes zeroBitGlyphsMovie(int32_t glyphs) {
     for (int32_t done = 0; done < glyphs; done += 127)
         w.u8(static_cast<uint32_t>(std::min<int32_t>(127, glyphs - done)));
     w.u8(0);
-    return oneFrameMovie({font, tag(11, w)}, 2);
+    return oneFrameMovie({font, tag(TagDefineText, w)}, 2);
 }
 
 Bytes offsetsIntoOneOutlineMovie(int32_t glyphs) {
@@ -170,7 +171,7 @@ Bytes offsetsIntoOneOutlineMovie(int32_t glyphs) {
     font.bits(0, 6);
     Writer w = textHeader(1, 0);
     drawOneGlyph(w, 0, 1);
-    return oneFrameMovie({tag(10, font), tag(11, w)}, 2);
+    return oneFrameMovie({tag(TagDefineFont, font), tag(TagDefineText, w)}, 2);
 }
 
 }  // namespace swftest

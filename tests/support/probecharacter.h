@@ -27,7 +27,7 @@ class ProbeCharacter : public Character {
         lastMatrix = matrix ? *matrix : Matrix();
         for (int y = y0; y < y1 && y < device->getHeight(); ++y)
             for (int x = x0; x < x1 && x < device->getWidth(); ++x)
-                device->hitMap[y * device->getWidth() + x] = slot;
+                device->getHitMap().data()[y * device->getWidth() + x] = slot;
         device->noteHitArea(slot, x0, y0, x1, y1);
     }
     void reset() override { ++resets; }

@@ -387,11 +387,12 @@ Bytes buttonMovie() {
     header.xmax = 200 * 20;
     header.ymax = 100 * 20;
     header.frames = 2;
-    return movie(header, {setBackgroundColor(255, 255, 255),
-                          defineRectShape(1, 800, 400, 2400, 1600, 255, 0, 0),
-                          defineRectShape(2, 0, 0, 600, 600, 0, 255, 0), tag(7, button),
-                          placeObject2(1, 3), doAction(actionSimple(0x07)), showFrame(),
-                          placeObject2(2, 2), doAction(actionSimple(0x07)), showFrame(), end()});
+    return movie(
+        header,
+        {setBackgroundColor(255, 255, 255), defineRectShape(1, 800, 400, 2400, 1600, 255, 0, 0),
+         defineRectShape(2, 0, 0, 600, 600, 0, 255, 0), tag(TagDefineButton, button),
+         placeObject2(1, 3), doAction(actionSimple(0x07)), showFrame(), placeObject2(2, 2),
+         doAction(actionSimple(0x07)), showFrame(), end()});
 }
 
 TEST_F(SwfplayOnX, ClickOnAButtonReachesTheMovie) {
@@ -507,8 +508,8 @@ Bytes soundMovie() {
     for (int i = 0; i < 8 * 44100; ++i) sound.u16(2000);
     Writer start;
     start.u16(1).u8(0);
-    std::vector<Bytes> tags{setBackgroundColor(255, 255, 255), tag(14, sound, true),
-                            tag(15, start)};
+    std::vector<Bytes> tags{setBackgroundColor(255, 255, 255), tag(TagDefineSound, sound, true),
+                            tag(TagStartSound, start)};
     for (int f = 0; f < 20; ++f) {
         tags.push_back(doAction(actionGetURL("frame:" + std::to_string(f), "")));
         tags.push_back(showFrame());
