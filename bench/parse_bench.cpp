@@ -296,34 +296,30 @@ struct Quiet {
     int savedOut, savedErr;
 };
 
-void BM_ParseLargestCorpusFiles(benchmark::State &state) {
-    const auto &files = largestFiles(20);
-    if (files.empty()) {
-        state.SkipWithError("corpus absent");
-        return;
+// Rounds over a set of files: each copies every file into a fresh buffer (the baseline, a memcpy
+// of the same bytes into the buffers the engine will own), reads each buffer with FlashCreate,
+// then destroys the movies. The copies and the reads are timed apart, and each file's read too.
+class ParseRounds {
+  public:
+    explicit ParseRounds(std::vector<const File *> files)
+        : files(std::move(files)), copies(this->files.size()), handles(this->files.size()) {
+        for (const File *f : this->files) total += f->bytes.size();
     }
-    size_t total = 0;
-    for (const File &f : files) total += f.bytes.size();
-    std::vector<unsigned char *> copies(files.size());
-    std::vector<FlashHandle> handles(files.size());
-    double parse = 0, copied = 0;
-    double kindTime[FileKinds] = {};
-    size_t kindBytes[FileKinds] = {};
-    for (const File &f : files) kindBytes[f.kind] += f.bytes.size();
-    Quiet quiet;
-    for (auto _ : state) {
-        // The baseline: a memcpy of the same bytes into the buffers the engine will own.
+
+    // One round; perFile(file, seconds) hears each file's read. Returns the round's read time.
+    template <class PerFile>
+    double run(PerFile perFile) {
         auto t0 = Clock::now();
         for (size_t i = 0; i < files.size(); i++) {
-            copies[i] = static_cast<unsigned char *>(std::malloc(files[i].bytes.size()));
-            std::memcpy(copies[i], files[i].bytes.data(), files[i].bytes.size());
+            copies[i] = static_cast<unsigned char *>(std::malloc(files[i]->bytes.size()));
+            std::memcpy(copies[i], files[i]->bytes.data(), files[i]->bytes.size());
         }
         benchmark::ClobberMemory();
         auto t1 = Clock::now();
         for (size_t i = 0; i < files.size(); i++) {
             auto from = Clock::now();
-            handles[i] = FlashCreate(copies[i], static_cast<uint32_t>(files[i].bytes.size()));
-            kindTime[files[i].kind] += seconds(from, Clock::now());
+            handles[i] = FlashCreate(copies[i], static_cast<uint32_t>(files[i]->bytes.size()));
+            perFile(*files[i], seconds(from, Clock::now()));
         }
         benchmark::ClobberMemory();
         auto t2 = Clock::now();
@@ -334,14 +330,47 @@ void BM_ParseLargestCorpusFiles(benchmark::State &state) {
                 std::free(copies[i]);
         }
         copied += seconds(t0, t1);
-        parse += seconds(t1, t2);
-        state.SetIterationTime(seconds(t1, t2));
+        parsed += seconds(t1, t2);
+        return seconds(t1, t2);
+    }
+
+    // Rates over n rounds.
+    void report(benchmark::State &state, double n, bool withMemcpyRate) const {
+        state.counters["parse_MBps"] = parsed > 0 ? total * n / parsed / 1e6 : 0;
+        if (withMemcpyRate)
+            state.counters["memcpy_MBps"] = copied > 0 ? total * n / copied / 1e6 : 0;
+        state.counters["vs_memcpy"] = copied > 0 ? parsed / copied : 0;
+        state.counters["KB"] = total / 1024.0;
+    }
+
+    const std::vector<const File *> files;
+    size_t total = 0;
+
+  private:
+    std::vector<unsigned char *> copies;
+    std::vector<FlashHandle> handles;
+    double parsed = 0, copied = 0;
+};
+
+void BM_ParseLargestCorpusFiles(benchmark::State &state) {
+    const auto &largest = largestFiles(20);
+    if (largest.empty()) {
+        state.SkipWithError("corpus absent");
+        return;
+    }
+    std::vector<const File *> files;
+    for (const File &f : largest) files.push_back(&f);
+    ParseRounds rounds(files);
+    double kindTime[FileKinds] = {};
+    size_t kindBytes[FileKinds] = {};
+    for (const File *f : files) kindBytes[f->kind] += f->bytes.size();
+    Quiet quiet;
+    for (auto _ : state) {
+        state.SetIterationTime(
+            rounds.run([&](const File &f, double read) { kindTime[f.kind] += read; }));
     }
     const double n = static_cast<double>(state.iterations());
-    state.counters["parse_MBps"] = parse > 0 ? total * n / parse / 1e6 : 0;
-    state.counters["memcpy_MBps"] = copied > 0 ? total * n / copied / 1e6 : 0;
-    state.counters["vs_memcpy"] = copied > 0 ? parse / copied : 0;
-    state.counters["KB"] = total / 1024.0;
+    rounds.report(state, n, true);
     // The rate of each kind of file among them (the clock read around each file included).
     for (int k = 0; k < FileKinds; k++)
         if (kindBytes[k] && kindTime[k] > 0)
@@ -446,34 +475,9 @@ void BM_ParseKind(benchmark::State &state) {
         state.SkipWithError("no such files");
         return;
     }
-    size_t total = 0;
-    for (const File *f : files) total += f->bytes.size();
-    std::vector<unsigned char *> copies(files.size());
-    std::vector<FlashHandle> handles(files.size());
-    double parse = 0, copied = 0;
+    ParseRounds rounds(files);
     Quiet quiet;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        for (size_t i = 0; i < files.size(); i++) {
-            copies[i] = static_cast<unsigned char *>(std::malloc(files[i]->bytes.size()));
-            std::memcpy(copies[i], files[i]->bytes.data(), files[i]->bytes.size());
-        }
-        benchmark::ClobberMemory();
-        auto t1 = Clock::now();
-        for (size_t i = 0; i < files.size(); i++)
-            handles[i] = FlashCreate(copies[i], static_cast<uint32_t>(files[i]->bytes.size()));
-        benchmark::ClobberMemory();
-        auto t2 = Clock::now();
-        for (size_t i = 0; i < files.size(); i++) {
-            if (handles[i])
-                FlashDestroy(handles[i]);
-            else
-                std::free(copies[i]);
-        }
-        copied += seconds(t0, t1);
-        parse += seconds(t1, t2);
-        state.SetIterationTime(seconds(t1, t2));
-    }
+    for (auto _ : state) state.SetIterationTime(rounds.run([](const File &, double) {}));
     double sum = 0, worst = 0;
     std::string worstName;
     for (const File *f : files) {
@@ -481,12 +485,9 @@ void BM_ParseKind(benchmark::State &state) {
         sum += r;
         if (r > worst) worst = r, worstName = f->name;
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["parse_MBps"] = parse > 0 ? total * n / parse / 1e6 : 0;
-    state.counters["vs_memcpy"] = copied > 0 ? parse / copied : 0;
+    rounds.report(state, static_cast<double>(state.iterations()), false);
     state.counters["peak_mean_x_file"] = sum / static_cast<double>(files.size());
     state.counters["peak_worst_x_file"] = worst;
-    state.counters["KB"] = total / 1024.0;
     state.SetLabel(std::string(kKindNames[kind]) + ", worst " + worstName);
 }
 
