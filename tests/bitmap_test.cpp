@@ -605,16 +605,8 @@ struct Read {
 };
 
 Read readTags(std::initializer_list<Bytes> tags) {
-    std::vector<Bytes> all(tags);
-    all.push_back(showFrame());
-    all.push_back(end());
     Read r;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    r.movie = loadMovie(movie(MovieHeader{}, all));
-    r.err = testing::internal::GetCapturedStderr();
-    r.out = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(r.movie.accepted);
+    r.movie = loadFrameCapturing(tags, &r.out, &r.err);
     return r;
 }
 

@@ -3,8 +3,11 @@
 #ifndef SWF_TESTS_CORE_FIXTURE_H
 #define SWF_TESTS_CORE_FIXTURE_H
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "character.h"
@@ -80,6 +83,22 @@ inline LoadedMovie loadMovie(const Bytes &file, std::initializer_list<int32_t> i
     m.accepted = m.parser->parseMovie(buffer, static_cast<uint32_t>(file.size()));
     if (!m.accepted) std::free(buffer);
     if (m.accepted && m.program()) m.program()->rewind();
+    return m;
+}
+
+// A movie of one frame of the given tags, read while what the reader prints on standard output
+// and standard error is captured into out and err; the movie must be accepted.
+inline LoadedMovie loadFrameCapturing(const std::vector<Bytes> &tags, std::string *out,
+                                      std::string *err) {
+    std::vector<Bytes> all(tags);
+    all.push_back(showFrame());
+    all.push_back(end());
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    LoadedMovie m = loadMovie(movie(MovieHeader{}, all));
+    *err = testing::internal::GetCapturedStderr();
+    *out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(m.accepted);
     return m;
 }
 
