@@ -3,6 +3,7 @@
 // Every function checks its handle first; a null handle does nothing and answers 0 (or null).
 // RUN_ADVANCE without an attached, usable device still moves the timeline on but draws nothing;
 // RUN_EVENT without one is ignored, since input can only reach characters through the screen.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
@@ -242,5 +243,79 @@ int32_t FlashMixAudio(FlashHandle handle, int16_t *out, uint32_t frames, uint32_
         return 0;
     }
     return handle->mixer->mix(out, frames, rate);
+}
+
+FlashHandle FlashCreateEx(unsigned char *buffer, uint32_t length, const FlashCreateOptions *options,
+                          FlashStatus *status) {
+    if (status) {
+        status->code = FLASH_OK;
+        status->message[0] = 0;
+    }
+    if (!buffer || length == 0) {
+        if (status) {
+            status->code = FLASH_ERR_ARGUMENT;
+            std::snprintf(status->message, sizeof status->message, "no movie data");
+        }
+        return nullptr;
+    }
+    FlashHandle handle = FlashCreateWithLimits(buffer, length, options ? options->limits : nullptr);
+    if (!handle) {
+        if (status) {
+            status->code = FLASH_ERR_NOT_A_MOVIE;
+            std::snprintf(status->message, sizeof status->message,
+                          "not a movie (uncompressed SWF) that can be read");
+        }
+        return nullptr;
+    }
+    if (options) {
+        handle->messageHandler = options->messageHandler;
+        handle->messageUserData = options->messageUserData;
+    }
+    return handle;
+}
+
+void FlashSetMessageHandler(FlashHandle handle, FlashMessageHandler handler, void *userData) {
+    if (!handle) return;
+    handle->messageHandler = handler;
+    handle->messageUserData = userData;
+}
+
+void FlashSetTraceHandler(FlashHandle handle, FlashTraceHandler handler, void *userData) {
+    if (!handle) return;
+    handle->traceHandler = handler;
+    handle->traceUserData = userData;
+}
+
+void FlashSetClock(FlashHandle handle, FlashClock clock, void *userData) {
+    if (!handle) return;
+    handle->clock = clock;
+    handle->clockUserData = userData;
+}
+
+int32_t FlashSetBuffer(FlashHandle handle, const FlashBuffer *buffer) {
+    (void)handle;
+    (void)buffer;
+    return 0;
+}
+
+int32_t FlashDraw(FlashHandle handle) {
+    (void)handle;
+    return 0;
+}
+
+void FlashSetQuality(FlashHandle handle, int32_t quality) {
+    if (!handle || (quality != QUALITY_LOW && quality != QUALITY_HIGH)) return;
+    handle->quality = quality;
+    handle->qualitySet = true;
+}
+
+int32_t FlashGetQuality(FlashHandle handle) {
+    return handle ? handle->quality : QUALITY_LOW;
+}
+
+void FlashSetDefaultBackground(FlashHandle handle, uint32_t rgb) {
+    if (!handle) return;
+    handle->defaultBackground = rgb & 0xFFFFFFu;
+    handle->defaultBackgroundSet = true;
 }
 }

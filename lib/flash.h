@@ -130,6 +130,92 @@ void FlashDisableBlit(FlashHandle handle);
  * returned before FlashDestroy starts (close the audio stream, then destroy the movie). */
 int32_t FlashMixAudio(FlashHandle handle, int16_t *out, uint32_t frames, uint32_t rate);
 
+/* ---- The window-free core ----
+ * Every host can drive a movie without a window: bind a buffer of its own, run ticks and events
+ * with FlashRun, and receive messages, URL requests and trace output through callbacks. */
+
+/* Why FlashCreateEx gave no movie. */
+#define FLASH_OK 0
+#define FLASH_ERR_ARGUMENT 1        /* a null buffer or a zero length */
+#define FLASH_ERR_TOO_SHORT 2       /* shorter than a header */
+#define FLASH_ERR_NOT_A_MOVIE 3     /* no SWF signature */
+#define FLASH_ERR_COMPRESSED 4      /* CWS or ZWS: the host inflates it first */
+#define FLASH_ERR_STAGE_TOO_LARGE 5 /* a stage no canvas can hold */
+#define FLASH_ERR_OUT_OF_MEMORY 6
+#define FLASH_ERR_LIMIT 7 /* a limit of the movie's budget stopped the reading */
+
+typedef struct {
+    int32_t code;      /* FLASH_OK or one of FLASH_ERR_... */
+    char message[200]; /* one line, no newline; empty for FLASH_OK */
+} FlashStatus;
+
+/* Message levels. The default handler prints each message where the engine always printed it. */
+#define FLASH_MSG_INFO 0    /* standard output */
+#define FLASH_MSG_WARNING 1 /* standard error */
+#define FLASH_MSG_ERROR 2   /* standard error */
+/* text is one message without its line end; it is valid only during the call. */
+typedef void (*FlashMessageHandler)(int32_t level, const char *text, void *userData);
+/* One line the movie's script traced, without its line end; valid only during the call. */
+typedef void (*FlashTraceHandler)(const char *text, void *userData);
+/* The engine's millisecond clock; the default is the system's monotonic clock (or the window's
+ * clock once a window is attached). */
+typedef uint32_t (*FlashClock)(void *userData);
+
+typedef struct {
+    const FlashLimits *limits;          /* NULL: the defaults */
+    FlashMessageHandler messageHandler; /* NULL: print as the engine always has */
+    void *messageUserData;
+} FlashCreateOptions;
+
+/* As FlashCreateWithLimits, with the options (NULL for none), and the reason when no movie is
+ * made (status may be NULL). The buffer's ownership is as for FlashCreate. */
+FlashHandle FlashCreateEx(unsigned char *buffer, uint32_t length, const FlashCreateOptions *options,
+                          FlashStatus *status);
+void FlashSetMessageHandler(FlashHandle handle, FlashMessageHandler handler, void *userData);
+/* NULL: trace output is dropped. */
+void FlashSetTraceHandler(FlashHandle handle, FlashTraceHandler handler, void *userData);
+void FlashSetClock(FlashHandle handle, FlashClock clock, void *userData);
+
+/* Pixel formats of a host's buffer: the engine's own formats. */
+#define FLASH_FORMAT_PALETTE332 1 /* one byte a pixel: the 3-3-2 colour cell */
+#define FLASH_FORMAT_RGB565 2     /* 16-bit words, red in the high bits */
+#define FLASH_FORMAT_RGBX 3       /* 32-bit pixels, bytes R, G, B, x in memory */
+#define FLASH_FORMAT_BGRX 4       /* 32-bit pixels, bytes B, G, R, x in memory */
+
+typedef struct {
+    void *pixels;     /* rowBytes * height bytes, the host's */
+    int32_t width;    /* pixels */
+    int32_t height;   /* pixels */
+    int32_t rowBytes; /* at least width times the pixel size */
+    int32_t format;   /* FLASH_FORMAT_... */
+} FlashBuffer;
+
+/* Binds the host's buffer as the frame buffer (NULL unbinds): FlashRun then draws into it as it
+ * would into a window's frame buffer, the movie fitted to the buffer's size (zoom and pan apply),
+ * and pointer events are in its pixels. The buffer is borrowed until it is replaced, unbound or
+ * the movie destroyed. Returns 1, or 0 for a bad handle, size, row length or format. A bound
+ * buffer replaces an attached window and the other way round. */
+int32_t FlashSetBuffer(FlashHandle handle, const FlashBuffer *buffer);
+/* Draws the current frame into the bound buffer now, whether or not anything changed. 1 when it
+ * drew, 0 without a buffer. */
+int32_t FlashDraw(FlashHandle handle);
+
+/* Keys, as HostInput messages: x is the key code (the script Key object's codes: 37 left, 38 up,
+ * 39 right, 40 down, 13 enter, 27 escape, 32 space, 65 'A'...), y the character typed (0 for
+ * none). */
+#define HOST_KEYDOWN 0x7A
+#define HOST_KEYUP 0x7B
+
+/* Drawing quality. Low, the default, is the exact picture; high draws anti-aliased, with line
+ * widths, alpha, clip layers and morph shapes. Callable between FlashRun calls. */
+#define QUALITY_LOW 0
+#define QUALITY_HIGH 1
+void FlashSetQuality(FlashHandle handle, int32_t quality);
+int32_t FlashGetQuality(FlashHandle handle);
+
+/* The stage colour (0xRRGGBB) shown when the movie sets none; the engine's own is black. */
+void FlashSetDefaultBackground(FlashHandle handle, uint32_t rgb);
+
 #ifdef __cplusplus
 }
 #endif

@@ -22,6 +22,18 @@ struct FlashMovie {
     std::unique_ptr<GraphicSurface> device;
     std::unique_ptr<SoundOutput> mixer;
     HAB clockContext = nullptr;
+
+    // The host's callbacks and settings of the window-free core (flash.h).
+    FlashMessageHandler messageHandler = nullptr;
+    void *messageUserData = nullptr;
+    FlashTraceHandler traceHandler = nullptr;
+    void *traceUserData = nullptr;
+    FlashClock clock = nullptr;
+    void *clockUserData = nullptr;
+    int32_t quality = QUALITY_LOW;
+    bool qualitySet = false;  // the host chose a quality: the movie may toggle it
+    bool defaultBackgroundSet = false;
+    uint32_t defaultBackground = 0;  // 0xRRGGBB
 };
 
 #endif
