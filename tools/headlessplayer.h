@@ -48,6 +48,9 @@ class HeadlessPlayer {
                 const std::string &windowName = "");
     void enableBlit() { FlashEnableBlit(handle); }
 
+    // Where the movie's trace output goes (FlashSetTraceHandler).
+    void setTraceHandler(FlashTraceHandler handler, void *userData);
+
     // One timer tick; returns FlashRun's answer.
     int32_t tick();
     // Delivers one scripted event. A host's window system reports the pointer's motion before a
