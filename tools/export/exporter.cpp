@@ -41,6 +41,7 @@ struct Playback {
     std::function<bool(const RgbaView &, std::string *)> onPicture;
     std::function<bool(const int16_t *, uint32_t, std::string *)> onSound;
     std::function<void()> onFrameDone;
+    std::function<void()> onTick;  // after every tick, kept or not
 
     bool run(std::string *error) {
         std::vector<DeliveredEvent> delivered;
@@ -51,10 +52,12 @@ struct Playback {
         for (int32_t frame = 0; frame <= last; ++frame) {
             int32_t tick = frame + 1;
             player.tick();
-            for (const ScriptedEvent &e : script.eventsAfterTick(tick)) player.deliver(e, delivered);
+            for (const ScriptedEvent &e : script.eventsAfterTick(tick))
+                player.deliver(e, delivered);
             delivered.clear();
             player.takeUrls();
             bool keep = frame >= first;
+            if (onTick) onTick();
             if (keep && pictures) {
                 if (!readRgba(player, transparent, rgb, rgba)) {
                     if (error) *error = "cannot read the window back";
@@ -143,10 +146,20 @@ bool exportMovie(const PlayerMaker &makePlayer, const EventScript &script, const
             palette.add(v.rgba, static_cast<size_t>(v.width) * v.height);
             return true;
         };
+        // It goes round when the tick after the last shows a frame the export already showed
+        // (a movie that stops stays where it is; an excerpt goes on to a new frame).
+        std::vector<bool> seen;
+        learn.onTick = [&] {
+            size_t f = static_cast<size_t>(std::max(currentFrame(*player), 0));
+            if (f >= seen.size()) seen.resize(f + 1, false);
+            seen[f] = true;
+        };
         if (!learn.run(error)) return false;
         int32_t lastShown = currentFrame(*player);
         player->tick();
-        bool loops = currentFrame(*player) < lastShown;
+        int32_t next = currentFrame(*player);
+        bool loops = next != lastShown && next >= 0 && static_cast<size_t>(next) < seen.size() &&
+                     seen[static_cast<size_t>(next)];
         if (job.moviePalette) palette.build();
         player = makePlayer(error);
         if (!player) return false;

@@ -43,7 +43,8 @@ void GifPalette::build() {
     if (exact) {
         for (auto &entry : exactIndex) colours.push_back(entry.first);
         std::sort(colours.begin(), colours.end());
-        for (size_t i = 0; i < colours.size(); ++i) exactIndex[colours[i]] = static_cast<uint8_t>(i);
+        for (size_t i = 0; i < colours.size(); ++i)
+            exactIndex[colours[i]] = static_cast<uint8_t>(i);
         if (colours.empty()) colours.push_back(0);
         return;
     }
@@ -59,7 +60,9 @@ struct Box {
 }  // namespace
 
 void GifPalette::medianCut() {
-    auto at = [](int r, int g, int b) { return uint32_t(r) << 10 | uint32_t(g) << 5 | uint32_t(b); };
+    auto at = [](int r, int g, int b) {
+        return uint32_t(r) << 10 | uint32_t(g) << 5 | uint32_t(b);
+    };
     // Shrinks a box to the cells that hold pixels and counts them.
     auto shrink = [&](Box &box) {
         std::array<int, 3> lo{31, 31, 31}, hi{0, 0, 0};
@@ -88,7 +91,8 @@ void GifPalette::medianCut() {
         for (size_t i = 0; i < boxes.size(); ++i) {
             const Box &b = boxes[i];
             bool splittable = b.lo != b.hi;
-            if (splittable && (best < 0 || b.pixels > boxes[best].pixels)) best = static_cast<int>(i);
+            if (splittable && (best < 0 || b.pixels > boxes[best].pixels))
+                best = static_cast<int>(i);
         }
         if (best < 0) break;
         Box box = boxes[best];

@@ -48,8 +48,8 @@ struct GifWriter::State {
     PartialFile file;
     std::string path;
     GifFileType *gif = nullptr;
-    GifPalette framePalette;           // for a palette per frame
-    std::vector<uint8_t> previous;     // the last picture, RGBA
+    GifPalette framePalette;        // for a palette per frame
+    std::vector<uint8_t> previous;  // the last picture, RGBA
     bool havePrevious = false;
     // The image waiting for its delay to be known: a picture equal to it may follow.
     bool pending = false;

@@ -47,7 +47,7 @@ struct VideoWriter::State {
     AVFrame *picture = nullptr;
     AVFrame *sound = nullptr;
     AVPacket *packet = nullptr;
-    std::vector<uint8_t> padded;  // one picture at the encoded size, when a side is padded
+    std::vector<uint8_t> padded;    // one picture at the encoded size, when a side is padded
     uint8_t **converted = nullptr;  // resampled sound, reused
     int convertedCapacity = 0;
     int64_t picturePts = 0;
@@ -139,7 +139,8 @@ struct VideoWriter::State {
         int got = swr_convert(resampler, converted, convertedCapacity, samples ? in : nullptr,
                               static_cast<int>(frames));
         if (got < 0) return fail("cannot resample the sound: " + avError(got), error);
-        if (got > 0 && av_audio_fifo_write(fifo, reinterpret_cast<void **>(converted), got) != got) {
+        if (got > 0 &&
+            av_audio_fifo_write(fifo, reinterpret_cast<void **>(converted), got) != got) {
             return fail("cannot buffer the sound", error);
         }
         return true;
@@ -161,13 +162,13 @@ int VideoWriter::encodedHeight() const {
 
 bool VideoWriter::State::openVideo(std::string *error) {
     bool h264 = settings.container == VideoContainer::Mp4;
-    const AVCodec *codec = h264 ? avcodec_find_encoder_by_name("libx264")
-                                : avcodec_find_encoder_by_name("libvpx-vp9");
+    const AVCodec *codec =
+        h264 ? avcodec_find_encoder_by_name("libx264") : avcodec_find_encoder_by_name("libvpx-vp9");
     if (!codec) codec = avcodec_find_encoder(h264 ? AV_CODEC_ID_H264 : AV_CODEC_ID_VP9);
     if (!codec) {
-        return fail(std::string("the installed FFmpeg has no ") + (h264 ? "H.264" : "VP9") +
-                        " encoder",
-                    error);
+        return fail(
+            std::string("the installed FFmpeg has no ") + (h264 ? "H.264" : "VP9") + " encoder",
+            error);
     }
     video = avcodec_alloc_context3(codec);
     if (!video) return fail("out of memory for the encoder", error);
@@ -203,7 +204,9 @@ bool VideoWriter::State::openVideo(std::string *error) {
     }
     int rc = avcodec_open2(video, codec, &options);
     av_dict_free(&options);
-    if (rc < 0) return fail(std::string("cannot open the ") + codec->name + " encoder: " + avError(rc), error);
+    if (rc < 0)
+        return fail(std::string("cannot open the ") + codec->name + " encoder: " + avError(rc),
+                    error);
     videoStream = avformat_new_stream(format, nullptr);
     if (!videoStream) return fail("out of memory for the video stream", error);
     videoStream->time_base = video->time_base;
@@ -228,8 +231,8 @@ bool VideoWriter::State::openVideo(std::string *error) {
 
 bool VideoWriter::State::openAudio(std::string *error) {
     bool aac = settings.container == VideoContainer::Mp4;
-    const AVCodec *codec = aac ? avcodec_find_encoder(AV_CODEC_ID_AAC)
-                               : avcodec_find_encoder_by_name("libopus");
+    const AVCodec *codec =
+        aac ? avcodec_find_encoder(AV_CODEC_ID_AAC) : avcodec_find_encoder_by_name("libopus");
     if (!codec) {
         return fail(std::string("the installed FFmpeg has no ") + (aac ? "AAC" : "Opus (libopus)") +
                         " encoder",
@@ -244,7 +247,9 @@ bool VideoWriter::State::openAudio(std::string *error) {
     audio->time_base = AVRational{1, audio->sample_rate};
     if (format->oformat->flags & AVFMT_GLOBALHEADER) audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     int rc = avcodec_open2(audio, codec, nullptr);
-    if (rc < 0) return fail(std::string("cannot open the ") + codec->name + " encoder: " + avError(rc), error);
+    if (rc < 0)
+        return fail(std::string("cannot open the ") + codec->name + " encoder: " + avError(rc),
+                    error);
     audioStream = avformat_new_stream(format, nullptr);
     if (!audioStream) return fail("out of memory for the sound stream", error);
     audioStream->time_base = audio->time_base;
@@ -297,7 +302,8 @@ bool VideoWriter::open(const std::string &path, const VideoSettings &settings, s
     if (rc < 0) return s.fail("cannot write: " + avError(rc), error);
     AVDictionary *options = nullptr;
     // The index at the front, so that a player can start before the whole file is there.
-    if (settings.container == VideoContainer::Mp4) av_dict_set(&options, "movflags", "+faststart", 0);
+    if (settings.container == VideoContainer::Mp4)
+        av_dict_set(&options, "movflags", "+faststart", 0);
     rc = avformat_write_header(s.format, &options);
     av_dict_free(&options);
     if (rc < 0) return s.fail("cannot write: " + avError(rc), error);
