@@ -88,13 +88,31 @@ FlashLimits flashLimits(const MovieLimits &m) {
     return copyLimits<FlashLimits>(m);
 }
 
-// A new device starts with the host's stage colour, and spends the movie's budget.
-void bindDevice(FlashHandle h, std::unique_ptr<GraphicSurface> device) {
+// The stage colour the movie gave the device it is leaving, if it gave one.
+struct StageColour {
+    bool set = false;
+    Color color;
+};
+StageColour takeStageColour(FlashHandle h) {
+    StageColour c;
+    if (h->device && h->device->hasMovieBackground()) {
+        c.set = true;
+        c.color = h->device->getBackgroundColor();
+    }
+    return c;
+}
+
+// A new device starts with the stage colour the movie set on the one before (the movie sets it
+// once, not on every frame), else the host's, and spends the movie's budget.
+void bindDevice(FlashHandle h, std::unique_ptr<GraphicSurface> device, const StageColour &stage) {
     MovieInfo info{};
     FlashQueryInfo(h, &info);
     device->useBudget(&h->budget);
     device->setMovieSize(info.width, info.height);
-    if (h->defaultBackgroundSet) device->setDefaultBackground(colorOf(h->defaultBackground));
+    if (stage.set)
+        device->setBackgroundColor(stage.color);
+    else if (h->defaultBackgroundSet)
+        device->setDefaultBackground(colorOf(h->defaultBackground));
     h->device = std::move(device);
 }
 
@@ -226,9 +244,10 @@ void FlashDestroy(FlashHandle handle) {
 int32_t FlashAttachWindow(FlashHandle handle, HWND window) {
     if (!handle) return 0;
     MessageRoute route(handle);
+    const StageColour stage = takeStageColour(handle);
     handle->device.reset();
     handle->bufferBound = false;
-    bindDevice(handle, std::make_unique<GraphicSurface>(window));
+    bindDevice(handle, std::make_unique<GraphicSurface>(window), stage);
     handle->clockContext = WinQueryAnchorBlock(window);
     return 1;
 }
@@ -399,8 +418,9 @@ int32_t FlashSetBuffer(FlashHandle handle, const FlashBuffer *buffer) {
                                          buffer->height, buffer->rowBytes, format);
     if (!device->isValid()) return 0;  // what was bound stays
     const bool replaces = handle->device != nullptr;
+    const StageColour stage = takeStageColour(handle);
     handle->device.reset();
-    bindDevice(handle, std::move(device));
+    bindDevice(handle, std::move(device), stage);
     handle->bufferBound = true;
     handle->clockContext = nullptr;
     // A new buffer holds none of the stage yet: the next tick draws it whole.

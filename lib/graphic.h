@@ -70,6 +70,7 @@ class GraphicSurface {
         movieBackground = true;
     }
     Color getBackgroundColor() const { return backgroundColor; }
+    bool hasMovieBackground() const { return movieBackground; }
     // n colours through the cxform (when given) with their pixels set; null when n <= 0.
     std::unique_ptr<Color[]> convertColorTable(const Color *colors, int32_t n,
                                                const Cxform *cxform) const;
