@@ -29,11 +29,11 @@ Bytes buttonMovie() {
     button.record(0x0F, 1, 1).record(0x06, 1, 2, 100, 100);
     button.onTransitions(0x0008, actionGotoFrame(2));
     button.onTransitions(0x0001, actionSimple(0x07));
-    return movie(header, {setBackgroundColor(255, 255, 255),
-                          defineRectShape(1, 0, 0, 600, 600, 200, 0, 0), button.define(),
-                          placeObject2(1, 2, 400, 400), showFrame(),
-                          doAction(actionGetURL("http://example.org/", "_blank")), showFrame(),
-                          doAction(actionSimple(0x06)), showFrame(), end()});
+    return movie(header,
+                 {setBackgroundColor(255, 255, 255), defineRectShape(1, 0, 0, 600, 600, 200, 0, 0),
+                  button.define(), placeObject2(1, 2, 400, 400), showFrame(),
+                  doAction(actionGetURL("http://example.org/", "_blank")), showFrame(),
+                  doAction(actionSimple(0x06)), showFrame(), end()});
 }
 
 struct Run {
