@@ -120,7 +120,9 @@ TEST(FlashCreateEx, SaysWhyNoMovieWasMade) {
         {"two bytes of a signature", {'F', 'W'}, FLASH_ERR_TOO_SHORT},
         {"a signature and no more", {'F', 'W', 'S', 4, 30}, FLASH_ERR_TOO_SHORT},
         {"a header declaring 12 bytes", movie(declaredShort, {end()}), FLASH_ERR_TOO_SHORT},
-        {"a picture file", {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 0}, FLASH_ERR_NOT_A_MOVIE},
+        {"a picture file",
+         {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 0},
+         FLASH_ERR_NOT_A_MOVIE},
         {"one wrong byte", {'X'}, FLASH_ERR_NOT_A_MOVIE},
         {"a CWS movie", movie(compressed, {end()}), FLASH_ERR_COMPRESSED},
         {"a ZWS movie", movie(zipped, {end()}), FLASH_ERR_COMPRESSED},
@@ -176,9 +178,9 @@ TEST(FlashMessages, LoadingMessagesGoToTheOptionsHandler) {
     EXPECT_EQ(createEx(movie(compressed, {end()}), &options, nullptr), nullptr);
     Writer lossless2;
     lossless2.u16(7);  // character id; the tag is not read further
-    FlashHandle h = createEx(
-        movie(MovieHeader{}, {tag(TagDefineBitsLossless2, lossless2), showFrame(), end()}),
-        &options, nullptr);
+    FlashHandle h =
+        createEx(movie(MovieHeader{}, {tag(TagDefineBitsLossless2, lossless2), showFrame(), end()}),
+                 &options, nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     ASSERT_NE(h, nullptr);
@@ -218,7 +220,8 @@ TEST(FlashMessages, PlayingMessagesFollowTheHandlerSetLater) {
     FlashRun(h, RUN_ADVANCE, nullptr, nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     using Got = std::vector<std::pair<int32_t, std::string>>;
-    EXPECT_EQ(messages.got, (Got{{FLASH_MSG_INFO, "PlaceObject cannot find character at depth 5"}}));
+    EXPECT_EQ(messages.got,
+              (Got{{FLASH_MSG_INFO, "PlaceObject cannot find character at depth 5"}}));
 
     FlashSetMessageHandler(h, nullptr, nullptr);
     testing::internal::CaptureStdout();
@@ -393,9 +396,9 @@ TEST(FlashSetBuffer, PointerEventsAreInTheBuffersPixels) {
     MovieHeader header;
     header.xmax = 2000;  // 100 x 100 pixels
     header.ymax = 2000;
-    FlashHandle h = create(movie(header, {defineRectShape(1, 400, 400, 1200, 1200, 255, 0, 0),
-                                          tag(TagDefineButton, button), placeObject2(1, 3),
-                                          showFrame(), end()}));
+    FlashHandle h = create(
+        movie(header, {defineRectShape(1, 400, 400, 1200, 1200, 255, 0, 0),
+                       tag(TagDefineButton, button), placeObject2(1, 3), showFrame(), end()}));
     ASSERT_NE(h, nullptr);
     std::vector<std::string> urls;
     FlashSetUrlHandler(h, recordUrl, &urls);
@@ -424,10 +427,10 @@ TEST(FlashDraw, RedrawsTheFrameAsItStands) {
     sprite.bytes(removeObject2(1)).bytes(placeObject2(1, 2)).bytes(showFrame()).bytes(end());
     MovieHeader header;
     header.xmax = header.ymax = 2000;
-    FlashHandle h = create(movie(header, {defineRectShape(1, 0, 0, 2000, 2000, 255, 0, 0),
-                                          defineRectShape(2, 0, 0, 2000, 2000, 0, 0, 255),
-                                          tag(TagDefineSprite, sprite, true), placeObject2(1, 9),
-                                          showFrame(), end()}));
+    FlashHandle h = create(movie(
+        header, {defineRectShape(1, 0, 0, 2000, 2000, 255, 0, 0),
+                 defineRectShape(2, 0, 0, 2000, 2000, 0, 0, 255),
+                 tag(TagDefineSprite, sprite, true), placeObject2(1, 9), showFrame(), end()}));
     ASSERT_NE(h, nullptr);
     HostBuffer host(20, 20, FLASH_FORMAT_RGBX);
     EXPECT_EQ(FlashDraw(h), 0);  // no buffer yet
