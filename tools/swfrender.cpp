@@ -351,7 +351,6 @@ std::unique_ptr<HeadlessPlayer> makePlayer(const Options &o, const std::string &
         if (error) *error = file + ": " + why;
         return nullptr;
     }
-    player->enableBlit();
     *status = 0;
     return player;
 }
