@@ -90,7 +90,8 @@ Bytes movingSquare(int frames, bool sound, bool loops = false) {
                             defineRectShape(1, 0, 0, 200, 200, 220, 30, 30)};
     if (sound) {
         Writer data;
-        for (int i = 0; i < 44100; ++i) data.u16(static_cast<uint16_t>((i / 50) % 2 ? 8000 : -8000));
+        for (int i = 0; i < 44100; ++i)
+            data.u16(static_cast<uint16_t>((i / 50) % 2 ? 8000 : -8000));
         tags.push_back(defineSound(2, 0x0E, 44100, data.data()));  // 16-bit mono 44100 Hz
     }
     for (int f = 0; f < frames; ++f) {
@@ -229,7 +230,8 @@ TEST_P(VideoExport, HoldsEveryFrameAndTheSoundInStep) {
     EXPECT_LT(dLast, 6.0);
     RecordProperty("mean_difference_first", std::to_string(dFirst));
     RecordProperty("mean_difference_last", std::to_string(dLast));
-    std::printf("%s: mean difference to the PNGs: first %.2f, last %.2f\n", c.ending, dFirst, dLast);
+    std::printf("%s: mean difference to the PNGs: first %.2f, last %.2f\n", c.ending, dFirst,
+                dLast);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, VideoExport,
@@ -301,8 +303,7 @@ TEST_P(GifExport, PicturesEqualTheFramesAndDelaysSumToTheLength) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Palettes, GifExport,
-                         ::testing::Values(GifCase{"movie"}, GifCase{"frame"}),
+INSTANTIATE_TEST_SUITE_P(Palettes, GifExport, ::testing::Values(GifCase{"movie"}, GifCase{"frame"}),
                          [](const auto &info) { return std::string(info.param.palette); });
 
 TEST(GifExportShape, StillFramesJoinAndALoopingMovieRepeats) {
@@ -331,7 +332,8 @@ TEST(GifExportShape, MoreColoursThanAPaletteStayClose) {
         RgbImage png = renderPng(file, 0, dir + "/colours.png");
         std::vector<uint8_t> rgba;
         for (size_t i = 0; i < g.screens[0].size(); i += 3) {
-            rgba.insert(rgba.end(), {g.screens[0][i], g.screens[0][i + 1], g.screens[0][i + 2], 255});
+            rgba.insert(rgba.end(),
+                        {g.screens[0][i], g.screens[0][i + 1], g.screens[0][i + 2], 255});
         }
         double d = meanDifference(rgba, g.width, png);
         EXPECT_LT(d, 4.0) << palette;  // median cut over 321 colours into 255

@@ -84,9 +84,9 @@ DecodedVideo decodeVideo(const std::string &path, bool alphaDecoder) {
         while (avcodec_receive_frame(r.video, r.frame) == 0) {
             ++out.frames;
             int w = r.frame->width, h = r.frame->height;
-            r.sws = sws_getCachedContext(r.sws, w, h, static_cast<AVPixelFormat>(r.frame->format),
-                                         w, h, AV_PIX_FMT_RGBA, SWS_POINT, nullptr, nullptr,
-                                         nullptr);
+            r.sws =
+                sws_getCachedContext(r.sws, w, h, static_cast<AVPixelFormat>(r.frame->format), w, h,
+                                     AV_PIX_FMT_RGBA, SWS_POINT, nullptr, nullptr, nullptr);
             // swscale writes whole vectors: an aligned row and some slack, then packed rows.
             int stride = (w * 4 + 63) / 64 * 64;
             std::vector<uint8_t> wide(static_cast<size_t>(stride) * h + 64);
@@ -109,7 +109,8 @@ DecodedVideo decodeVideo(const std::string &path, bool alphaDecoder) {
         while (avcodec_receive_frame(r.audio, r.frame) == 0) {
             samples += r.frame->nb_samples;
             if (r.frame->format == AV_SAMPLE_FMT_FLTP || r.frame->format == AV_SAMPLE_FMT_FLT) {
-                int planes = r.frame->format == AV_SAMPLE_FMT_FLTP ? r.frame->ch_layout.nb_channels : 1;
+                int planes =
+                    r.frame->format == AV_SAMPLE_FMT_FLTP ? r.frame->ch_layout.nb_channels : 1;
                 int count = r.frame->format == AV_SAMPLE_FMT_FLTP
                                 ? r.frame->nb_samples
                                 : r.frame->nb_samples * r.frame->ch_layout.nb_channels;
@@ -185,7 +186,8 @@ DecodedGif decodeGif(const std::string &path) {
         control.TransparentColor = NO_TRANSPARENT_COLOR;
         DGifSavedExtensionToGCB(gif, i, &control);
         out.delays.push_back(control.DelayTime);
-        const ColorMapObject *map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
+        const ColorMapObject *map =
+            image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
         const GifImageDesc &d = image.ImageDesc;
         for (int y = 0; y < d.Height; ++y) {
             for (int x = 0; x < d.Width; ++x) {
