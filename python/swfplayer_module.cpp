@@ -112,11 +112,22 @@ class Instance {
 
     bool ok() const { return handle != nullptr; }
 
-    // Binds a buffer of 32-bit RGBX pixels (nullptr unbinds).
+    // Binds a buffer of 32-bit RGBX pixels (nullptr unbinds). A buffer bound anew starts on
+    // the default stage colour and forgets the one the movie set, so the colour shown so far
+    // is carried over as the default (the movie's own still wins when it sets one later).
     bool bind(uint8_t *pixels, int width, int height) {
-        if (!pixels) return FlashSetBuffer(handle, nullptr) != 0;
-        FlashBuffer b{pixels, width, height, width * 4, FLASH_FORMAT_RGBX};
-        return FlashSetBuffer(handle, &b) != 0;
+        if (!pixels) {
+            int32_t r = 0, g = 0, b = 0;
+            if (FlashInspectBackground(handle, &r, &g, &b)) {
+                shown = uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
+                haveShown = true;
+            }
+            return FlashSetBuffer(handle, nullptr) != 0;
+        }
+        FlashBuffer buffer{pixels, width, height, width * 4, FLASH_FORMAT_RGBX};
+        bool ok = FlashSetBuffer(handle, &buffer) != 0;
+        if (ok && haveShown) FlashSetDefaultBackground(handle, shown);
+        return ok;
     }
     int32_t tick() {
         ++ticks;
@@ -153,6 +164,8 @@ class Instance {
     std::vector<std::string> *messages;
     std::vector<std::string> *trace;
     uint32_t wakeUp = 0;
+    uint32_t shown = 0;
+    bool haveShown = false;
 };
 
 // The stage in whole pixels, at least 1 and at most the largest canvas.
