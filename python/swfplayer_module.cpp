@@ -58,18 +58,30 @@ FlashLimits limitsFrom(const py::object &given) {
     for (auto item : d) {
         std::string name = item.first.cast<std::string>();
         int64_t v = item.second.cast<int64_t>();
-        if (name == "decodedBytes") l.decodedBytes = v;
-        else if (name == "spriteNesting") l.spriteNesting = static_cast<int32_t>(v);
-        else if (name == "glyphReadUnitsPerTagByte") l.glyphReadUnitsPerTagByte = static_cast<int32_t>(v);
-        else if (name == "preparedFillBytes") l.preparedFillBytes = v;
-        else if (name == "drawsPerFrame") l.drawsPerFrame = v;
-        else if (name == "drawWorkCanvasesPerFrame") l.drawWorkCanvasesPerFrame = v;
-        else if (name == "minDrawWork") l.minDrawWork = v;
-        else if (name == "controlsPerFrame") l.controlsPerFrame = v;
-        else if (name == "textDrawRecords") l.textDrawRecords = v;
-        else if (name == "renderNesting") l.renderNesting = static_cast<int32_t>(v);
-        else if (name == "jumpChain") l.jumpChain = static_cast<int32_t>(v);
-        else throw py::key_error("no limit named " + name);
+        if (name == "decodedBytes")
+            l.decodedBytes = v;
+        else if (name == "spriteNesting")
+            l.spriteNesting = static_cast<int32_t>(v);
+        else if (name == "glyphReadUnitsPerTagByte")
+            l.glyphReadUnitsPerTagByte = static_cast<int32_t>(v);
+        else if (name == "preparedFillBytes")
+            l.preparedFillBytes = v;
+        else if (name == "drawsPerFrame")
+            l.drawsPerFrame = v;
+        else if (name == "drawWorkCanvasesPerFrame")
+            l.drawWorkCanvasesPerFrame = v;
+        else if (name == "minDrawWork")
+            l.minDrawWork = v;
+        else if (name == "controlsPerFrame")
+            l.controlsPerFrame = v;
+        else if (name == "textDrawRecords")
+            l.textDrawRecords = v;
+        else if (name == "renderNesting")
+            l.renderNesting = static_cast<int32_t>(v);
+        else if (name == "jumpChain")
+            l.jumpChain = static_cast<int32_t>(v);
+        else
+            throw py::key_error("no limit named " + name);
     }
     return l;
 }
@@ -253,7 +265,7 @@ class Movie {
     std::vector<int> actionCodes() {
         std::vector<int> codes;
         py::gil_scoped_release unlocked;
-            std::lock_guard<std::mutex> hold(busy);
+        std::lock_guard<std::mutex> hold(busy);
         std::vector<bool> seen(256, false);
         TimelineInfo timeline{};
         if (!FlashInspectTimeline(player->handle, &timeline)) return codes;
@@ -324,8 +336,8 @@ class Movie {
                 m->tick();
                 int64_t end = tick * m->period * kAudioRate / 1000;
                 sound.resize(static_cast<size_t>(end) * 2);
-                FlashMixAudio(m->handle, sound.data() + mixed * 2, static_cast<uint32_t>(end - mixed),
-                              kAudioRate);
+                FlashMixAudio(m->handle, sound.data() + mixed * 2,
+                              static_cast<uint32_t>(end - mixed), kAudioRate);
                 mixed = end;
             }
         }
@@ -408,7 +420,8 @@ class Movie {
 };
 
 std::vector<DisplayEntry> displayEntries(FlashHandle handle) {
-    std::vector<DisplayEntry> entries(static_cast<size_t>(FlashInspectDisplayList(handle, nullptr, 0)));
+    std::vector<DisplayEntry> entries(
+        static_cast<size_t>(FlashInspectDisplayList(handle, nullptr, 0)));
     FlashInspectDisplayList(handle, entries.data(), static_cast<int32_t>(entries.size()));
     return entries;
 }
@@ -437,7 +450,8 @@ void Movie::writeTimeline(FILE *report, int64_t ticks, const EventScript &script
     auto readTimeline = [&] { return FlashInspectTimeline(handle, &timeline) != 0; };
     const bool hasTimeline = readTimeline();
     int64_t lastEvent = 0;
-    for (const ScriptedEvent &e : script.getEvents()) lastEvent = std::max<int64_t>(lastEvent, e.tick);
+    for (const ScriptedEvent &e : script.getEvents())
+        lastEvent = std::max<int64_t>(lastEvent, e.tick);
     if (ticks < 0) ticks = std::max<int64_t>(int64_t{m->info.frameCount} + 1, lastEvent);
     bool pointerKnown = false;
     int32_t pointerX = 0, pointerY = 0;
@@ -461,7 +475,8 @@ void Movie::writeTimeline(FILE *report, int64_t ticks, const EventScript &script
         for (const ScriptedEvent &e : script.eventsAfterTick(static_cast<int32_t>(t))) {
             bool moved = !pointerKnown || pointerX != e.x || pointerY != e.y;
             if (e.message != HOST_MOUSEMOVE && moved) {
-                delivered.push_back({HOST_MOUSEMOVE, e.x, e.y, m->event(HOST_MOUSEMOVE, e.x, e.y), true});
+                delivered.push_back(
+                    {HOST_MOUSEMOVE, e.x, e.y, m->event(HOST_MOUSEMOVE, e.x, e.y), true});
             }
             pointerKnown = true;
             pointerX = e.x;
@@ -543,10 +558,12 @@ PYBIND11_MODULE(_swfplayer, module) {
     module.doc() = "The SWF movie engine: movies loaded from bytes, played headless.";
     py::object base = py::module_::import("builtins").attr("Exception");
     // SwfError(message, code): code is the engine's reason (FLASH_ERR_...).
-    py::object swfError = py::module_::import("builtins").attr("type")(
-        "SwfError", py::make_tuple(base),
-        py::dict(py::arg("__module__") = "swfplayer",
-                 py::arg("__doc__") = "The engine refused the movie; .args = (message, code)."));
+    py::object swfError =
+        py::module_::import("builtins")
+            .attr("type")("SwfError", py::make_tuple(base),
+                          py::dict(py::arg("__module__") = "swfplayer",
+                                   py::arg("__doc__") =
+                                       "The engine refused the movie; .args = (message, code)."));
     module.attr("SwfError") = swfError;
     gSwfError = swfError.ptr();
     Py_INCREF(gSwfError);

@@ -51,9 +51,9 @@ Bytes crossingSquares(int frames) {
     h.frames = static_cast<uint16_t>(frames);
     std::vector<Bytes> tags{setBackgroundColor(200, 200, 200)};
     for (int i = 0; i < 5; ++i) {
-        tags.push_back(defineRectShape(static_cast<uint16_t>(i + 1), 0, 0, 1600, 1600,
-                                       static_cast<uint8_t>(40 * i), static_cast<uint8_t>(200 - 30 * i),
-                                       static_cast<uint8_t>(90 + 30 * i)));
+        tags.push_back(defineRectShape(
+            static_cast<uint16_t>(i + 1), 0, 0, 1600, 1600, static_cast<uint8_t>(40 * i),
+            static_cast<uint8_t>(200 - 30 * i), static_cast<uint8_t>(90 + 30 * i)));
     }
     Writer tone;
     for (int i = 0; i < 44100; ++i) tone.u16(static_cast<uint16_t>((i / 100) % 2 ? 4000 : -4000));
@@ -80,8 +80,7 @@ Bytes crossingSquares(int frames) {
 std::unique_ptr<HeadlessPlayer> openPlayer(const std::string &file, int scale = 1) {
     auto player = std::make_unique<HeadlessPlayer>();
     std::string error;
-    if (!player->load(file, &error) ||
-        !player->attach(550 * scale, 400 * scale, 32, &error)) {
+    if (!player->load(file, &error) || !player->attach(550 * scale, 400 * scale, 32, &error)) {
         return nullptr;
     }
     return player;
@@ -158,8 +157,8 @@ static void BM_ExportMemoryFlatInFrames(benchmark::State &state) {
     std::string tool = std::string(SWF_TOOLS_DIR) + "/swfrender";
     double shortRun = 0, longRun = 0;
     for (auto _ : state) {
-        shortRun = peakMegabytes({tool, file, "--scale", "4", "--ticks", "100", "-o",
-                                  scratch("short.mp4")});
+        shortRun = peakMegabytes(
+            {tool, file, "--scale", "4", "--ticks", "100", "-o", scratch("short.mp4")});
         longRun = peakMegabytes({tool, file, "--scale", "4", "--ticks",
                                  std::to_string(state.range(0)), "-o", scratch("long.mp4")});
     }

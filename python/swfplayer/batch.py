@@ -189,6 +189,16 @@ def _limit_memory(megabytes):
 def process_file(path, thumbs, time_limit, memory_limit):
     """Runs on a Dask worker: plays one file in a child process and classifies how it ended."""
     start = time.monotonic()
+    # The file's identity first, so that every record carries it, whatever the job does.
+    facts = {"path": path}
+    try:
+        data = read_movie(path)
+        facts.update(size=len(data), sha256=hashlib.sha256(data).hexdigest())
+        del data
+    except (OSError, KeyError, zipfile.BadZipFile) as e:
+        facts.update(outcome="refused", reason="cannot read: %s" % e,
+                     seconds=time.monotonic() - start)
+        return facts
     request = json.dumps({"path": path, "thumbs": thumbs})
     env = dict(os.environ)
     env["PYTHONPATH"] = os.path.dirname(os.path.dirname(os.path.abspath(__file__))) + (
@@ -201,8 +211,9 @@ def process_file(path, thumbs, time_limit, memory_limit):
     except subprocess.TimeoutExpired:
         os.killpg(child.pid, signal.SIGKILL)
         child.communicate()
-        return {"path": path, "outcome": "timeout", "seconds": time.monotonic() - start,
-                "reason": "still playing after %g s" % time_limit}
+        facts.update(outcome="timeout", seconds=time.monotonic() - start,
+                     reason="still playing after %g s" % time_limit)
+        return facts
     seconds = time.monotonic() - start
     lines = out.decode("utf-8", "replace").strip().splitlines()
     record = None
@@ -218,8 +229,8 @@ def process_file(path, thumbs, time_limit, memory_limit):
         how = ("signal %d" % -child.returncode if child.returncode < 0
                else "exit status %d" % child.returncode)
         last = text.strip().splitlines()[-1] if text.strip() else ""
-        record = {"path": path, "outcome": "memory" if memory else "crashed",
-                  "reason": ("the job ended by %s" % how) + (": " + last[:300] if last else "")}
+        record = dict(facts, outcome="memory" if memory else "crashed",
+                      reason=("the job ended by %s" % how) + (": " + last[:300] if last else ""))
     record["seconds"] = seconds
     return record
 
@@ -307,7 +318,7 @@ def parse_args(argv):
 def main(argv=None):
     args = parse_args(sys.argv[1:] if argv is None else argv)
     from distributed import Client, LocalCluster, as_completed
-    from distributed.client import FutureCancelledError
+    from concurrent.futures import CancelledError as FutureCancelledError
     try:
         from distributed.scheduler import KilledWorker
     except ImportError:  # pragma: no cover

@@ -112,7 +112,7 @@ def bitmap(cid, width, height):
 
 
 def _compressed_grey(count):
-    z = zlib.compressobj(9)
+    z = zlib.compressobj(1)
     chunk = b"\xff\x80\x80\x80" * (1 << 20)
     out = []
     left = count
