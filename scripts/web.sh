@@ -235,3 +235,33 @@ cmake --build "$out/engine" -j"$jobs"
 mkdir -p "$out/www"
 cp "$out/engine/web/swfplayer.js" "$out/engine/web/swfplayer.wasm" "$out/www/"
 echo "web: $out/www/swfplayer.js and swfplayer.wasm"
+
+# The demo pages: the project's pages, the demo movie and the test movies, written by the native
+# build's swfdemo and swf_webmovies.
+stage_pages() {
+    local native=${SWF_NATIVE_DIR:-build}
+    if [ ! -f "$native/build.ninja" ]; then
+        mkdir -p "$native"
+        cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$native/configure.log" 2>&1 ||
+            { cat "$native/configure.log" >&2; exit 1; }
+    fi
+    cmake --build "$native" -j"$jobs" --target swfdemo swf_webmovies >/dev/null
+    cp web/pages/*.html "$out/www/"
+    "$native/tools/swfdemo" "$out/www/demo.swf"
+    "$native/tests/swf_webmovies" "$out/www"
+}
+
+case $mode in
+serve)
+    stage_pages
+    port=${SWF_WEB_PORT:-8031}
+    echo "web: serving $out/www on http://127.0.0.1:$port/ (Ctrl-C stops)"
+    exec python3 -m http.server --bind 127.0.0.1 --directory "$out/www" "$port"
+    ;;
+test)
+    native=${SWF_NATIVE_DIR:-build}
+    if [ ! -f "$native/build.ninja" ]; then scripts/build.sh "$native" >/dev/null; fi
+    cmake --build "$native" -j"$jobs" >/dev/null
+    SWF_WEB_DIR=$out ctest --test-dir "$native" -L web --output-on-failure
+    ;;
+esac
