@@ -352,13 +352,14 @@
     this.statePtr = infoPtr;
     var o = this.options;
     this._call('_swf_options', movie, o.loop ? 1 : 0, o.quality, o.bgcolor);
-    if (!o.play) this._call('_swf_command', movie, RUN_PAUSE);
     this._sizeCanvas();
     if (!this._makeView()) return;
     this.state = 'playing';
     // The first frame now, the next ones at the movie's rate.
     var now = performance.now();
     this._tick(now);
+    // play="false" shows the first frame and waits there.
+    if (!o.play) this._call('_swf_command', movie, RUN_PAUSE);
     this.nextTick = now + this.info.framePeriod;
     this._present();
     this.firstFrameTime = now;

@@ -262,10 +262,12 @@ def player_state(browser, element_id):
     })()""" % json.dumps(element_id))
 
 
+# The canvas's content box (inside its border) in CSS pixels.
 def element_box(browser, element_id):
     return browser.eval("""(function () {
-      var r = document.getElementById(%s).getBoundingClientRect();
-      return {x: r.left, y: r.top, width: r.width, height: r.height};
+      var c = document.getElementById(%s), r = c.getBoundingClientRect();
+      return {x: r.left + c.clientLeft, y: r.top + c.clientTop, width: c.clientWidth,
+              height: c.clientHeight};
     })()""" % json.dumps(element_id))
 
 

@@ -88,8 +88,8 @@ Bytes lzmaForm(const Bytes &fws) {
     lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
     Bytes body(fws.size() + 1024);
     size_t used = 0;
-    if (lzma_raw_buffer_encode(filters, nullptr, fws.data() + 8, fws.size() - 8, body.data(),
-                               &used, body.size()) != LZMA_OK)
+    if (lzma_raw_buffer_encode(filters, nullptr, fws.data() + 8, fws.size() - 8, body.data(), &used,
+                               body.size()) != LZMA_OK)
         return {};
     body.resize(used);
     uint32_t propsSize = 0;
