@@ -260,7 +260,6 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "swfrender: %s: %s\n", o.file.c_str(), error.c_str());
         return 1;
     }
-    player.enableBlit();
     if (!o.out.empty() && o.sequence) {
         std::error_code ec;
         std::filesystem::create_directories(o.out, ec);
