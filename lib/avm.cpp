@@ -46,7 +46,8 @@ struct Operands {
             at = length;
             return 0;
         }
-        uint32_t v = p[at] | p[at + 1] << 8 | p[at + 2] << 16 | static_cast<uint32_t>(p[at + 3]) << 24;
+        uint32_t v =
+            p[at] | p[at + 1] << 8 | p[at + 2] << 16 | static_cast<uint32_t>(p[at + 3]) << 24;
         at += 4;
         return v;
     }
@@ -684,10 +685,11 @@ Program *State::resolvePath(Program *base, std::string_view path) {
 
 int32_t State::clipPropertyIndex(std::string_view name) {
     static const char *const kNames[] = {
-        "_x",          "_y",         "_xscale",    "_yscale",      "_currentframe", "_totalframes",
-        "_alpha",      "_visible",   "_width",     "_height",      "_rotation",     "_target",
-        "_framesloaded", "_name",    "_droptarget", "_url",        "_highquality",  "_focusrect",
-        "_soundbuftime", "_quality", "_xmouse",    "_ymouse",
+        "_x",           "_y",           "_xscale",       "_yscale",       "_currentframe",
+        "_totalframes", "_alpha",       "_visible",      "_width",        "_height",
+        "_rotation",    "_target",      "_framesloaded", "_name",         "_droptarget",
+        "_url",         "_highquality", "_focusrect",    "_soundbuftime", "_quality",
+        "_xmouse",      "_ymouse",
     };
     const std::string k = fold(name);
     for (int32_t i = 0; i < 22; ++i)
@@ -786,7 +788,8 @@ Value State::clipProperty(Program *p, int32_t index) {
         case 21: {
             // The pointer in the clip's own coordinates.
             Matrix full = p->stageMatrix();
-            const double det = static_cast<double>(full.a) * full.d - static_cast<double>(full.b) * full.c;
+            const double det =
+                static_cast<double>(full.a) * full.d - static_cast<double>(full.b) * full.c;
             if (det == 0) return Value::num(0);
             const double dx = mouseX - full.tx, dy = mouseY - full.ty;
             const double lx = (full.d * dx - full.b * dy) / det;
@@ -1327,8 +1330,7 @@ bool Interpreter::strictEquals(const Value &a, const Value &b) {
 
 bool Interpreter::looseEquals(const Value &a, const Value &b) {
     if (a.type == b.type) {
-        if (a.type == Type::Object && a.object->kind == Kind::Clip &&
-            b.object->kind == Kind::Clip)
+        if (a.type == Type::Object && a.object->kind == Kind::Clip && b.object->kind == Kind::Clip)
             return a.object->clip == b.object->clip;
         return strictEquals(a, b);
     }
@@ -1904,7 +1906,8 @@ void Interpreter::execute(Frame &f) {
             case 0x42: {  // InitArray
                 double count = m.toNumber(pop(f));
                 Obj *a = m.makeArray();
-                size_t c = std::isnan(count) || count < 0 ? 0 : static_cast<size_t>(std::min(count, 1e7));
+                size_t c =
+                    std::isnan(count) || count < 0 ? 0 : static_cast<size_t>(std::min(count, 1e7));
                 for (size_t i = 0; i < c && stack().size() > f.stackBase; ++i)
                     a->elements.push_back(pop(f));
                 push(f, Value::obj(a));
@@ -1913,7 +1916,8 @@ void Interpreter::execute(Frame &f) {
             case 0x43: {  // InitObject
                 double count = m.toNumber(pop(f));
                 Obj *o = m.makeObject();
-                size_t c = std::isnan(count) || count < 0 ? 0 : static_cast<size_t>(std::min(count, 1e7));
+                size_t c =
+                    std::isnan(count) || count < 0 ? 0 : static_cast<size_t>(std::min(count, 1e7));
                 for (size_t i = 0; i < c && stack().size() > f.stackBase; ++i) {
                     Value v = pop(f);
                     std::string name = m.toString(pop(f));
@@ -1926,8 +1930,10 @@ void Interpreter::execute(Frame &f) {
                 std::string name = m.toString(pop(f));
                 double count = m.toNumber(pop(f));
                 std::vector<Value> args;
-                size_t c = std::isnan(count) || count < 0 ? 0 : static_cast<size_t>(std::min(count, 1e6));
-                for (size_t i = 0; i < c && stack().size() > f.stackBase; ++i) args.push_back(pop(f));
+                size_t c =
+                    std::isnan(count) || count < 0 ? 0 : static_cast<size_t>(std::min(count, 1e6));
+                for (size_t i = 0; i < c && stack().size() > f.stackBase; ++i)
+                    args.push_back(pop(f));
                 Value fn = getVariable(f, name);
                 Value r;
                 if (m.isCallable(fn)) {
@@ -1947,8 +1953,10 @@ void Interpreter::execute(Frame &f) {
                 Value base = pop(f);
                 double count = m.toNumber(pop(f));
                 std::vector<Value> args;
-                size_t c = std::isnan(count) || count < 0 ? 0 : static_cast<size_t>(std::min(count, 1e6));
-                for (size_t i = 0; i < c && stack().size() > f.stackBase; ++i) args.push_back(pop(f));
+                size_t c =
+                    std::isnan(count) || count < 0 ? 0 : static_cast<size_t>(std::min(count, 1e6));
+                for (size_t i = 0; i < c && stack().size() > f.stackBase; ++i)
+                    args.push_back(pop(f));
                 Value r;
                 Frame *saved = m.current;
                 m.current = &f;
@@ -1966,14 +1974,15 @@ void Interpreter::execute(Frame &f) {
                 std::string name = m.toString(pop(f));
                 double count = m.toNumber(pop(f));
                 std::vector<Value> args;
-                size_t c = std::isnan(count) || count < 0 ? 0 : static_cast<size_t>(std::min(count, 1e6));
-                for (size_t i = 0; i < c && stack().size() > f.stackBase; ++i) args.push_back(pop(f));
+                size_t c =
+                    std::isnan(count) || count < 0 ? 0 : static_cast<size_t>(std::min(count, 1e6));
+                for (size_t i = 0; i < c && stack().size() > f.stackBase; ++i)
+                    args.push_back(pop(f));
                 Value fn = getVariable(f, name);
                 Frame *saved = m.current;
                 m.current = &f;
-                Value r = m.isCallable(fn)
-                              ? m.construct(fn.object, Args{args.data(), args.size()})
-                              : Value{};
+                Value r = m.isCallable(fn) ? m.construct(fn.object, Args{args.data(), args.size()})
+                                           : Value{};
                 m.current = saved;
                 push(f, r);
                 break;
@@ -1983,16 +1992,17 @@ void Interpreter::execute(Frame &f) {
                 Value base = pop(f);
                 double count = m.toNumber(pop(f));
                 std::vector<Value> args;
-                size_t c = std::isnan(count) || count < 0 ? 0 : static_cast<size_t>(std::min(count, 1e6));
-                for (size_t i = 0; i < c && stack().size() > f.stackBase; ++i) args.push_back(pop(f));
+                size_t c =
+                    std::isnan(count) || count < 0 ? 0 : static_cast<size_t>(std::min(count, 1e6));
+                for (size_t i = 0; i < c && stack().size() > f.stackBase; ++i)
+                    args.push_back(pop(f));
                 Value fn = name.isUndefined() || (name.isString() && name.s().empty())
                                ? base
                                : m.getMember(base, m.toString(name));
                 Frame *saved = m.current;
                 m.current = &f;
-                Value r = m.isCallable(fn)
-                              ? m.construct(fn.object, Args{args.data(), args.size()})
-                              : Value{};
+                Value r = m.isCallable(fn) ? m.construct(fn.object, Args{args.data(), args.size()})
+                                           : Value{};
                 m.current = saved;
                 push(f, r);
                 break;
@@ -2410,10 +2420,14 @@ void ActionMachine::clipEvent(Program &timeline, uint32_t eventBit, SoundOutput 
     static const struct {
         uint32_t bit;
         const char *name;
-    } kMethods[] = {{ClipEventLoad, "onLoad"},         {ClipEventEnterFrame, "onEnterFrame"},
-                    {ClipEventUnload, "onUnload"},     {ClipEventMouseMove, "onMouseMove"},
-                    {ClipEventMouseDown, "onMouseDown"}, {ClipEventMouseUp, "onMouseUp"},
-                    {ClipEventKeyDown, "onKeyDown"},   {ClipEventKeyUp, "onKeyUp"},
+    } kMethods[] = {{ClipEventLoad, "onLoad"},
+                    {ClipEventEnterFrame, "onEnterFrame"},
+                    {ClipEventUnload, "onUnload"},
+                    {ClipEventMouseMove, "onMouseMove"},
+                    {ClipEventMouseDown, "onMouseDown"},
+                    {ClipEventMouseUp, "onMouseUp"},
+                    {ClipEventKeyDown, "onKeyDown"},
+                    {ClipEventKeyUp, "onKeyUp"},
                     {ClipEventData, "onData"}};
     auto found = m.clipObjects.find(&timeline);
     if (found == m.clipObjects.end()) return;

@@ -400,7 +400,8 @@ Value arraySplice(State &m, Value v, const Args &a) {
     }
     r->elements.assign(o->elements.begin() + from, o->elements.begin() + from + count);
     o->elements.erase(o->elements.begin() + from, o->elements.begin() + from + count);
-    if (a.size() > 2) o->elements.insert(o->elements.begin() + from, a.values + 2, a.values + a.count);
+    if (a.size() > 2)
+        o->elements.insert(o->elements.begin() + from, a.values + 2, a.values + a.count);
     return Value::obj(r);
 }
 
@@ -443,10 +444,24 @@ Value arraySort(State &m, Value v, const Args &a) {
         }
         return sx < sy;
     };
-    // A comparison that is not a strict order must not break the sort.
-    std::stable_sort(items.begin(), items.end(), [&](const Value &x, const Value &y) {
-        return descending ? less(y, x) : less(x, y);
-    });
+    // A merge sort of its own: a script's comparison need not be a strict order, which the
+    // library's sorts rely on (they may run past the ends); this one only ever looks inside.
+    std::vector<Value> scratch(items.size());
+    for (size_t width = 1; width < items.size() && !m.stopping(); width *= 2) {
+        for (size_t lo = 0; lo < items.size(); lo += 2 * width) {
+            const size_t mid = std::min(lo + width, items.size());
+            const size_t hi = std::min(lo + 2 * width, items.size());
+            size_t i = lo, j = mid, k = lo;
+            while (i < mid && j < hi) {
+                const bool takeRight =
+                    descending ? less(items[i], items[j]) : less(items[j], items[i]);
+                scratch[k++] = takeRight ? items[j++] : items[i++];
+            }
+            while (i < mid) scratch[k++] = items[i++];
+            while (j < hi) scratch[k++] = items[j++];
+        }
+        items.swap(scratch);
+    }
     o->elements = std::move(items);
     return v;
 }
@@ -482,7 +497,8 @@ Value stringCharAt(State &m, Value v, const Args &a) {
 Value stringCharCodeAt(State &m, Value v, const Args &a) {
     std::string s = thisString(m, v);
     double i = num(m, a, 0);
-    if (std::isnan(i) || i < 0 || i >= static_cast<double>(s.size())) return Value::num(std::nan(""));
+    if (std::isnan(i) || i < 0 || i >= static_cast<double>(s.size()))
+        return Value::num(std::nan(""));
     return Value::num(static_cast<unsigned char>(s[static_cast<size_t>(i)]));
 }
 
@@ -533,7 +549,8 @@ Value stringSubstring(State &m, Value v, const Args &a) {
 
 Value stringSlice(State &m, Value v, const Args &a) {
     std::string s = thisString(m, v);
-    size_t from = relativeIndex(m, a[0], s.size(), 0), to = relativeIndex(m, a[1], s.size(), s.size());
+    size_t from = relativeIndex(m, a[0], s.size(), 0),
+           to = relativeIndex(m, a[1], s.size(), s.size());
     return m.strValue(from < to ? s.substr(from, to - from) : "");
 }
 
@@ -643,10 +660,10 @@ Value booleanToString(State &m, Value v, const Args &) {
 
 // --- Math ---
 
-#define MATH1(name, expr)                                   \
-    Value name(State &m, Value, const Args &a) {            \
-        double x = num(m, a, 0);                            \
-        return Value::num(expr);                            \
+#define MATH1(name, expr)                        \
+    Value name(State &m, Value, const Args &a) { \
+        double x = num(m, a, 0);                 \
+        return Value::num(expr);                 \
     }
 MATH1(mathAbs, std::fabs(x))
 MATH1(mathAcos, std::acos(x))
@@ -743,13 +760,13 @@ std::tm brokenDown(const Value &v, double &ms) {
     return r;
 }
 
-#define DATEPART(name, expr)                       \
-    Value name(State &, Value v, const Args &) {   \
-        double ms;                                 \
-        std::tm t = brokenDown(v, ms);             \
-        (void)t;                                   \
+#define DATEPART(name, expr)                                          \
+    Value name(State &, Value v, const Args &) {                      \
+        double ms;                                                    \
+        std::tm t = brokenDown(v, ms);                                \
+        (void)t;                                                      \
         if (std::isnan(dateTime(v))) return Value::num(std::nan("")); \
-        return Value::num(expr);                   \
+        return Value::num(expr);                                      \
     }
 DATEPART(dateGetFullYear, t.tm_year + 1900)
 DATEPART(dateGetYear, t.tm_year)
@@ -991,10 +1008,9 @@ Value soundGetPan(State &, Value v, const Args &) {
 
 Value textFormatConstruct(State &m, Value, const Args &a) {
     Obj *o = m.make(Kind::TextFormat, m.textFormatProto);
-    static const char *const kFields[] = {"font",  "size",       "color",       "bold",
-                                          "italic", "underline", "url",         "target",
-                                          "align", "leftMargin", "rightMargin", "indent",
-                                          "leading"};
+    static const char *const kFields[] = {"font",        "size",   "color",  "bold",  "italic",
+                                          "underline",   "url",    "target", "align", "leftMargin",
+                                          "rightMargin", "indent", "leading"};
     for (size_t i = 0; i < 13; ++i) m.put(o, kFields[i], i < a.size() ? a[i] : Value::null());
     m.put(o, "blockIndent", Value::null());
     m.put(o, "tabStops", Value::null());

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "graphic.h"
+#include "message.h"
 #include "moviebudget.h"
 #include "program.h"
 
@@ -111,7 +112,7 @@ Program *DisplayList::placeObject(Character *character, int32_t depth, Matrix *m
         if (!item.events) item.events = at->second.events;
     }
     if (!item.character) {
-        std::printf("PlaceObject cannot find character at depth %d\n", depth);
+        message::send(message::Info, "PlaceObject cannot find character at depth %d", depth);
         return nullptr;
     }
     Program *made = nullptr;
@@ -292,29 +293,45 @@ int32_t DisplayList::render(GraphicSurface *device, Matrix *parent) {
 }
 
 ActionRecord *DisplayList::deliverEvent(GraphicSurface *device, MovieEvent *event,
-                                        MovieBudget &budget) {
+                                        MovieBudget &budget, std::vector<ActionRecord *> *more) {
     // What a clip answered with its own actions, run on its own timeline: the caller only
     // redraws.
     static ActionRecord answered;
+    const bool toEvery = event && event->kind == EventMouseMove;
+    ActionRecord *first = nullptr;
+    // The clips' scripts may change this list, so the walk goes over a copy.
     const std::vector<DisplayItem> walk = getItems();
     for (const DisplayItem &item : walk) {
+        ActionRecord *actions = nullptr;
         if (item.clip) {
             if (!budget.takeDraw()) break;
             MovieBudget::Nesting nesting(budget);
             if (!nesting.ok()) continue;
             Program &clip = *item.clip;
-            if (ActionRecord *actions =
-                    clip.getDisplayList()->deliverEvent(device, event, budget)) {
-                if (actions != &answered) clip.settle(clip.runActions(actions, nullptr), nullptr);
-                return &answered;
-            }
-            continue;
+            std::vector<ActionRecord *> inner;
+            ActionRecord *answer =
+                clip.getDisplayList()->deliverEvent(device, event, budget, &inner);
+            if (!answer) continue;
+            inner.insert(inner.begin(), answer);
+            uint32_t status = 0;
+            for (ActionRecord *a : inner)
+                if (a != &answered) status |= clip.runActions(a, nullptr);
+            clip.settle(status, nullptr);
+            actions = &answered;
+        } else {
+            Character *c = item.character;
+            if (!c || !c->isInteractive()) continue;
+            // A sprite without a clip is one shown inside itself: it answers nothing.
+            if (owner && c->timeline()) continue;
+            if (!budget.takeDraw()) break;
+            actions = c->handleEvent(device, event);
         }
-        Character *c = item.character;
-        if (!c || !c->isInteractive()) continue;
-        if (owner && c->timeline()) continue;
-        if (!budget.takeDraw()) break;
-        if (ActionRecord *actions = c->handleEvent(device, event)) return actions;
+        if (!actions) continue;
+        if (!toEvery) return actions;
+        if (!first)
+            first = actions;
+        else if (more)
+            more->push_back(actions);
     }
-    return nullptr;
+    return first;
 }

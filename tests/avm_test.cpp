@@ -1,17 +1,17 @@
 // The script machine: action lists built with the SWF writer, run in a movie of their version,
 // and the lines their trace calls give. One table per group of actions; then the clips as
 // objects, their events, and the limits that stop a runaway script.
+#include "avm.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "avm.h"
 #include "displaylist.h"
 #include "flash.h"
 #include "flashmovie.h"
-#include "memscreen.h"
 #include "program.h"
 #include "swfwriter.h"
 
@@ -91,32 +91,49 @@ TEST(ActionMachine, ArithmeticAndConversions) {
         {"sum rounds to 15 digits", 6, traced(Script().push(0.1).push(0.2).op(0x47)), {"0.3"}},
         {"subtract", 5, traced(Script().push(10.0).push(4.5).op(0x0B)), {"5.5"}},
         {"multiply strings as numbers", 4, traced(Script().push("3").push("4").op(0x0C)), {"12"}},
-        {"divide by zero, version 4", 4, traced(Script().push(1.0).push(0.0).op(0x0D)),
+        {"divide by zero, version 4",
+         4,
+         traced(Script().push(1.0).push(0.0).op(0x0D)),
          {"#ERROR#"}},
-        {"divide by zero, version 5", 5, traced(Script().push(1.0).push(0.0).op(0x0D)),
+        {"divide by zero, version 5",
+         5,
+         traced(Script().push(1.0).push(0.0).op(0x0D)),
          {"Infinity"}},
         {"zero by zero", 6, traced(Script().push(0.0).push(0.0).op(0x0D)), {"NaN"}},
         {"modulo", 5, traced(Script().push(7.0).push(3.0).op(0x3F)), {"1"}},
         {"equals gives 1 in version 4", 4, traced(Script().push(2.0).push(2.0).op(0x0E)), {"1"}},
-        {"equals gives true in version 5", 5, traced(Script().push(2.0).push(2.0).op(0x0E)),
+        {"equals gives true in version 5",
+         5,
+         traced(Script().push(2.0).push(2.0).op(0x0E)),
          {"true"}},
-        {"version 4 strings compare as numbers", 4,
-         traced(Script().push("abc").push("xyz").op(0x0E)), {"1"}},
-        {"less2 compares strings by their characters", 6,
-         traced(Script().push("a").push("b").op(0x48)), {"true"}},
-        {"less2 with NaN is undefined", 6,
-         traced(Script().push("x").push(1.0).op(0x48)), {"undefined"}},
+        {"version 4 strings compare as numbers",
+         4,
+         traced(Script().push("abc").push("xyz").op(0x0E)),
+         {"1"}},
+        {"less2 compares strings by their characters",
+         6,
+         traced(Script().push("a").push("b").op(0x48)),
+         {"true"}},
+        {"less2 with NaN is undefined",
+         6,
+         traced(Script().push("x").push(1.0).op(0x48)),
+         {"undefined"}},
         {"greater", 6, traced(Script().push(3.0).push(2.0).op(0x67)), {"true"}},
-        {"equals2 number and string", 6, traced(Script().push(1.0).push("1").op(0x49)),
-         {"true"}},
-        {"strict equals number and string", 6, traced(Script().push(1.0).push("1").op(0x66)),
+        {"equals2 number and string", 6, traced(Script().push(1.0).push("1").op(0x49)), {"true"}},
+        {"strict equals number and string",
+         6,
+         traced(Script().push(1.0).push("1").op(0x66)),
          {"false"}},
-        {"null equals undefined", 6, traced(Script().pushNull().pushUndefined().op(0x49)),
+        {"null equals undefined",
+         6,
+         traced(Script().pushNull().pushUndefined().op(0x49)),
          {"true"}},
         {"not", 6, traced(Script().push(0.0).op(0x12)), {"true"}},
         {"and", 4, traced(Script().push(1.0).push(0.0).op(0x10)), {"0"}},
-        {"bit operations", 6,
-         traced(Script().pushInt(12).pushInt(10).op(0x60)).trace(), {"8", "undefined"}},
+        {"bit operations",
+         6,
+         traced(Script().pushInt(12).pushInt(10).op(0x60)).trace(),
+         {"8", "undefined"}},
         {"unsigned shift", 6, traced(Script().pushInt(-1).pushInt(28).op(0x65)), {"15"}},
         {"to integer", 4, traced(Script().push(-3.7).op(0x18)), {"-3"}},
         {"increment", 6, traced(Script().push("41").op(0x50)), {"42"}},
@@ -124,12 +141,13 @@ TEST(ActionMachine, ArithmeticAndConversions) {
         {"integers print whole", 6, traced(Script().push(123456789.0)), {"123456789"}},
         {"negative zero prints 0", 6, traced(Script().push(-0.0)), {"0"}},
         {"float push", 6, traced(Script().pushFloat(1.5f)), {"1.5"}},
-        {"undefined in a sum of strings is empty below 7", 6,
-         traced(Script().push("a").pushUndefined().op(0x21)), {"a"}},
+        {"undefined in a sum of strings is empty below 7",
+         6,
+         traced(Script().push("a").pushUndefined().op(0x21)),
+         {"a"}},
         {"undefined traced", 6, traced(Script().pushUndefined()), {"undefined"}},
         {"boolean to number", 6, traced(Script().pushBool(true).push(1.0).op(0x47)), {"2"}},
-        {"empty string to number is NaN from 5", 6,
-         traced(Script().push("").op(0x4A)), {"NaN"}},
+        {"empty string to number is NaN from 5", 6, traced(Script().push("").op(0x4A)), {"NaN"}},
         {"hexadecimal string to number", 6, traced(Script().push("0x1F").op(0x4A)), {"31"}},
         {"typeof", 6, traced(Script().push("s").op(0x44)), {"string"}},
         {"typeof undefined", 6, traced(Script().pushUndefined().op(0x44)), {"undefined"}},
@@ -141,16 +159,19 @@ TEST(ActionMachine, StringActions) {
     runTable({
         {"length", 4, traced(Script().push("hello").op(0x14)), {"5"}},
         {"concatenate", 4, traced(Script().push("foo").push("bar").op(0x21)), {"foobar"}},
-        {"extract", 4,
-         traced(Script().push("abcdef").push(2.0).push(3.0).op(0x15)), {"bcd"}},
-        {"extract past the end", 4,
-         traced(Script().push("abc").push(10.0).push(3.0).op(0x15)), {""}},
+        {"extract", 4, traced(Script().push("abcdef").push(2.0).push(3.0).op(0x15)), {"bcd"}},
+        {"extract past the end",
+         4,
+         traced(Script().push("abc").push(10.0).push(3.0).op(0x15)),
+         {""}},
         {"string equals", 4, traced(Script().push("a").push("a").op(0x13)), {"1"}},
         {"string less", 5, traced(Script().push("abc").push("abd").op(0x29)), {"true"}},
         {"char to ascii", 4, traced(Script().push("A").op(0x32)), {"65"}},
         {"ascii to char", 4, traced(Script().push(66.0).op(0x33)), {"B"}},
-        {"multi-byte length counts characters", 6,
-         traced(Script().push("\xC3\xA9t\xC3\xA9").op(0x31)), {"3"}},
+        {"multi-byte length counts characters",
+         6,
+         traced(Script().push("\xC3\xA9t\xC3\xA9").op(0x31)),
+         {"3"}},
         {"multi-byte char to code", 6, traced(Script().push("\xC3\xA9").op(0x36)), {"233"}},
     });
 }
@@ -225,7 +246,14 @@ TEST(ActionMachine, FunctionsObjectsAndBuiltins) {
     strings.push(0.0).push("Hello").push("toUpperCase").op(0x52).trace();
     strings.push("l").push(1.0).push("Hello").push("indexOf").op(0x52).trace();
     strings.push(3.0).push(1.0).push(2.0).push("Hello").push("substr").op(0x52).trace();
-    strings.push(",").push(1.0).push("a,b,c").push("split").op(0x52).push("length").op(0x4E).trace();
+    strings.push(",")
+        .push(1.0)
+        .push("a,b,c")
+        .push("split")
+        .op(0x52)
+        .push("length")
+        .op(0x4E)
+        .trace();
 
     Script math;
     math.push(9.0).push(1.0).push("Math").getVariable().push("sqrt").op(0x52).trace();
@@ -238,11 +266,9 @@ TEST(ActionMachine, FunctionsObjectsAndBuiltins) {
 
     Script proto;
     // function P() { this.a = 5 } P.prototype.get = function () { return this.a }
-    proto.defineFunction("P", {},
-                         Script().push("this").getVariable().push("a").push(5.0).op(0x4F));
+    proto.defineFunction("P", {}, Script().push("this").getVariable().push("a").push(5.0).op(0x4F));
     proto.push("P").getVariable().push("prototype").op(0x4E).push("get");
-    proto.defineFunction("", {},
-                         Script().push("this").getVariable().push("a").op(0x4E).op(0x3E));
+    proto.defineFunction("", {}, Script().push("this").getVariable().push("a").op(0x4E).op(0x3E));
     proto.op(0x4F);
     proto.push("inst").push(0.0).push("P").op(0x40).setVariable();
     proto.push(0.0).push("inst").getVariable().push("get").op(0x52).trace();
@@ -253,7 +279,14 @@ TEST(ActionMachine, FunctionsObjectsAndBuiltins) {
     callApply.defineFunction("g", {},
                              Script().push("this").getVariable().push("k").op(0x4E).op(0x3E));
     callApply.push("o").push("k").push("called").push(1.0).op(0x43).setVariable();
-    callApply.push("o").getVariable().push(1.0).push("g").getVariable().push("call").op(0x52).trace();
+    callApply.push("o")
+        .getVariable()
+        .push(1.0)
+        .push("g")
+        .getVariable()
+        .push("call")
+        .op(0x52)
+        .trace();
 
     Script enumerate;
     enumerate.push("o").push(0.0).op(0x43).setVariable();
@@ -314,8 +347,7 @@ TEST(ActionMachine, WaitForFrameAndSetTarget) {
         return movie(header, {tag(TagDefineSprite, sprite, true), tag(TagPlaceObject2, place),
                               doAction(main.bytes()), showFrame(), end()});
     };
-    EXPECT_EQ(play(spriteMovie(false), 4).lines,
-              (std::vector<std::string>{"1", "2", "3", "1"}));
+    EXPECT_EQ(play(spriteMovie(false), 4).lines, (std::vector<std::string>{"1", "2", "3", "1"}));
     EXPECT_EQ(play(spriteMovie(true), 4).lines, (std::vector<std::string>{"1"}));
 }
 
@@ -347,7 +379,7 @@ Bytes ballMovie(const Script &frameScript, uint8_t version = 6, const Bytes &cli
 // Properties of a clip read and set by name, by GetProperty and as members.
 TEST(ActionMachine, ClipProperties) {
     Script s;
-    s.push("ball").push(0.0).op(0x22).trace();                      // GetProperty _x
+    s.push("ball").push(0.0).op(0x22).trace();                     // GetProperty _x
     s.push("ball").getVariable().push("_width").op(0x4E).trace();  // member
     s.push("ball").getVariable().push("_x").push(50.0).op(0x4F);
     s.push("ball._x").getVariable().trace();
@@ -373,15 +405,12 @@ TEST(ActionMachine, ClipMovedByScriptOnExactPixels) {
     Bytes file = ballMovie(s);
     FlashHandle h = load(file);
     ASSERT_NE(h, nullptr);
-    HWND window = MemScreenCreateWindow(200, 200);
-    ASSERT_NE(window, nullptr);
-    FlashAttachWindow(h, window);
-    FlashEnableBlit(h);
+    std::vector<uint8_t> rgb(200 * 200 * 4, 0x55);
+    FlashBuffer buffer{rgb.data(), 200, 200, 200 * 4, FLASH_FORMAT_RGBX};
+    ASSERT_EQ(FlashSetBuffer(h, &buffer), 1);
     FlashRun(h, RUN_ADVANCE, nullptr, nullptr);
-    std::vector<uint8_t> rgb(200 * 200 * 3);
-    ASSERT_NE(MemScreenReadRGB(window, rgb.data()), 0);
     auto red = [&](int x, int y) {
-        const uint8_t *p = &rgb[(static_cast<size_t>(y) * 200 + x) * 3];
+        const uint8_t *p = &rgb[(static_cast<size_t>(y) * 200 + x) * 4];
         return p[0] == 255 && p[1] == 0 && p[2] == 0;
     };
     // The square covers x 60..79, y 100..119.
@@ -392,7 +421,6 @@ TEST(ActionMachine, ClipMovedByScriptOnExactPixels) {
     EXPECT_FALSE(red(60, 99));
     EXPECT_FALSE(red(10, 10));  // where the timeline placed it
     FlashDestroy(h);
-    MemScreenDestroyWindow(window);
 }
 
 // The same clip through the engine's own view: the placement the display list draws with.
@@ -432,8 +460,8 @@ TEST(ActionMachine, ClipEventsInOrder) {
     Script main;
     main.push("main").trace();
     Played run = play(ballMovie(main, 6, events.data()), 3);
-    EXPECT_EQ(run.lines, (std::vector<std::string>{"main", "load", "enterFrame", "enterFrame",
-                                                   "enterFrame"}));
+    EXPECT_EQ(run.lines,
+              (std::vector<std::string>{"main", "load", "enterFrame", "enterFrame", "enterFrame"}));
 }
 
 // duplicateMovieClip makes a clip of its own that scripts reach by name; removeMovieClip takes it
@@ -478,10 +506,9 @@ TEST(ActionMachine, RunawayScriptsStop) {
         MovieHeader header;
         header.version = 5;
         header.frames = 3;
-        Bytes file = movie(header, {doAction(loop.bytes()), showFrame(), doAction(loop.bytes()),
-                                    showFrame(),
-                                    doAction(Script().push("frame 3").trace().bytes()),
-                                    showFrame(), end()});
+        Bytes file =
+            movie(header, {doAction(loop.bytes()), showFrame(), doAction(loop.bytes()), showFrame(),
+                           doAction(Script().push("frame 3").trace().bytes()), showFrame(), end()});
         FlashHandle h = load(file);
         ASSERT_NE(h, nullptr);
         h->budget.setPlayLimits([&] {
@@ -555,14 +582,14 @@ TEST(ActionMachine, FieldVariables) {
 // constants that are not there end or skip quietly.
 TEST(ActionMachine, DamagedListsEndQuietly) {
     const std::vector<Bytes> lists = {
-        {0x96, 0xFF, 0x00, 0x00},          // push longer than the list
-        {0x99, 0x02, 0x00, 0x00, 0x80},    // jump far back
-        {0x99, 0x02, 0x00, 0xFF, 0x7F},    // jump far ahead
-        {0x96, 0x02, 0x00, 0x0A, 0x00},    // unknown push type
-        {0x96, 0x02, 0x00, 0x08, 0x05, 0x26},  // constant without a pool, traced
+        {0x96, 0xFF, 0x00, 0x00},                          // push longer than the list
+        {0x99, 0x02, 0x00, 0x00, 0x80},                    // jump far back
+        {0x99, 0x02, 0x00, 0xFF, 0x7F},                    // jump far ahead
+        {0x96, 0x02, 0x00, 0x0A, 0x00},                    // unknown push type
+        {0x96, 0x02, 0x00, 0x08, 0x05, 0x26},              // constant without a pool, traced
         {0x3D, 0x52, 0x40, 0x53, 0x4E, 0x4F, 0x42, 0x43},  // calls on an empty stack
         {0x9B, 0x05, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF},  // function longer than the list
-        {0x88, 0xFF, 0xFF, 0x41},          // pool with more entries than bytes
+        {0x88, 0xFF, 0xFF, 0x41},                          // pool with more entries than bytes
     };
     for (const Bytes &b : lists) {
         MovieHeader header;

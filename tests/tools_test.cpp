@@ -218,9 +218,7 @@ TEST(ToolsInfo, UnreadableFilesAreNamedAndTheRestReported) {
     EXPECT_NE(r.err.find("swfinfo: " + cws + ": compressed"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("swfinfo: " + other + ": not a movie"), std::string::npos) << r.err;
     REQUIRE_ENGINE();
-    // The engine's own message for the file that is no movie goes to stderr; stdout is JSON
-    // only.
-    EXPECT_NE(r.err.find("Not a Flash File.\n"), std::string::npos) << r.err;
+    // Standard output is JSON only.
     EXPECT_EQ(countLines(r.out), 1u) << r.out;
     EXPECT_EQ(r.out.rfind("{\"file\":\"" + good + "\"", 0), 0u) << r.out;
 }
