@@ -102,6 +102,13 @@ struct PlayerInstance {
     // the engine lock released: a browser may serve them on its window thread and wait, and that
     // thread takes the engine lock for the blitter setup. Player thread only.
     std::vector<std::pair<std::string, std::string>> pendingUrls;
+    // What the tag's attributes ask (-1: the attribute is absent, the engine's own behaviour):
+    // loop after the last frame, start playing, the stage colour when the movie sets none
+    // (0xRRGGBB), the drawing quality.
+    int loopAttribute = -1;
+    int playAttribute = -1;
+    int64_t backgroundAttribute = -1;
+    int qualityAttribute = -1;
     // Hands one of them to the browser (the plug-in's call of the browser's GetURL).
     void (*handUrl)(NPP instance, const char *url, const char *target) = nullptr;
 };

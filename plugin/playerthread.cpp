@@ -99,6 +99,8 @@ void playerThread(void *arg) {
     int32_t timeout = 0;
     uint32_t wakeUp = WinGetCurrentTime(clock);
     run(inst, RUN_ADVANCE, nullptr, &wakeUp);
+    // A tag saying play="false": the first frame shows and the movie waits there.
+    if (inst->playAttribute == 0) run(inst, RUN_PAUSE, nullptr, &wakeUp);
 
     // The engine's answer (call me on the timer, or idle) does not change the wait: an idle
     // movie is asked again on the same frame schedule as a playing one instead of at once, so the

@@ -60,8 +60,10 @@ int main(int argc, char **argv) {
         return 0;
     }
 
-    // The plug-in reads where its trace goes from the environment; set it before it loads.
+    // The plug-in reads where its trace goes from the environment; set it before it loads. A
+    // desktop program runs for days: its trace rolls over at 1 MB, one older file kept.
     setenv("SWF_PLAYER_TRACE", options.trace ? "on" : "off", 1);
+    setenv("SWF_PLAYER_TRACE_MAX", "1048576", 0);
     if (!options.traceDir.empty()) {
         std::error_code ec;
         fs::create_directories(options.traceDir, ec);
