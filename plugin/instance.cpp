@@ -270,6 +270,7 @@ NPError NPP_DestroyStream(NPP instance, NPStream *stream, NPReason) {
         inst->handUrl = [](NPP np, const char *url, const char *target) {
             NPN_GetURL(np, url, target);
         };
+        inst->handStatus = [](NPP np, const char *text) { NPN_Status(np, text); };
         inst->audio = AudioOpenStream(pullMovieSound, inst->movie);
         if (!inst->hwnd) {
             // The window comes later (NPP_SetWindow), and with it the player thread.

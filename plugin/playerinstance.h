@@ -27,6 +27,11 @@ enum : uint8_t {
     REQ_PAUSE = 5,
     REQ_REWIND = 6,
     REQ_WINDOW_MESSAGE = 7,
+    REQ_TOGGLE_PLAY = 8,      // play a paused or stopped movie, pause a playing one
+    REQ_STEP = 9,             // param1: +1 the next frame, -1 the one before; the movie pauses
+    REQ_RESET_VIEW = 10,      // zoom 1, no scroll
+    REQ_TOGGLE_LOOP = 11,     // loop after the last frame, or stop there
+    REQ_TOGGLE_QUALITY = 12,  // high and low quality
 };
 
 struct PlayerRequest {
@@ -111,6 +116,9 @@ struct PlayerInstance {
     int qualityAttribute = -1;
     // Hands one of them to the browser (the plug-in's call of the browser's GetURL).
     void (*handUrl)(NPP instance, const char *url, const char *target) = nullptr;
+    // Tells the browser, as a status line, where the movie is ("frame 3 of 24", with ", paused"
+    // when it does not play); called by the player thread outside the engine lock.
+    void (*handStatus)(NPP instance, const char *text) = nullptr;
 };
 
 #endif
