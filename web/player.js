@@ -200,6 +200,7 @@
     this.nextTick = 0;
     this.pointerDown = false;
     this.sound = null;
+    this.soundPulls = 0;  // how often the sound device pulled the mix
     this.firstFrameTime = 0;
     var self = this;
     ['urlrequest', 'trace', 'load', 'error', 'message'].forEach(function (name) {
@@ -579,6 +580,7 @@
         out.getChannelData(1).fill(0);
         return;
       }
+      self.soundPulls++;
       self._call('_swf_mix', self.movie, buffers, buffers + AUDIO_FRAMES * 4, n,
                  audio.sampleRate | 0);
       if (!self.core) return;
@@ -620,27 +622,18 @@
   };
   Player.prototype.play = function () { return this._command(RUN_PLAY); };
   Player.prototype.pause = function () { return this._command(RUN_PAUSE); };
+  // Back to the first frame: a playing movie plays on from there, a stopped one shows it.
   Player.prototype.rewind = function () {
-    this._command(RUN_REWIND);
-    if (this.state === 'playing') {
-      this._call('_swf_draw', this.movie);
-      this._present();
-    }
-    return this;
+    if (this.state !== 'playing') return this;
+    if (this.isPlaying()) return this._command(RUN_REWIND);
+    return this.goto(0);
   };
   Player.prototype.step = function () { return this._command(RUN_STEP); };
-  // Shows frame (counted from 0) and stays there; play() goes on from it.
+  // Shows frame (counted from 0) and stops there; play() goes on from it.
   Player.prototype.goto = function (frame) {
     if (this.state !== 'playing') return this;
     var target = Math.max(0, Math.min(this.info.frameCount - 1, frame | 0));
-    this._call('_swf_command', this.movie, RUN_PAUSE);
-    if (this.currentFrame() > target) this._call('_swf_command', this.movie, RUN_REWIND);
-    for (var guard = 0; guard <= this.info.frameCount && this.state === 'playing'; guard++) {
-      if (this.currentFrame() === target) break;
-      this._call('_swf_command', this.movie, RUN_STEP);
-      this._tick(performance.now());
-    }
-    this._present();
+    if (this._call('_swf_goto', this.movie, target)) this._present();
     return this;
   };
   Player.prototype.currentFrame = function () {

@@ -338,6 +338,8 @@ def demo_replay(ctx, scale):
            "the movie to play again after the click")
     _, _, again = canvas_rgb(b, "demo")
     check(again != end_rgb, "the picture did not change after the click")
+    # The first click started the page's sound, which now pulls the movie's mix.
+    b.wait("document.getElementById('demo').swfPlayer.soundPulls > 0", "the sound to be pulled")
     b.wait("""(function () { var p = document.getElementById('demo').swfPlayer;
               return !p.isPlaying() && p.currentFrame() === p.info.frameCount - 1; })()""",
            "the replay to reach the last frame again", timeout=20)
@@ -429,7 +431,63 @@ def case_url_request(ctx):
           "opened %s" % opened)
 
 
+API_PAGE = """<!DOCTYPE html>
+<meta charset="utf-8">
+<div id="box"></div><div id="bad"></div>
+<embed id="left" src="colors.swf" width="50" height="50">
+<script src="swfplayer.js" data-manual></script>
+<script>
+  window.events = [];
+  window.p = SwfPlayer.create(document.getElementById('box'), 'colors.swf',
+      {width: 200, height: 150, quality: 'low', onLoad: function () { events.push('load'); }});
+  window.p.canvas.id = 'api';
+  window.q = SwfPlayer.create(document.getElementById('bad'), 'cut-zlib.swf',
+      {width: 100, height: 75, onError: function (e) { window.badError = e.message; }});
+</script>
+"""
+
+
+def case_page_api(ctx):
+    with open(os.path.join(ctx.www, "api.html"), "w") as f:
+        f.write(API_PAGE)
+    b = ctx.browser(1)
+    b.open(ctx.url + "api.html")
+    b.wait("window.p && window.p.state === 'playing'", "the movie to play")
+    check(b.eval("window.events") == ["load"], "load events: %s" % b.eval("window.events"))
+    check(b.eval("document.getElementById('left').tagName") == "EMBED",
+          "data-manual still replaced the page's tags")
+    b.wait("window.badError", "the damaged movie's error")
+    check("damaged" in b.eval("window.badError"), "the error: %s" % b.eval("window.badError"))
+    check(b.eval("window.q.state") == "failed", "the damaged movie is not marked failed")
+    b.eval("window.p.pause(), window.p.goto(2), 0")
+    check(player_state(b, "api")["frame"] == 2, "goto(2): %s" % player_state(b, "api"))
+    check(pixel_at(b, "api", 100, 75) == BLUE, "goto(2) does not show the blue frame")
+    time.sleep(0.3)
+    check(pixel_at(b, "api", 100, 75) == BLUE, "the paused movie moved on")
+    b.eval("window.p.goto(1), 0")
+    check(pixel_at(b, "api", 100, 75) == GREEN, "goto(1) does not show the green frame")
+    b.eval("window.p.rewind(), 0")
+    check(player_state(b, "api")["frame"] == 0, "rewind: %s" % player_state(b, "api"))
+    check(pixel_at(b, "api", 100, 75) == RED, "rewind does not show the red frame")
+    b.eval("window.p.mute(true), window.p.play(), 0")
+    check(b.eval("window.p.muted && window.p.isPlaying()"), "mute or play did not take")
+    seen = set()
+    deadline = time.time() + 3
+    while len(seen) < 3 and time.time() < deadline:
+        seen.add(tuple(pixel_at(b, "api", 100, 75)))
+        time.sleep(0.02)
+    check(len(seen) == 3, "after play() the movie showed %s" % seen)
+    b.eval("window.p.destroy(), 0")
+    check(b.eval("window.p.state") == "closed" and players_left(b) == 0,
+          "destroy left the player running")
+
+
+def players_left(b):
+    return b.eval("SwfPlayer.players.filter(function (p) { return p.state === 'playing'; }).length")
+
+
 CASES = {
+    "page-api": case_page_api,
     "demo-first-frame": case_demo_first_frame,
     "demo-replay": case_demo_replay,
     "pointer-scaled": case_pointer_scaled,
