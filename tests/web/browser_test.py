@@ -392,7 +392,7 @@ def case_movies_one_broken(ctx):
 def case_loop_and_bgcolor(ctx):
     b = ctx.browser(1)
     b.open(ctx.url + "attributes.html")
-    ids = ["looping", "once", "tinted", "white", "wide", "asks"]
+    ids = ["looping", "once", "tinted", "white", "wide", "percent", "asks"]
     b.wait("""(function () { var ids = %s;
               return ids.every(function (id) { var c = document.getElementById(id);
                 return c && c.swfPlayer && c.swfPlayer.state === 'playing'; }); })()""" %
@@ -403,6 +403,11 @@ def case_loop_and_bgcolor(ctx):
     # play="false" keeps it on its first frame.
     check(pixel_at(b, "wide", 20, 75) == [0xff, 0xcc, 0x00], "no bgcolor beside the movie")
     check(pixel_at(b, "wide", 150, 75) == RED, "the movie is not in the middle of its box")
+    # Sized in percent of its container, the movie shown whole in the middle.
+    st = player_state(b, "percent")
+    check((st["width"], st["height"]) == (240, 100), "the 100%% box: %s" % st)
+    check(pixel_at(b, "percent", 5, 50) == [0, 255, 255], "no bgcolor beside the 100% movie")
+    check(pixel_at(b, "percent", 120, 50) in (RED, GREEN, BLUE), "no movie in the 100% box")
     # Three frames at 12 per second: after a second the loop="false" movie rests on blue, the
     # other keeps cycling.
     time.sleep(1.0)
