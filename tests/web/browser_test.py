@@ -482,6 +482,22 @@ def case_page_api(ctx):
         seen.add(tuple(pixel_at(b, "api", 100, 75)))
         time.sleep(0.02)
     check(len(seen) == 3, "after play() the movie showed %s" % seen)
+    # A trap inside one movie's instance (here a read far outside its memory) ends that movie
+    # with a message in its box; the other plays on.
+    b.eval("""window.r = SwfPlayer.create(document.body, 'colors.swf', {width: 100, height: 75});
+              window.r.canvas.id = 'trapped'; 0""")
+    b.wait("window.r.state === 'playing'", "the third movie to play")
+    b.eval("window.r._call('_swf_tick', 0xFFFFFFF0, 0), 0")
+    check(b.eval("window.r.state") == "failed", "the trapped movie: %s" % b.eval("window.r.state"))
+    check(b.eval("window.r.error").startswith("the movie stopped"),
+          "the trapped movie's message: %s" % b.eval("window.r.error"))
+    check(pixel_at(b, "trapped", 3, 3) == [242, 242, 242], "no message box for the trapped movie")
+    seen = set()
+    deadline = time.time() + 3
+    while len(seen) < 3 and time.time() < deadline:
+        seen.add(tuple(pixel_at(b, "api", 100, 75)))
+        time.sleep(0.02)
+    check(len(seen) == 3, "after the other movie's trap this one showed %s" % seen)
     b.eval("window.p.destroy(), 0")
     check(b.eval("window.p.state") == "closed" and players_left(b) == 0,
           "destroy left the player running")
