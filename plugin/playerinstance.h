@@ -14,6 +14,7 @@
 #include "bsedos.h"
 #include "dive.h"
 #include "flash.h"
+#include "flashwindow.h"
 #include "npapi.h"
 #include "pmwin.h"
 
