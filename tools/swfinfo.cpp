@@ -48,6 +48,7 @@ const char kUsage[] =
     "                buttons (each button on the main display list with its state:\n"
     "                idle, overUp, overDown or outDown).\n"
     "  --help        this text.\n"
+    "  --version     the version.\n"
     "  --            ends the options: what follows is a file name, even '-name'.\n"
     "\n"
     "Compressed movies (CWS, ZWS) are inflated first.\n"
@@ -382,6 +383,9 @@ int main(int argc, char **argv) {
             optionsDone = true;
         } else if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::puts("swfinfo " SWF_VERSION);
             return 0;
         } else if (arg == "--json") {
             options.json = true;

@@ -1,11 +1,14 @@
 // The desktop back end: the shared screen model, with every top-level window mirrored by a
 // desktop window. Blits and painting only write the windows' pixel stores (any thread, under the
 // model's mutex); the pump, on the desktop thread, composes each top-level window that changed
-// (its own pixels and its children's within their visible regions) into a streaming texture of
-// the desktop's own layout and presents it, and turns desktop events into window messages.
+// (its own pixels and its children's within their visible regions) straight into the desktop
+// window's own surface when that has the model's layout (one conversion, at most, otherwise) and
+// shows it, and turns desktop events into window messages. The picture is drawn in software, so
+// no accelerated renderer (nor the GL driver it would load) is used for it.
 #include "sdlscreen.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -26,10 +29,9 @@ constexpr FOURCC kTextureEncoding = FOURCC_BGR4;
 
 struct DesktopWindow {
     SDL_Window *window = nullptr;
-    SDL_Renderer *renderer = nullptr;
-    SDL_Texture *texture = nullptr;
-    int width = 0;  // of the texture
+    int width = 0;  // of the picture composed
     int height = 0;
+    std::vector<BYTE> staging;  // the picture, when the surface cannot take it directly
     HPOINTER wantedPointer = nullptr;
     uint64_t underPointer = 0;  // the window the pointer was last over
 };
@@ -50,26 +52,108 @@ Desktop &desktop() {
     return d;
 }
 
+// X errors. The X library's own handler ends the process at the first error, and a window that
+// another program destroyed (a window manager's kill, "xdotool windowclose") gives one at the
+// next picture shown in it. The back end answers every error itself: one about a window or
+// drawable that is gone marks the desktop's windows lost, and the pump closes them as if the
+// user had. The X library is the one SDL loaded; its calls are looked up, not linked.
+struct XErrorRecord {
+    int type;
+    void *display;
+    unsigned long resourceId;
+    unsigned long serial;
+    unsigned char errorCode;
+    unsigned char requestCode;
+    unsigned char minorCode;
+};
+constexpr unsigned char kBadWindow = 3;
+constexpr unsigned char kBadDrawable = 9;
+std::atomic<bool> windowsLost{false};
+// The connection an error came on, to wait there for the answers to what is still in flight.
+std::atomic<void *> errorDisplay{nullptr};
+
+int onXError(void *display, XErrorRecord *e) {
+    if (e && (e->errorCode == kBadWindow || e->errorCode == kBadDrawable)) windowsLost = true;
+    errorDisplay = display;
+    return 0;
+}
+
+using XHandler = int (*)(void *, XErrorRecord *);
+using XSetHandler = XHandler (*)(XHandler);
+using XSyncCall = int (*)(void *, int);
+XSetHandler setXHandler = nullptr;
+XSyncCall syncX = nullptr;
+
+// Before SDL starts, so that the handler SDL keeps as the one to fall back to (and puts back
+// when it stops, before it closes its connections) is ours. The library stays loaded: it is the
+// one SDL then loads too.
+void answerXErrors() {
+    const char *display = SDL_getenv("DISPLAY");
+    if (!display || !*display) return;
+    void *x11 = dlopen("libX11.so.6", RTLD_LAZY);
+    if (!x11) return;
+    setXHandler = reinterpret_cast<XSetHandler>(dlsym(x11, "XSetErrorHandler"));
+    syncX = reinterpret_cast<XSyncCall>(dlsym(x11, "XSync"));
+    if (setXHandler) setXHandler(onXError);
+}
+
+// SDL puts handlers of its own in place now and then and the X library's back at its end: ours
+// is put back before each pump and before the windows go.
+void keepAnsweringXErrors() {
+    if (setXHandler) setXHandler(onXError);
+}
+
+// Waits for the server's answers to what was sent, errors included, while ours still answers.
+void settleX() {
+    void *display = errorDisplay.load();
+    if (display && syncX && setXHandler) {
+        keepAnsweringXErrors();
+        syncX(display, 0);
+    }
+}
+
+// Closes the desktop's windows after an X error said one is gone: what is left of them cannot
+// be shown, and the application hears the close it would hear from the user.
+void closeLostWindows() {
+    if (!windowsLost.exchange(false)) return;
+    for (auto &[id, w] : desktop().windows)
+        WinPostMsg(toHandle<HWND>(id), WM_CLOSE, MPVOID, MPVOID);
+}
+
 void closeDesktopWindow(DesktopWindow &w) {
-    if (w.texture) SDL_DestroyTexture(w.texture);
-    if (w.renderer) SDL_DestroyRenderer(w.renderer);
     if (w.window) SDL_DestroyWindow(w.window);
     w = DesktopWindow{};
 }
 
+// Shows the window's surface as it is.
 void present(DesktopWindow &w) {
-    SDL_RenderClear(w.renderer);
-    SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
-    SDL_RenderPresent(w.renderer);
+    if (w.window && SDL_GetWindowSurface(w.window)) SDL_UpdateWindowSurface(w.window);
 }
 
-// With the model's mutex held.
+// Whether the surface holds pixels of the model's layout (32-bit words 0x00RRGGBB).
+bool sameLayout(const SDL_Surface *surface) {
+    Uint32 f = surface->format->format;
+    return f == SDL_PIXELFORMAT_RGB888 || f == SDL_PIXELFORMAT_ARGB8888;
+}
+
+// With the model's mutex held: the window's picture onto its surface, clipped to it.
 void upload(State &s, DesktopWindow &d, uint64_t id) {
-    void *pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(d.texture, nullptr, &pixels, &pitch) != 0) return;
-    compose(s, id, kTextureEncoding, static_cast<BYTE *>(pixels), static_cast<size_t>(pitch));
-    SDL_UnlockTexture(d.texture);
+    SDL_Surface *surface = SDL_GetWindowSurface(d.window);
+    if (!surface || d.width <= 0 || d.height <= 0) return;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    auto *pixels = static_cast<BYTE *>(surface->pixels);
+    if (sameLayout(surface) && surface->w >= d.width && surface->h >= d.height) {
+        compose(s, id, kTextureEncoding, pixels, static_cast<size_t>(surface->pitch));
+    } else {
+        const size_t pitch = static_cast<size_t>(d.width) * 4;
+        d.staging.resize(pitch * static_cast<size_t>(d.height));
+        if (compose(s, id, kTextureEncoding, d.staging.data(), pitch)) {
+            int w = std::min(d.width, surface->w), h = std::min(d.height, surface->h);
+            SDL_ConvertPixels(w, h, kTextureFormat, d.staging.data(), static_cast<int>(pitch),
+                              surface->format->format, pixels, surface->pitch);
+        }
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
 }
 
 uint64_t handleOfDesktopWindow(Uint32 windowId) {
@@ -111,6 +195,17 @@ int desktopHeight(SDL_Window *window) {
     return bounds.h;
 }
 
+// A window size held within the screen's usable area (the display the window is on, or the
+// first): a window larger than the screen would put part of itself, its title bar even, out of
+// reach.
+void fitScreen(SDL_Window *window, int &width, int &height) {
+    int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
+    SDL_Rect usable{};
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0) return;
+    if (usable.w > 0) width = std::min(width, usable.w);
+    if (usable.h > 0) height = std::min(height, usable.h);
+}
+
 // The window's lower-left corner on the desktop, y up.
 POINTL desktopPosition(const DesktopWindow &w) {
     int x = 0, y = 0, width = 0, height = 0;
@@ -136,18 +231,14 @@ void showChanges() {
                                   : found->second.pointer;
             if (node->second.width != w.width || node->second.height != w.height) {
                 // Resized: by the user (the desktop window has the size already) or by a call.
-                SDL_Texture *texture = SDL_CreateTexture(
-                    w.renderer, kTextureFormat, SDL_TEXTUREACCESS_STREAMING,
-                    std::max(node->second.width, 1), std::max(node->second.height, 1));
-                if (!texture) continue;
-                SDL_DestroyTexture(w.texture);
-                w.texture = texture;
                 w.width = node->second.width;
                 w.height = node->second.height;
                 int shownWidth = 0, shownHeight = 0;
                 SDL_GetWindowSize(w.window, &shownWidth, &shownHeight);
-                if (shownWidth != w.width || shownHeight != w.height)
-                    SDL_SetWindowSize(w.window, std::max(w.width, 1), std::max(w.height, 1));
+                int fitWidth = std::max(w.width, 1), fitHeight = std::max(w.height, 1);
+                fitScreen(w.window, fitWidth, fitHeight);
+                if (shownWidth != fitWidth || shownHeight != fitHeight)
+                    SDL_SetWindowSize(w.window, fitWidth, fitHeight);
                 found->second.dirty = true;
             }
             if (!found->second.dirty) continue;
@@ -363,6 +454,11 @@ void dispatch(const SDL_Event &e) {
             if (key) {
                 ULONG character = up ? 0 : characterOfVirtualKey(key);
                 postChar(top, flags | KC_VIRTUALKEY | (character ? KC_CHAR : 0), character, key);
+            } else if (!up && (e.key.keysym.mod & KMOD_CTRL) && e.key.keysym.sym >= 0x20 &&
+                       e.key.keysym.sym < 0x7F) {
+                // With Ctrl held the desktop types nothing: the press comes with its key's
+                // character.
+                postChar(top, flags | KC_CHAR, static_cast<ULONG>(e.key.keysym.sym), 0);
             } else if (up && e.key.keysym.sym > 0 && e.key.keysym.sym < 0x80) {
                 // The release of a key that typed a character (the press came as text).
                 postChar(top, flags, static_cast<ULONG>(e.key.keysym.sym), 0);
@@ -437,7 +533,12 @@ extern "C" {
 int SdlScreenInit(void) {
     Desktop &d = desktop();
     if (d.started) return 1;
+    // The window surface is the X server's shared memory (or the driver's own frame buffer),
+    // not a texture of an accelerated renderer: software-drawn pictures need no GL driver.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    answerXErrors();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 0;
+    keepAnsweringXErrors();
     d.started = true;
     d.wakeEvent = SDL_RegisterEvents(1);
     State &s = state();
@@ -456,8 +557,10 @@ void SdlScreenQuit(void) {
     std::vector<uint64_t> tops;
     for (auto &[id, w] : d.windows) tops.push_back(id);
     for (uint64_t id : tops) WinDestroyWindow(toHandle<HWND>(id));
+    keepAnsweringXErrors();
     for (auto &[id, w] : d.windows) closeDesktopWindow(w);
     d.windows.clear();
+    settleX();
     if (d.arrow) SDL_FreeCursor(d.arrow);
     if (d.text) SDL_FreeCursor(d.text);
     d.arrow = d.text = nullptr;
@@ -483,6 +586,7 @@ int SdlScreenConfigure(int bitsPerPixel, FOURCC encoding) {
 HWND SdlScreenCreateWindow(const char *title, int width, int height) {
     Desktop &d = desktop();
     if (!d.started || width <= 0 || height <= 0) return nullptr;
+    fitScreen(nullptr, width, height);
     HWND handle = nullptr;
     {
         State &s = state();
@@ -496,15 +600,8 @@ HWND SdlScreenCreateWindow(const char *title, int width, int height) {
     w.height = height;
     w.window = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_UNDEFINED,
                                 SDL_WINDOWPOS_UNDEFINED, width, height, SDL_WINDOW_SHOWN);
-    if (w.window) {
-        w.renderer = SDL_CreateRenderer(w.window, -1, 0);
-        if (!w.renderer) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (w.renderer)
-        w.texture = SDL_CreateTexture(w.renderer, kTextureFormat, SDL_TEXTUREACCESS_STREAMING,
-                                      width, height);
     State &s = state();
-    if (!w.texture) {
+    if (!w.window || !SDL_GetWindowSurface(w.window)) {
         closeDesktopWindow(w);
         std::lock_guard lock(s.mutex);
         destroyWindow(s, fromHandle(handle));
@@ -528,8 +625,18 @@ void SdlScreenDestroyWindow(HWND window) {
     auto it = d.windows.find(fromHandle(window));
     if (it == d.windows.end()) return;
     WinDestroyWindow(window);
+    keepAnsweringXErrors();
     closeDesktopWindow(it->second);
     d.windows.erase(it);
+    settleX();
+}
+
+int SdlScreenSetTitle(HWND window, const char *title) {
+    Desktop &d = desktop();
+    auto it = d.windows.find(fromHandle(window));
+    if (it == d.windows.end() || !title) return 0;
+    SDL_SetWindowTitle(it->second.window, title);
+    return 1;
 }
 
 int SdlScreenSetResizable(HWND window, int resizable) {
@@ -543,6 +650,8 @@ int SdlScreenSetResizable(HWND window, int resizable) {
 int SdlScreenDispatchEvents(int timeoutMs) {
     Desktop &d = desktop();
     if (!d.started) return 0;
+    keepAnsweringXErrors();
+    closeLostWindows();
     showChanges();
     int count = 0;
     SDL_Event e;
@@ -576,12 +685,13 @@ int SdlScreenReadShown(HWND window, BYTE *rgb) {
     auto it = d.windows.find(fromHandle(window));
     if (!rgb || it == d.windows.end()) return 0;
     DesktopWindow &w = it->second;
-    // What a present shows is the texture; draw it again and read the picture before it is
-    // handed over, since a presented back buffer may be gone.
-    SDL_RenderClear(w.renderer);
-    SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
-    return SDL_RenderReadPixels(w.renderer, nullptr, SDL_PIXELFORMAT_RGB24, rgb, w.width * 3) == 0
-               ? 1
-               : 0;
+    // What is shown is the window's surface.
+    SDL_Surface *surface = SDL_GetWindowSurface(w.window);
+    if (!surface || surface->w < w.width || surface->h < w.height) return 0;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return 0;
+    int ok = SDL_ConvertPixels(w.width, w.height, surface->format->format, surface->pixels,
+                               surface->pitch, SDL_PIXELFORMAT_RGB24, rgb, w.width * 3) == 0;
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    return ok;
 }
 }
