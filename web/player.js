@@ -191,7 +191,8 @@
     } else if (t === '_self') {
       global.location.assign(resolved.href);
     } else {
-      global.open(resolved.href, t, 'noopener');
+      // A frame or window of the page's own (a frameset's frame, _top, _parent): found by name.
+      global.open(resolved.href, t);
     }
     return true;
   }
