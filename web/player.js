@@ -452,6 +452,13 @@
   // Called once per animation frame; false once the player no longer needs frames.
   Player.prototype._frame = function (now) {
     if (this.state !== 'playing') return this.state === 'loading';
+    // A canvas taken off the page ends its movie, as a plug-in instance ended with its tag.
+    if (this.canvas.isConnected) {
+      this.wasConnected = true;
+    } else if (this.wasConnected) {
+      this.destroy();
+      return false;
+    }
     var period = this.info.framePeriod;
     var ran = 0;
     while (now >= this.nextTick && ran < MAX_TICKS_PER_FRAME && this.state === 'playing') {

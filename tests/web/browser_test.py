@@ -508,6 +508,12 @@ def case_page_api(ctx):
         seen.add(tuple(pixel_at(b, "api", 100, 75)))
         time.sleep(0.02)
     check(len(seen) == 3, "after the other movie's trap this one showed %s" % seen)
+    # A movie whose canvas leaves the page ends with it.
+    b.eval("window.r2 = SwfPlayer.create(document.body, 'colors.swf', {width: 50, height: 50}); 0")
+    b.wait("window.r2.state === 'playing'", "the fourth movie to play")
+    time.sleep(0.2)
+    b.eval("window.r2.canvas.remove(), 0")
+    b.wait("window.r2.state === 'closed'", "the removed movie to end")
     b.eval("window.p.destroy(), 0")
     check(b.eval("window.p.state") == "closed" and players_left(b) == 0,
           "destroy left the player running")
