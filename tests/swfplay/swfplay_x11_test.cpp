@@ -761,7 +761,7 @@ TEST(SwfplayCommandLine, ProblemsAreOneLineEach) {
         {{page}, 1, "embeds no movie"},
         {{(dir / "missing.swf").string()}, 1, "cannot read"},
         {{"--size", "big", movie}, 2, "--size"},
-        {{}, 2, "no movie or page"},
+        {{}, 1, "no display"},
     };
     for (const Case &c : cases) {
         std::vector<std::string> args{kSwfplay, "--trace", "off"};

@@ -374,6 +374,20 @@ bool Browser::show(std::vector<LoadedMovie> movies, const std::string &title, st
     return placeMovies(std::move(movies), error);
 }
 
+bool Browser::showEmpty(const std::string &title, std::string &error) {
+    page = SdlScreenCreateWindow(title.c_str(), kFallbackWidth, kFallbackHeight);
+    if (!page) {
+        error = "cannot open a window";
+        return false;
+    }
+    SdlScreenSetResizable(page, 1);
+    baseTitle = title;
+    WinSetWindowPtr(page, QWL_USER, this);
+    pageDefault = WinSubclassWindow(page, pageProcedure);
+    WinInvalidateRect(page, nullptr, FALSE);
+    return true;
+}
+
 MRESULT Browser::pageProcedure(HWND window, ULONG message, MPARAM param1, MPARAM param2) {
     auto *self = static_cast<Browser *>(WinQueryWindowPtr(window, QWL_USER));
     if (!self) return WinDefWindowProc(window, message, param1, param2);
