@@ -226,7 +226,8 @@ int32_t Program::redraw(GraphicSurface *device) {
     return 1;
 }
 
-int32_t Program::tickNested(GraphicSurface *device, SoundOutput *mixer, Matrix *parent) {
+int32_t Program::tickNested(GraphicSurface *device, SoundOutput *mixer, Matrix *parent,
+                            const Cxform *tint) {
     // Past the tick's budget of controls the sprite stays on its frame, as if paused for a tick.
     if (machine && definition) machine->clipEvent(*this, ClipEventEnterFrame, mixer);
     if (clip.firstFramePending) {
@@ -241,7 +242,8 @@ int32_t Program::tickNested(GraphicSurface *device, SoundOutput *mixer, Matrix *
     } else if (playing && budget.controlsLeft()) {
         playNextFrame(device, mixer, true);
     }
-    nestedActive = device ? displayList->render(device, parent) : displayList->playClips(budget);
+    nestedActive =
+        device ? displayList->render(device, parent, tint) : displayList->playClips(budget);
     return nestedActive || playing ? 1 : 0;
 }
 

@@ -125,7 +125,8 @@ class Program {
     void step();
     void advance();
     int32_t tick(GraphicSurface *device, SoundOutput *mixer);
-    int32_t tickNested(GraphicSurface *device, SoundOutput *mixer, Matrix *parent);
+    int32_t tickNested(GraphicSurface *device, SoundOutput *mixer, Matrix *parent,
+                       const Cxform *tint = nullptr);
     // Draws the stage as it stands and shows it, the sprites held on their frames; 0 without a
     // device.
     int32_t redraw(GraphicSurface *device);
