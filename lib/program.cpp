@@ -17,6 +17,7 @@
 #include "graphic.h"
 #include "moviebudget.h"
 #include "sound.h"
+#include "soundstream.h"
 
 namespace {
 
@@ -39,6 +40,23 @@ class BudgetFrame {
     MovieBudget::Frame frame;
     GraphicSurface *device;
     MovieBudget *previous;
+};
+
+// The sound output of the tick or event being run, for the sprites it plays, which the display
+// list reaches without one.
+thread_local SoundOutput *runMixer = nullptr;
+
+class MixerScope {
+  public:
+    explicit MixerScope(SoundOutput *mixer) : saved(runMixer) {
+        if (mixer) runMixer = mixer;
+    }
+    ~MixerScope() { runMixer = saved; }
+    MixerScope(const MixerScope &) = delete;
+    MixerScope &operator=(const MixerScope &) = delete;
+
+  private:
+    SoundOutput *saved;
 };
 
 }  // namespace
@@ -104,6 +122,11 @@ void Program::setFrame(int32_t n) {
 
 void Program::rewind() {
     currentFrame = nextFrame = 0;
+    if (stream) stream->stop();
+}
+
+void Program::setStream(std::unique_ptr<SoundStream> s) {
+    stream = std::move(s);
 }
 
 int32_t Program::findLabel(const char *label) const {
@@ -133,6 +156,7 @@ void Program::setUrlHandler(UrlHandler h, void *d) {
 }
 
 void Program::pause() {
+    if (stream) stream->stop();
     playing = 0;
     nextFrame = currentFrame;
 }
@@ -164,6 +188,7 @@ int32_t Program::playNextFrame(GraphicSurface *device, SoundOutput *mixer, bool 
         displayList->clearEntries();
     }
     const int32_t changed = applyFrame(device, mixer, currentFrame, ApplyWithActions);
+    if (stream) stream->frameShown(mixer, currentFrame);
     // The main timeline stops at its last frame unless it loops; a sprite always loops, and only
     // a sprite of one frame stops.
     if (nested ? frameCount <= 1 : nextFrame >= frameCount && !(options & ProgramLoop)) pause();
@@ -172,8 +197,10 @@ int32_t Program::playNextFrame(GraphicSurface *device, SoundOutput *mixer, bool 
 
 int32_t Program::tick(GraphicSurface *device, SoundOutput *mixer) {
     BudgetFrame frame(budget, device);
+    MixerScope sound(mixer);
     int32_t soundBusy = mixer ? mixer->updateSounds() : 0;
     if (playing) dirty |= playNextFrame(device, mixer, false);
+    if (stream && !playing) stream->stop();
     // Without a device nothing is drawn; the stage stays dirty for the first tick that has one.
     if (device && (nestedActive || dirty)) {
         device->fillBackground();
@@ -185,8 +212,10 @@ int32_t Program::tick(GraphicSurface *device, SoundOutput *mixer) {
 }
 
 int32_t Program::tickNested(GraphicSurface *device, SoundOutput *mixer, Matrix *parent) {
+    if (!mixer) mixer = runMixer;
     // Past the tick's budget of controls the sprite stays on its frame, as if paused for a tick.
     if (playing && budget.controlsLeft()) playNextFrame(device, mixer, true);
+    if (stream && !playing) stream->stop();
     nestedActive = device ? displayList->render(device, parent) : 0;
     return nestedActive || playing ? 1 : 0;
 }
@@ -198,6 +227,7 @@ int32_t Program::processEvent(GraphicSurface *device, SoundOutput *mixer, MovieE
         return 0;
     }
     BudgetFrame frame(budget, device);
+    MixerScope sound(mixer);
     uint32_t status = 0;
     if (ActionRecord *list = displayList->deliverEvent(device, event, budget))
         status = runActions(list, mixer);
@@ -211,6 +241,7 @@ int32_t Program::processEvent(GraphicSurface *device, SoundOutput *mixer, MovieE
         if (!playing) applyFrame(device, mixer, nextFrame, ApplyWithActions);
         dirty = 1;
     }
+    if (stream && !playing) stream->stop();
     return status ? tick(device, mixer) : 0;
 }
 
@@ -224,7 +255,7 @@ uint32_t Program::runActions(ActionRecord *first, SoundOutput *mixer) {
                 status |= STATUS_REDRAW;
                 break;
             case ActionStartSound:
-                if (mixer && a->sound()) mixer->startSound(a->sound());
+                if (mixer && a->sound()) mixer->startSound(a->sound(), a->soundInfo());
                 status |= STATUS_REFRESH;
                 break;
             case ActionNextFrame:
@@ -305,7 +336,7 @@ int32_t Program::applyFrame(GraphicSurface *device, SoundOutput *mixer, int32_t 
                 break;
             case CtlSoundStart:
                 if (withActions && mixer && c->character && c->character->getType() == CharSound)
-                    mixer->startSound(static_cast<Sound *>(c->character));
+                    mixer->startSound(static_cast<Sound *>(c->character), c->soundInfo);
                 break;
             case CtlSoundStopAll:
                 if (withActions && mixer) mixer->stopSounds();

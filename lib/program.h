@@ -18,7 +18,9 @@ class DisplayList;
 class GraphicSurface;
 class MovieBudget;
 class Sound;
+struct SoundInfo;
 class SoundOutput;
+class SoundStream;
 
 enum ControlKind : uint8_t {
     CtlPlace = 0,
@@ -50,6 +52,7 @@ struct Control {
     const char *name = nullptr;  // points into the movie buffer
     Color color;
     ActionList actions;
+    const SoundInfo *soundInfo = nullptr;  // of a sound start; kept by the Sound
 };
 
 struct Frame {
@@ -89,6 +92,9 @@ class Program {
     int32_t findLabel(const char *label) const;
     void setUrlHandler(UrlHandler handler, void *data);
     void setOptions(uint32_t bits) { options = bits; }
+    // The timeline's soundtrack, made by its first stream head; null without one.
+    void setStream(std::unique_ptr<SoundStream> s);
+    SoundStream *getStream() const { return stream.get(); }
 
     // Playback.
     void pause();
@@ -163,6 +169,7 @@ class Program {
     UrlHandler urlHandler = nullptr;
     void *urlHandlerData = nullptr;
     uint32_t options = 0;
+    std::unique_ptr<SoundStream> stream;
     int32_t extraFrames = 0;
     int32_t droppedControls = 0;
 };

@@ -254,7 +254,11 @@ TEST(Mixer, StopAllSilencesAndLaterStartsPlay) {
     FlashAttachSound(m.handle, "sound.txt");  // again: the output and its voices stay
     EXPECT_EQ(m.mix(1)[0], 1000);
     m.tick();
-    EXPECT_TRUE(silent(m.mix(100)));
+    // The stop fades the level down within 2 ms (88 frames at 44.1 kHz), then all is silent.
+    std::vector<int16_t> stopped = m.mix(200);
+    EXPECT_LT(stopped[2 * 44], 600);
+    EXPECT_GT(stopped[2 * 44], 400);
+    EXPECT_TRUE(silent(stopped, 2 * 89));
     m.tick();
     EXPECT_EQ(m.mix(1)[0], 1000);
 
@@ -268,19 +272,21 @@ TEST(Mixer, StopAllSilencesAndLaterStartsPlay) {
         std::memcpy(samples + i * 2, &v, 2);
     }
     SoundOutput out("sound.txt");
-    int16_t buf[2 * 10];
+    int16_t buf[2 * 100];
     out.startSound(&ramp);
     out.startSound(&ramp);
     EXPECT_EQ(out.mix(buf, 10, kOutRate), 2);
     EXPECT_EQ(buf[18], 18);
     out.stopSounds();
     out.startSound(&ramp);
-    EXPECT_EQ(out.mix(buf, 10, kOutRate), 1);
-    EXPECT_EQ(buf[0], 0);
-    EXPECT_EQ(buf[18], 9);
+    // The two stopped voices fade out over 88 frames beside the new one, which starts at 0.
+    EXPECT_EQ(out.mix(buf, 100, kOutRate), 1);
+    EXPECT_EQ(buf[0], 2 * 10);
+    EXPECT_EQ(buf[2 * 95], 95);
     out.startSound(&ramp);
     out.stopSounds();
-    EXPECT_EQ(out.mix(buf, 10, kOutRate), 0);
+    EXPECT_EQ(out.mix(buf, 100, kOutRate), 0);
+    EXPECT_EQ(buf[2 * 95], 0);
 }
 
 TEST(Mixer, AButtonPressStartsItsSound) {
@@ -363,11 +369,12 @@ TEST(SoundOutput, VoiceAndQueueLimits) {
     // The voices keep the newest kMaxVoices starts.
     EXPECT_EQ(out.mix(mixed, 1, kOutRate), SoundOutput::kMaxVoices);
     EXPECT_EQ(mixed[0], SoundOutput::kMaxVoices);
-    // The queue is free again.
+    // The queue is free again; the stopped voices fade out in 2 ms.
     out.stopSounds();
     out.startSound(&s);
-    EXPECT_EQ(out.mix(mixed, 1, kOutRate), 1);
-    EXPECT_EQ(mixed[0], 1);
+    int16_t faded[2 * 100];
+    EXPECT_EQ(out.mix(faded, 100, kOutRate), 1);
+    EXPECT_EQ(faded[2 * 99], 1);
     EXPECT_EQ(out.updateSounds(), 0);
 }
 
