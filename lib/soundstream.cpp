@@ -155,9 +155,8 @@ void SoundStream::queueBlock(const Block &block) {
         int64_t frames = std::min<int64_t>(length / (channels * sampleBytes), most);
         pcm.resize(static_cast<size_t>(frames * channels));
         for (int64_t i = 0; i < frames * channels; ++i) {
-            pcm[i] = sampleBytes == 2
-                         ? static_cast<int16_t>(data[i * 2] | data[i * 2 + 1] << 8)
-                         : static_cast<int16_t>((int32_t{data[i]} - 128) * 256);
+            pcm[i] = sampleBytes == 2 ? static_cast<int16_t>(data[i * 2] | data[i * 2 + 1] << 8)
+                                      : static_cast<int16_t>((int32_t{data[i]} - 128) * 256);
         }
     } else {
         return;  // a coding this player does not decode: silence

@@ -498,10 +498,10 @@ TEST(Mixer, TheSoundInfoRecordGivesTheLevelAndLength) {
     }
     {
         SCOPED_TRACE("no multiple");
-        SoundMovie m({constantSound(1, 4410, 1000), startSound(1), showFrame(),
-                      startSound(1, noMultiple), showFrame(), startSound(1, noMultiple),
-                      showFrame(), end()},
-                     3);
+        SoundMovie m(
+            {constantSound(1, 4410, 1000), startSound(1), showFrame(), startSound(1, noMultiple),
+             showFrame(), startSound(1, noMultiple), showFrame(), end()},
+            3);
         m.tick();
         EXPECT_EQ(m.mix(100)[0], 1000);
         m.tick();

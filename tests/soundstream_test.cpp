@@ -3,7 +3,10 @@
 // frame period's worth of mixing), and measured on what comes out: the tone's frequency and
 // level, no step at a block join larger than the tone's own, the length; jumps, stops, damaged
 // blocks and the queue's bound.
+#include "soundstream.h"
+
 #include <gtest/gtest.h>
+
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -15,10 +18,10 @@
 #include <vector>
 
 #include "flash.h"
+#include "flashwindow.h"
 #include "golden.h"
 #include "memscreen.h"
 #include "sound.h"
-#include "soundstream.h"
 #include "stream_fixture.h"
 #include "swfwriter.h"
 
@@ -141,8 +144,7 @@ TEST(SoundStream, AToneSplitIntoBlocksPlaysAsOneTone) {
             SCOPED_TRACE(std::string(c.name) + (inSprite ? ", in a sprite" : ", main timeline"));
             double rate = kRates[c.format >> 2 & 3];
             int channels = c.format & 1 ? 2 : 1;
-            std::vector<int16_t> s =
-                tone(f, c.amplitude, rate, channels, frameStart(frames, rate));
+            std::vector<int16_t> s = tone(f, c.amplitude, rate, channels, frameStart(frames, rate));
             Player p(streamMovie(c.format, streamBlocks(c.format, s, frames), inSprite));
             ASSERT_NE(p.handle, nullptr);
             std::vector<int16_t> out = p.play(frames);
@@ -181,7 +183,8 @@ TEST(SoundStream, AnMp3StreamPlaysAsOneTone) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         int channels = c.format & 1 ? 2 : 1;
-        std::vector<int16_t> s = tone(f, amplitude, c.rate, channels, frameStart(frames + 2, c.rate));
+        std::vector<int16_t> s =
+            tone(f, amplitude, c.rate, channels, frameStart(frames + 2, c.rate));
         Bytes mp3 = encodeMp3(s, c.rate, channels, "tone");
         REQUIRE_LAME(mp3);
         for (bool inSprite : {false, true}) {
@@ -199,12 +202,10 @@ TEST(SoundStream, AnMp3StreamPlaysAsOneTone) {
                 EXPECT_NEAR(rmsOf(out, ch, from, to), amplitude / std::sqrt(2.0), amplitude * 0.05)
                     << ch;
                 EXPECT_LE(maxStep(out, ch, from, to), own * 1.3 + 50) << ch;
-
             }
         }
     }
 }
-
 
 namespace {
 
@@ -344,7 +345,8 @@ TEST(SoundStream, DamagedSoundtracksPlayWhatDecodes) {
         {"noise as MP3", withHead(soundStreamHead(0x2A, 1838), noise), false},
         {"noise as ADPCM", withHead(soundStreamHead(0x1A, 1838), noise), true},
         {"a coding of its own", withHead(soundStreamHead(0x6A, 1838), good), false},
-        {"a head after the blocks", [&] {
+        {"a head after the blocks",
+         [&] {
              std::vector<Bytes> late = good;
              late.push_back(soundStreamHead(0x0A, 1838));
              return withHead({}, late);

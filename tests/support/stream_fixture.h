@@ -37,7 +37,7 @@ inline constexpr double kRates[4] = {5512.5, 11025, 22050, 44100};
 
 // A sine, interleaved; channel 1 of a stereo tone is a quarter turn ahead.
 inline std::vector<int16_t> tone(double frequency, double amplitude, double rate, int channels,
-                          int64_t frames) {
+                                 int64_t frames) {
     std::vector<int16_t> out;
     for (int64_t i = 0; i < frames; ++i)
         for (int c = 0; c < channels; ++c)
@@ -78,7 +78,7 @@ inline constexpr int32_t kIndex4[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
 
 // The step index goes on from block to block, as an encoder of the whole soundtrack has it.
 inline Bytes adpcmBlock(const std::vector<int16_t> &s, size_t from, size_t to, int channels,
-                 int32_t (&index)[2]) {
+                        int32_t (&index)[2]) {
     Writer w;
     w.bits(2, 2);  // 4-bit codes
     int32_t pred[2] = {0, 0};
@@ -118,8 +118,9 @@ inline Bytes adpcmBlock(const std::vector<int16_t> &s, size_t from, size_t to, i
 
 // Encodes 16-bit samples with lame (no tag frame); empty when lame cannot be run.
 inline Bytes encodeMp3(const std::vector<int16_t> &samples, int rate, int channels,
-                const std::string &name) {
-    std::filesystem::path dir = std::filesystem::path(testOutputDir()) / ("stream-" + std::to_string(getpid()));
+                       const std::string &name) {
+    std::filesystem::path dir =
+        std::filesystem::path(testOutputDir()) / ("stream-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     std::filesystem::path raw = dir / (name + ".raw"), mp3 = dir / (name + ".mp3");
     std::ofstream(raw, std::ios::binary)
@@ -127,9 +128,10 @@ inline Bytes encodeMp3(const std::vector<int16_t> &samples, int rate, int channe
                static_cast<std::streamsize>(samples.size() * 2));
     char khz[16];
     std::snprintf(khz, sizeof khz, "%g", rate / 1000.0);
-    std::string cmd = "lame --quiet -t -r -s " + std::string(khz) +
-                      " --resample " + khz + " --bitwidth 16 --signed --little-endian -m " +
-                      (channels == 2 ? "s -b 128" : "m -b 64") + " '" + raw.string() + "' '" + mp3.string() + "' 2>/dev/null";
+    std::string cmd = "lame --quiet -t -r -s " + std::string(khz) + " --resample " + khz +
+                      " --bitwidth 16 --signed --little-endian -m " +
+                      (channels == 2 ? "s -b 128" : "m -b 64") + " '" + raw.string() + "' '" +
+                      mp3.string() + "' 2>/dev/null";
     int status = std::system(cmd.c_str());
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
     std::ifstream in(mp3, std::ios::binary);
@@ -171,7 +173,7 @@ inline Mp3Frames splitMp3(const Bytes &b) {
 // MP3, the frames starting in frame k's span, with the samples of the first one that belong to
 // frame k - 1 as its seek count).
 inline std::vector<Bytes> streamBlocks(uint8_t format, const std::vector<int16_t> &s, int frames,
-                                const Bytes &mp3 = {}) {
+                                       const Bytes &mp3 = {}) {
     int coding = format >> 4, channels = format & 1 ? 2 : 1, bytes = format & 2 ? 2 : 1;
     double rate = kRates[format >> 2 & 3];
     std::vector<Bytes> out;
@@ -205,7 +207,7 @@ inline std::vector<Bytes> streamBlocks(uint8_t format, const std::vector<int16_t
 // many frames placed on a main timeline of one frame; extra tags go into the soundtrack's frames
 // (a tag list per frame).
 inline Bytes streamMovie(uint8_t format, const std::vector<Bytes> &blocks, bool inSprite,
-                  const std::vector<std::vector<Bytes>> &extra = {}) {
+                         const std::vector<std::vector<Bytes>> &extra = {}) {
     const int frames = static_cast<int>(blocks.size());
     std::vector<Bytes> timeline;
     timeline.push_back(soundStreamHead(format, 0));
