@@ -195,14 +195,14 @@ int32_t Program::playNextFrame(GraphicSurface *device, SoundOutput *mixer, bool 
     return changed;
 }
 
-int32_t Program::tick(GraphicSurface *device, SoundOutput *mixer) {
+int32_t Program::tick(GraphicSurface *device, SoundOutput *mixer, bool draw) {
     BudgetFrame frame(budget, device);
     MixerScope sound(mixer);
     int32_t soundBusy = mixer ? mixer->updateSounds() : 0;
     if (playing) dirty |= playNextFrame(device, mixer, false);
     if (stream && !playing) stream->stop();
     // Without a device nothing is drawn; the stage stays dirty for the first tick that has one.
-    if (device && (nestedActive || dirty)) {
+    if (draw && device && (nestedActive || dirty)) {
         device->fillBackground();
         nestedActive = displayList->render(device, nullptr);
         dirty = 0;

@@ -101,7 +101,9 @@ class Program {
     void play();
     void step();
     void advance();
-    int32_t tick(GraphicSurface *device, SoundOutput *mixer);
+    // One tick; without draw the frame plays (controls, actions, sounds) but the stage is not
+    // drawn, and stays marked for the next tick that draws.
+    int32_t tick(GraphicSurface *device, SoundOutput *mixer, bool draw = true);
     int32_t tickNested(GraphicSurface *device, SoundOutput *mixer, Matrix *parent);
     // Draws the stage as it stands and shows it, the sprites held on their frames; 0 without a
     // device.

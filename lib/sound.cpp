@@ -408,8 +408,15 @@ uint32_t SoundOutput::queueStream(int32_t slot, const int16_t *frames, uint32_t 
     return n;
 }
 
-void SoundOutput::endStream(int32_t slot) {
-    if (slot >= 0 && slot < kMaxStreams) streams[slot].open.store(false, std::memory_order_release);
+void SoundOutput::endStream(int32_t slot, int64_t at) {
+    if (slot < 0 || slot >= kMaxStreams) return;
+    streams[slot].endAt.store(at, std::memory_order_relaxed);
+    streams[slot].open.store(false, std::memory_order_release);
+}
+
+int64_t SoundOutput::streamWritten(int32_t slot) const {
+    if (slot < 0 || slot >= kMaxStreams) return 0;
+    return streams[slot].written.load(std::memory_order_relaxed);
 }
 
 int64_t SoundOutput::streamQueued(int32_t slot) const {
@@ -486,11 +493,13 @@ void SoundOutput::mixStream(Stream &s, int32_t *acc, uint32_t frames, uint32_t r
             s.current.rateHalfHz = cutRate;
             s.prime = prime;
             s.waiting = true;
+            s.waited = -1;
             s.fadeInNext = fadeIn;
         }
     }
-    const int64_t written = s.written.load(std::memory_order_acquire);
+    int64_t written = s.written.load(std::memory_order_acquire);
     const bool open = s.open.load(std::memory_order_acquire);
+    if (!open) written = std::min(written, s.endAt.load(std::memory_order_relaxed));
     const uint64_t per = uint64_t{rate} * 2;
     int32_t ignored = 0;
     // An underrun's last frame heard, fading out from the frame at on.
@@ -513,6 +522,14 @@ void SoundOutput::mixStream(Stream &s, int32_t *acc, uint32_t frames, uint32_t r
     if (h.active && s.waiting) {
         int64_t queued = written - h.start;
         if (queued >= int64_t{s.prime} || (!open && queued > 0)) {
+            // Back from an underrun, the time spent dry is skipped, so that the sound stays
+            // where the frames are (keeping half of what waits).
+            if (s.waited > 0) {
+                uint64_t step = ((uint64_t{h.rateHalfHz} << 32) + per - 1) / per;
+                int64_t skip = static_cast<int64_t>((static_cast<uint64_t>(s.waited) * step) >> 32);
+                h.start += std::min(skip, queued / 2);
+            }
+            s.waited = -1;
             s.waiting = false;
             h.frame = h.start - kStreamLead;
             h.frac = 0;
@@ -520,6 +537,8 @@ void SoundOutput::mixStream(Stream &s, int32_t *acc, uint32_t frames, uint32_t r
             h.gainStep = s.fadeInNext ? std::max(kUnity / fade, 1) : 0;
             h.gainFrames = s.fadeInNext ? fade : 0;
             s.fadeInNext = true;  // an underrun's resumption fades in
+        } else if (s.waited >= 0) {
+            s.waited += frames;
         }
     }
     if (h.active && !s.waiting) {
@@ -535,6 +554,7 @@ void SoundOutput::mixStream(Stream &s, int32_t *acc, uint32_t frames, uint32_t r
                 s.holdFrames = fade;
                 s.lastLeft = s.lastRight = 0;
                 s.waiting = true;
+                s.waited = frames - got;
                 h.start = std::max(h.frame, h.start);
                 h.frame = h.start;
                 hold(got);

@@ -124,11 +124,14 @@ class SoundOutput {
     // frames must wait before the voice starts. queueStream appends interleaved 16-bit frames of
     // 1 or 2 channels and returns how many were taken: the oldest waiting frames are skipped when
     // the queue would exceed its limit, and what does not fit the ring is dropped. endStream
-    // lets the voice play what is queued and then go quiet until the next restart.
+    // lets the voice play what is queued and then go quiet until the next restart;
     int32_t openStream(const void *owner);
     void restartStream(int32_t slot, uint32_t rateHalfHz, uint32_t limit, uint32_t prime);
     uint32_t queueStream(int32_t slot, const int16_t *frames, uint32_t count, int32_t channels);
-    void endStream(int32_t slot);
+    // at (a count of frames queued since the slot opened, as streamWritten tells) ends the voice
+    // there even when more was queued after it.
+    void endStream(int32_t slot, int64_t at = INT64_MAX);
+    int64_t streamWritten(int32_t slot) const;
     // Frames queued and not yet played (for tools and tests).
     int64_t streamQueued(int32_t slot) const;
 
@@ -194,6 +197,7 @@ class SoundOutput {
         std::atomic<int64_t> written{0};
         std::atomic<int64_t> read{0};
         std::atomic<bool> open{false};
+        std::atomic<int64_t> endAt{INT64_MAX};  // with open false: where the voice ends
         // A restart or skip: seq is odd while the player writes the fields.
         std::atomic<uint32_t> cutSeq{0};
         std::atomic<int64_t> cutAt{0};
@@ -210,6 +214,7 @@ class SoundOutput {
         int32_t holdLeft = 0, holdRight = 0;  // the last frame heard, faded out on an underrun
         int32_t holdFrames = 0;
         int32_t lastLeft = 0, lastRight = 0;
+        int64_t waited = -1;               // output frames spent dry since an underrun; -1: none
         std::unique_ptr<int16_t[]> owned;  // what ring points at
     };
 

@@ -109,14 +109,18 @@ void SoundStream::frameShown(SoundOutput *out, int32_t frame) {
         restart(frame);
         queuedThrough = frame - 1;
     }
-    // An MP3 block's first frame starts before its movie frame does (by its seek count), so the
-    // end of a frame's sound is in the next frame's block: that block is queued a frame ahead.
-    const int32_t through = coding == SoundMp3 ? frame + 1 : frame;
-    if (through <= queuedThrough) return;
-    auto it = std::lower_bound(blocks.begin(), blocks.end(), queuedThrough + 1,
-                               [](const Block &b, int32_t f) { return b.frame < f; });
-    for (; it != blocks.end() && it->frame <= through; ++it) queueBlock(*it);
-    queuedThrough = through;
+    // The next frame's block is queued a frame ahead: an MP3 block's first frame starts before
+    // its movie frame does (by its seek count), so the end of a frame's sound is in the next
+    // block; and a host that pulls the sound ahead of the frames finds it there.
+    auto queueFrame = [&](int32_t f) {
+        auto it = std::lower_bound(blocks.begin(), blocks.end(), f,
+                                   [](const Block &b, int32_t i) { return b.frame < i; });
+        for (; it != blocks.end() && it->frame == f; ++it) queueBlock(*it);
+    };
+    if (queuedThrough < frame) queueFrame(frame);
+    shownEnd = output->streamWritten(slot);
+    if (queuedThrough < frame + 1) queueFrame(frame + 1);
+    queuedThrough = frame + 1;
 }
 
 void SoundStream::stop() {
@@ -124,7 +128,8 @@ void SoundStream::stop() {
     playing = false;
     lastFrame = -1;
     queuedThrough = -1;
-    if (output && slot >= 0) output->endStream(slot);
+    // What was queued ahead for the next frame is not heard.
+    if (output && slot >= 0) output->endStream(slot, shownEnd);
 }
 
 void SoundStream::queueBlock(const Block &block) {
@@ -171,4 +176,31 @@ void SoundStream::queueBlock(const Block &block) {
     }
     queuedFrames += output->queueStream(slot, pcm.data() + skip * channels,
                                         static_cast<uint32_t>(frames - skip), channels);
+}
+
+// ---- Keeping time ----
+
+int32_t StreamTimer::framesDue(uint32_t now, int32_t frameRate) {
+    const int64_t rate = frameRate > 0 ? frameRate : 1;
+    if (!running) {
+        running = true;
+        start = now;
+        shownFrames = 0;
+        return 1;
+    }
+    // Frames that should have been shown by now, this one included.
+    int64_t due = int64_t{static_cast<uint32_t>(now - start)} * rate / 1000 + 1 - shownFrames;
+    if (due <= 1) return 1;
+    if (due > kMaxCatchUp) {
+        // Far behind (a host that stopped calling): from now on, as from a fresh start.
+        start = now;
+        shownFrames = 0;
+        return 1;
+    }
+    return static_cast<int32_t>(due);
+}
+
+uint32_t StreamTimer::nextFrameAt(int32_t frameRate) const {
+    const int64_t rate = frameRate > 0 ? frameRate : 1;
+    return start + static_cast<uint32_t>((shownFrames * 1000 + rate - 1) / rate);
 }

@@ -12,6 +12,31 @@
 class Mp3StreamDecoder;
 class SoundOutput;
 
+// Keeps a timeline that plays a soundtrack in step with it: the frames are due at the stream's
+// own pace (frame k at k frame periods, exactly, from the frame it started on) on the engine's
+// clock, so a host that calls late gets the frames it missed played without their drawing, and
+// its wake-ups follow the soundtrack rather than whole milliseconds.
+class StreamTimer {
+  public:
+    // The most frames one call catches up; further behind, the timer starts again from now.
+    static constexpr int32_t kMaxCatchUp = 60;
+
+    // How many frames the tick at now shows (the last one drawn): 1 when on time, more when the
+    // host is late. The first call after a reset starts the count.
+    int32_t framesDue(uint32_t now, int32_t frameRate);
+    // The frames were shown: counts them.
+    void shown(int32_t frames) { shownFrames += frames; }
+    // When the next frame is due.
+    uint32_t nextFrameAt(int32_t frameRate) const;
+    void reset() { running = false; }
+    bool isRunning() const { return running; }
+
+  private:
+    bool running = false;
+    uint32_t start = 0;
+    int64_t shownFrames = 0;
+};
+
 class SoundStream {
   public:
     // The head's stream format byte (laid out as DefineSound's), its samples per block, the
@@ -74,6 +99,7 @@ class SoundStream {
     bool seekPending = false;     // and drops the block's leading samples (MP3)
     int32_t lastFrame = -1;
     int32_t queuedThrough = -1;  // the last frame whose blocks are queued
+    int64_t shownEnd = 0;        // where the sound of the frame shown ends on the output
     int32_t mp3Rate = 0;
     uint32_t outputRate = 0;  // half-hertz the output was last restarted with
     std::unique_ptr<Mp3StreamDecoder> mp3;

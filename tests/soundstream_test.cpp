@@ -20,6 +20,7 @@
 #include "flash.h"
 #include "flashwindow.h"
 #include "golden.h"
+#include "inspect.h"
 #include "memscreen.h"
 #include "sound.h"
 #include "stream_fixture.h"
@@ -465,4 +466,99 @@ TEST(SoundStream, PlaysOnOneThreadWhileAnotherTicks) {
     done.store(true);
     audio.join();
     EXPECT_GT(loud.load(), 0);
+}
+
+namespace {
+
+uint32_t testClock(void *data) {
+    return *static_cast<uint32_t *>(data);
+}
+
+}  // namespace
+
+// A movie with a soundtrack whose host calls late (here every second frame period, as if the
+// drawing took that long) plays the frames it missed without drawing them: the timeline keeps the
+// soundtrack's pace, the sound keeps its length and stays one tone, and every other frame is
+// drawn. Without a soundtrack the same calls play a frame each, as they always did.
+TEST(SoundStream, ALateHostSkipsDrawingAndKeepsThePace) {
+    const int frames = 120;
+    std::vector<int16_t> s = tone(441, 12000, 22050, 1, frameStart(frames + 2, 22050));
+    for (bool withStream : {true, false}) {
+        SCOPED_TRACE(withStream ? "with a soundtrack" : "without one");
+        std::vector<Bytes> blocks = streamBlocks(0x0A, s, frames);
+        if (!withStream) std::fill(blocks.begin(), blocks.end(), Bytes{});
+        std::vector<std::vector<Bytes>> shapes(frames);
+        for (int k = 0; k < frames; ++k) {
+            // Something to draw every frame.
+            shapes[static_cast<size_t>(k)] = {
+                k == 0 ? defineRectShape(9, 0, 0, 400, 400, 0, 0, 255) : Bytes{},
+                k == 0 ? placeObject2(1, 9) : placeObject2(1, 9, k * 10, 0, true)};
+        }
+        for (auto &f : shapes)
+            f.erase(std::remove_if(f.begin(), f.end(), [](const Bytes &b) { return b.empty(); }),
+                    f.end());
+        std::vector<Bytes> kept;
+        for (const Bytes &b : blocks)
+            if (!b.empty()) kept.push_back(b);
+        Bytes file = withStream ? streamMovie(0x0A, blocks, false, shapes) : [&] {
+            MovieHeader h;
+            h.rate = kFps << 8;
+            h.frames = frames;
+            std::vector<Bytes> tags;
+            for (auto &f : shapes) {
+                tags.insert(tags.end(), f.begin(), f.end());
+                tags.push_back(showFrame());
+            }
+            tags.push_back(end());
+            return movie(h, tags);
+        }();
+        Player p(file);
+        ASSERT_NE(p.handle, nullptr);
+        FlashEnableBlit(p.handle);
+        uint32_t now = 1000;
+        FlashSetClock(p.handle, testClock, &now);
+        std::vector<int16_t> out;
+        const int calls = 55;
+        int blitsBefore = MemScreenBlitCount(p.window);
+        std::vector<uint32_t> wakes;
+        uint32_t last = now;
+        for (int i = 0; i < calls; ++i) {
+            FlashRun(p.handle, RUN_ADVANCE, nullptr, &p.wake);
+            wakes.push_back(p.wake);
+            // Two frame periods later (to the millisecond after) the host calls again.
+            uint32_t next = 1000 + static_cast<uint32_t>((2 * (i + 1) * 1000 + kFps - 1) / kFps);
+            last = now;
+            int64_t end = int64_t{next - 1000} * kOutRate / 1000;
+            std::vector<int16_t> part(static_cast<size_t>(end - p.mixed) * 2);
+            FlashMixAudio(p.handle, part.data(), static_cast<uint32_t>(end - p.mixed), kOutRate);
+            p.mixed = end;
+            out.insert(out.end(), part.begin(), part.end());
+            now = next;
+        }
+        TimelineInfo timeline{};
+        ASSERT_TRUE(FlashInspectTimeline(p.handle, &timeline));
+        int blits = MemScreenBlitCount(p.window) - blitsBefore;
+        if (!withStream) {
+            EXPECT_EQ(timeline.currentFrame, calls - 1);
+            EXPECT_EQ(blits, calls);
+            EXPECT_EQ(wakes.back(), last + kPeriodMs);
+            continue;
+        }
+        // The last call came 108 frame periods after the first: frame 108 is shown, and one
+        // frame of each call's two was drawn.
+        EXPECT_EQ(timeline.currentFrame, 2 * (calls - 1));
+        EXPECT_EQ(blits, calls);
+        // The wake-up asks for the next frame when it is due: 109 periods after the start.
+        EXPECT_EQ(wakes.back(), 1000u + (109 * 1000 + kFps - 1) / kFps);
+        // The first call had one frame to show for two periods of sound: what follows the
+        // second is one tone again, as long as the calls.
+        const int64_t length = framesOf(out);
+        EXPECT_EQ(length, int64_t{now - 1000} * kOutRate / 1000);
+        out.erase(out.begin(), out.begin() + 2 * 4 * kOutRate / kFps);
+        const double own = 2 * kPi * 441 * 12000 / kOutRate;
+        const int64_t rest = framesOf(out);
+        EXPECT_NEAR(peakOf(out, 0, 100, rest - 100, 400, 480), 441, 0.5);
+        EXPECT_LE(maxStep(out, 0, 100, rest - 100), own * 1.02 + 2);
+        EXPECT_NEAR(rmsOf(out, 0, 100, rest - 100), 12000 / std::sqrt(2.0), 120);
+    }
 }
