@@ -157,7 +157,8 @@ inline Mp3Frames splitMp3(const Bytes &b) {
     while (at + 4 <= b.size()) {
         if (b[at] != 0xFF || (b[at + 1] & 0xE0) != 0xE0) break;
         bool mpeg1 = (b[at + 1] >> 3 & 3) == 3;
-        int bitrate = (mpeg1 ? kbps1 : kbps2)[b[at + 2] >> 4] * 1000;
+        const int *kbps = mpeg1 ? kbps1 : kbps2;
+        int bitrate = kbps[b[at + 2] >> 4] * 1000;
         int rate = rates1[b[at + 2] >> 2 & 3] / (mpeg1 ? 1 : 2);
         int padding = b[at + 2] >> 1 & 1;
         size_t length = static_cast<size_t>((mpeg1 ? 144 : 72) * bitrate / rate + padding);
@@ -188,6 +189,7 @@ inline std::vector<Bytes> streamBlocks(uint8_t format, const std::vector<int16_t
             out.push_back(soundStreamBlock(adpcmBlock(s, from, to, channels, adpcmIndex)));
         } else {
             int64_t spf = split.samplesPerFrame;
+            if (spf == 0) break;  // not MP3 frames: no blocks
             int64_t first = frameStart(k, rate) / spf, next = frameStart(k + 1, rate) / spf;
             Bytes data;
             for (int64_t j = first; j < next && j < static_cast<int64_t>(split.frames.size());
