@@ -40,15 +40,27 @@ SoundStream::SoundStream(uint8_t format, uint16_t perBlock, int32_t latency, int
       latencySeek(latency > 0 ? latency : 0),
       frameRate(rate > 0 ? rate : 1),
       frameCount(frames),
-      samplesPerBlock(perBlock) {}
+      samplesPerBlock(perBlock),
+      blocks(std::make_shared<std::vector<Block>>()) {}
 
 SoundStream::~SoundStream() = default;
+
+std::unique_ptr<SoundStream> SoundStream::instance() const {
+    auto copy =
+        std::make_unique<SoundStream>(0, samplesPerBlock, latencySeek, frameRate, frameCount);
+    copy->coding = coding;
+    copy->channels = channels;
+    copy->sampleBytes = sampleBytes;
+    copy->formatRate = formatRate;
+    copy->blocks = blocks;
+    return copy;
+}
 
 void SoundStream::addBlock(int32_t frame, const uint8_t *data, uint32_t length) {
     if (!data || length == 0 || frame < 0) return;
     // The reader fills frames in order; a block out of order is not one of this timeline's.
-    if (!blocks.empty() && frame < blocks.back().frame) return;
-    blocks.push_back(Block{frame, data, length});
+    if (!blocks->empty() && frame < blocks->back().frame) return;
+    blocks->push_back(Block{frame, data, length});
 }
 
 uint32_t SoundStream::rateHalfHz() const {
@@ -94,7 +106,7 @@ void SoundStream::restart(int32_t frame) {
 }
 
 void SoundStream::frameShown(SoundOutput *out, int32_t frame) {
-    if (!out || blocks.empty()) return;
+    if (!out || blocks->empty()) return;
     if (!output) {
         output = out;
         slot = output->openStream(this);
@@ -113,9 +125,9 @@ void SoundStream::frameShown(SoundOutput *out, int32_t frame) {
     // its movie frame does (by its seek count), so the end of a frame's sound is in the next
     // block; and a host that pulls the sound ahead of the frames finds it there.
     auto queueFrame = [&](int32_t f) {
-        auto it = std::lower_bound(blocks.begin(), blocks.end(), f,
+        auto it = std::lower_bound(blocks->begin(), blocks->end(), f,
                                    [](const Block &b, int32_t i) { return b.frame < i; });
-        for (; it != blocks.end() && it->frame == f; ++it) queueBlock(*it);
+        for (; it != blocks->end() && it->frame == f; ++it) queueBlock(*it);
     };
     if (queuedThrough < frame) queueFrame(frame);
     shownEnd = output->streamWritten(slot);
@@ -148,7 +160,7 @@ void SoundStream::queueBlock(const Block &block) {
         if (mp3->getRate() > 0) mp3Rate = mp3->getRate();
         if (seekPending && !pcm.empty()) {
             skip = seek > 0 ? seek : 0;
-            if (!blocks.empty() && block.data == blocks.front().data) skip += latencySeek;
+            if (block.data == blocks->front().data) skip += latencySeek;
             seekPending = false;
         }
     } else if (coding == SoundAdpcm) {

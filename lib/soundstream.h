@@ -48,6 +48,10 @@ class SoundStream {
     SoundStream(const SoundStream &) = delete;
     SoundStream &operator=(const SoundStream &) = delete;
 
+    // A stream of the same blocks and format for another instance of the timeline, with a
+    // playback of its own; the blocks are shared, and must all have been added.
+    std::unique_ptr<SoundStream> instance() const;
+
     // By the reader: a block's bytes (borrowed from the movie buffer) for a frame. Blocks come
     // in frame order; a frame may hold more than one, which then play one after the other.
     void addBlock(int32_t frame, const uint8_t *data, uint32_t length);
@@ -61,7 +65,7 @@ class SoundStream {
     bool isPlaying() const { return playing; }
     int32_t getCoding() const { return coding; }
     int32_t getChannels() const { return channels; }
-    int32_t getBlockCount() const { return static_cast<int32_t>(blocks.size()); }
+    int32_t getBlockCount() const { return static_cast<int32_t>(blocks->size()); }
     // Sample frames of the stream's rate one movie frame lasts (rounded up).
     int32_t samplesPerFrame() const;
     // The most sample frames the stream's queue may hold: four frames' worth, at least 2048,
@@ -82,7 +86,6 @@ class SoundStream {
     // The rate in half-hertz of what was decoded last (the format's, or the MP3 frames' own).
     uint32_t rateHalfHz() const;
 
-    std::vector<Block> blocks;  // frame order
     int32_t coding;
     int32_t channels;
     int32_t sampleBytes;
@@ -91,6 +94,7 @@ class SoundStream {
     int32_t frameRate;
     int32_t frameCount;
     uint16_t samplesPerBlock;
+    std::shared_ptr<std::vector<Block>> blocks;  // frame order; shared by the instances
 
     SoundOutput *output = nullptr;
     int32_t slot = -1;
