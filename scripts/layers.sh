@@ -35,6 +35,7 @@ quiet=0
 declare -A rank=([interface]=8 [reader]=7 [timeline]=6 [drawing]=5 [raster]=4 [fills]=3
     [pixels]=2 [platform]=1 [base]=0 [backend]=1)
 declare -A layerOf=(
+    [avm]=timeline [avm_core]=timeline [avm_builtins]=timeline
     [flash]=interface [flashmovie]=interface [inspect]=interface
     [flashwindow]=interface [windowbinding]=interface
     [script]=reader [bytereader]=reader [tagcode]=reader
