@@ -79,6 +79,12 @@ class Button : public Character {
 
     // The actions of the newest condition matching the move from oldState to the current state.
     ActionRecord *actionsForTransition(uint8_t oldState) const;
+    // The actions of the newest condition that answers the key (its code as conditions name
+    // keys), or null.
+    ActionRecord *actionsForKey(int32_t key) const;
+    // A host's key (the Key object's code and the character typed) as button conditions name
+    // it: 1 to 19 for the arrows and editing keys, else the character; 0 for none.
+    static int32_t keyCondition(int32_t keyCode, int32_t character);
     // Condition mask for the transition table index (0..15), 0 outside it.
     static uint32_t transitionMask(int32_t index);
 

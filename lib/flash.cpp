@@ -10,6 +10,7 @@
 #include <new>
 #include <type_traits>
 
+#include "button.h"
 #include "displaylist.h"
 #include "flashmovie.h"
 #include "message.h"
@@ -305,10 +306,19 @@ int32_t FlashRun(FlashHandle handle, uint8_t flags, HostInput *input, uint32_t *
     }
     if ((flags & RUN_EVENT) && input &&
         (input->message == HOST_KEYDOWN || input->message == HOST_KEYUP)) {
+        const bool down = input->message == HOST_KEYDOWN;
         if (ActionMachine *m = machineOf(handle)) {
-            const bool down = input->message == HOST_KEYDOWN;
+            MovieBudget::Frame frame(handle->budget);
             m->keyEvent(input->x, input->y, down);
             result = 1;
+        }
+        // A key press reaches the buttons whose conditions name it.
+        if (down) {
+            MovieEvent event;
+            event.kind = EventKeyDown;
+            event.x = Button::keyCondition(input->x, input->y);
+            if (event.x && program->processEvent(usableDevice(handle), handle->mixer.get(), &event))
+                result = 1;
         }
     }
     if ((flags & RUN_EVENT) && input && device) {
@@ -318,6 +328,7 @@ int32_t FlashRun(FlashHandle handle, uint8_t flags, HostInput *input, uint32_t *
                 handle->pointerX = input->x, handle->pointerY = input->y;
             if (input->message == HOST_BUTTON1DOWN) handle->pointerDown = true;
             if (input->message == HOST_BUTTON1UP) handle->pointerDown = false;
+            MovieBudget::Frame frame(handle->budget);
             m->setMouse(handle->pointerX * 20, handle->pointerY * 20, handle->pointerDown);
         }
         MovieEvent event;
