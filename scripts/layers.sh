@@ -8,7 +8,7 @@
 #   reader      the movie reader, its byte reader, its tag readers and the tag codes (script,
 #               script_*, bytereader, tagcode)
 #   timeline    the timeline and the characters (program, action, character, displaylist, button,
-#               sprite, font, text, bitmap, jpegtables, sound, adpcm, mp3decoder, shape,
+#               sprite, font, text, bitmap, jpegtables, sound, soundstream, adpcm, mp3decoder, shape,
 #               shapestore)
 #   drawing     the graphic surface and the table of pixel routines (graphic, pixelroutines)
 #   raster      the rasterizer, which hands spans to the fills (rasterizer)
@@ -42,6 +42,7 @@ declare -A layerOf=(
     [program]=timeline [action]=timeline [character]=timeline [displaylist]=timeline
     [button]=timeline [sprite]=timeline [font]=timeline [text]=timeline [bitmap]=timeline
     [jpegtables]=timeline [sound]=timeline [adpcm]=timeline [mp3decoder]=timeline
+    [soundstream]=timeline
     [shape]=timeline [shapestore]=timeline
     [graphic]=drawing [pixelroutines]=drawing [rasterizer]=raster [fills]=fills
     [canvas]=pixels [hitmap]=pixels [framepresenter]=pixels [span]=pixels [fillstyle]=pixels
