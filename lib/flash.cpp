@@ -46,6 +46,7 @@ To copyLimits(const From &from) {
     to.textDrawRecords = from.textDrawRecords;
     to.renderNesting = from.renderNesting;
     to.jumpChain = from.jumpChain;
+    to.loadMemoryBytes = from.loadMemoryBytes;
     return to;
 }
 
@@ -71,6 +72,7 @@ FlashHandle FlashCreate(unsigned char *buffer, uint32_t length) {
 FlashHandle FlashCreateWithLimits(unsigned char *buffer, uint32_t length,
                                   const FlashLimits *limits) {
     auto handle = std::make_unique<FlashMovie>(limits ? movieLimits(*limits) : MovieLimits{});
+    handle->budget.setBodyBytes(length);
     handle->movie = std::make_unique<ScriptParser>(handle->budget);
     if (!handle->movie->parseMovie(buffer, length))
         return nullptr;  // the buffer stays the caller's

@@ -25,6 +25,7 @@ MovieLimits MovieBudget::clamp(const MovieLimits &w) {
     c.textDrawRecords = within(w.textDrawRecords, d.textDrawRecords);
     c.renderNesting = within(w.renderNesting, d.renderNesting);
     c.jumpChain = within(w.jumpChain, d.jumpChain);
+    c.loadMemoryBytes = within(w.loadMemoryBytes, d.loadMemoryBytes);
     return c;
 }
 
@@ -33,7 +34,15 @@ void MovieBudget::setPlayLimits(const MovieLimits &wanted) {
     next.decodedBytes = limits.decodedBytes;
     next.spriteNesting = limits.spriteNesting;
     next.glyphReadUnitsPerTagByte = limits.glyphReadUnitsPerTagByte;
+    next.loadMemoryBytes = limits.loadMemoryBytes;
     limits = next;
+}
+
+void MovieBudget::setBodyBytes(int64_t bytes) {
+    const int64_t most = limits::kMaxLoadMemoryBytes / limits::kLoadMemoryPerBodyByte;
+    const int64_t ofFile = std::clamp<int64_t>(bytes, 0, most) * limits::kLoadMemoryPerBodyByte +
+                           limits::kLoadMemoryAllowance;
+    memoryCap = std::min(limits.loadMemoryBytes, ofFile);
 }
 
 bool MovieBudget::enterSpriteDefinition() {

@@ -26,6 +26,8 @@ struct MovieLimits {
     int64_t textDrawRecords = limits::kMaxTextDrawRecords;
     int32_t renderNesting = limits::kMaxRenderNesting;
     int32_t jumpChain = limits::kMaxJumpChain;
+    // Read when the movie loads, held while it plays.
+    int64_t loadMemoryBytes = limits::kMaxLoadMemoryBytes;
 
     bool operator==(const MovieLimits &) const = default;
 };
@@ -60,6 +62,46 @@ class MovieBudget {
     // The read units all glyph outlines of a font tag of that many bytes may take together.
     int64_t glyphReadUnits(int64_t tagBytes) const {
         return int64_t{limits.glyphReadUnitsPerTagByte} * (tagBytes + 1);
+    }
+
+    // --- Memory of the movie's records ---
+    // The bound is the load-memory limit, and no more than kLoadMemoryPerBodyByte bytes a byte of
+    // the file plus the allowance (set once the file's length is known; without it, the limit).
+    void setBodyBytes(int64_t bytes);
+    int64_t memoryBound() const { return memoryCap; }
+    // Records made count as they are made; a record is made whole, so the bound is passed by at
+    // most one record. Whether memory is left once the bytes are charged.
+    bool chargeMemory(int64_t bytes) {
+        if (bytes > 0) memoryBytes += bytes;
+        return memoryBytes <= memoryCap;
+    }
+    void releaseMemory(int64_t bytes) {
+        if (bytes > 0) memoryBytes -= bytes > memoryBytes ? memoryBytes : bytes;
+    }
+    bool memoryLeft() const { return memoryBytes <= memoryCap; }
+    // Bytes that may still be charged.
+    int64_t memoryRoom() const { return memoryBytes < memoryCap ? memoryCap - memoryBytes : 0; }
+    int64_t getMemoryBytes() const { return memoryBytes; }
+
+    // --- Saying so ---
+    // Each limit says once per movie that it was reached: true the first time only.
+    enum Reached : uint32_t {
+        ReachedDecodedBytes = 1u << 0,
+        ReachedSpriteNesting = 1u << 1,
+        ReachedGlyphReads = 1u << 2,
+        ReachedPreparedFills = 1u << 3,
+        ReachedDraws = 1u << 4,
+        ReachedDrawWork = 1u << 5,
+        ReachedControls = 1u << 6,
+        ReachedTextRecords = 1u << 7,
+        ReachedRenderNesting = 1u << 8,
+        ReachedJumpChain = 1u << 9,
+        ReachedLoadMemory = 1u << 10,
+    };
+    bool firstReached(Reached which) {
+        if (reached & which) return false;
+        reached |= which;
+        return true;
     }
 
     // --- Prepared fills ---
@@ -150,6 +192,9 @@ class MovieBudget {
     int64_t controls = 0;
     int32_t renderDepth = 0;
     int32_t jumps = 0;
+    int64_t memoryBytes = 0;
+    int64_t memoryCap = limits.loadMemoryBytes;
+    uint32_t reached = 0;
 };
 
 #endif
