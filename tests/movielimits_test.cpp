@@ -192,6 +192,7 @@ TEST(MovieLimits, DefaultsAreTheNamedLimits) {
     EXPECT_EQ(d.textDrawRecords, limits::kMaxTextDrawRecords);
     EXPECT_EQ(d.renderNesting, limits::kMaxRenderNesting);
     EXPECT_EQ(d.jumpChain, limits::kMaxJumpChain);
+    EXPECT_EQ(d.loadMemoryBytes, limits::kMaxLoadMemoryBytes);
     // The movie handle's budget starts from the same values.
     const Bytes file = square({});
     unsigned char *buffer = mallocCopy(file);
@@ -257,6 +258,9 @@ TEST(MovieLimits, EachLoweredLimitTakesEffect) {
          RedAtCentre, 1, 0},
         {"jump chain", jumpChain(), [](FlashLimits &l) { l.jumpChain = 3; }, UrlCalls,
          static_cast<int>(limits::kMaxJumpChain), 3},
+        // The shape's definition takes the memory there is: its placement is not read.
+        {"load memory", square({redCentre(1), placeObject2(1, 1)}),
+         [](FlashLimits &l) { l.loadMemoryBytes = 0; }, RedAtCentre, 1, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
