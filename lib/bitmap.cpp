@@ -11,6 +11,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "message.h"
 #include "movielimits.h"
 
 void JpegTablesDeleter::operator()(JpegTables *tables) const {
@@ -202,7 +203,7 @@ void holdOutput(j_common_ptr cinfo) {
 }
 
 void writeHeld(const JpegJob *job) {
-    for (int i = 0; i < job->heldCount; ++i) std::fprintf(stderr, "%s\n", job->held[i]);
+    for (int i = 0; i < job->heldCount; ++i) message::sendText(message::Warning, job->held[i]);
 }
 
 jvirt_sarray_ptr countSarray(j_common_ptr cinfo, int pool, boolean preZero, JDIMENSION samples,
@@ -521,7 +522,7 @@ bool startInflate(z_stream &zs, const unsigned char *data, uint32_t length) {
     zs.next_in = const_cast<Bytef *>(data);
     zs.avail_in = length;
     if (inflateInit(&zs) == Z_OK) return true;
-    std::printf("Zlib data error : %s\n", zlibMessage(zs, Z_MEM_ERROR));
+    message::send(message::Info, "Zlib data error : %s", zlibMessage(zs, Z_MEM_ERROR));
     return false;
 }
 
@@ -567,7 +568,7 @@ int32_t Bitmap::decodeLossless(const unsigned char *data, uint32_t length, int32
         uint8_t table[3 * 256] = {};
         int r = inflateColorTable(zs, table, n);
         if (r != Z_OK && r != Z_STREAM_END) {
-            std::printf("Zlib cmap error : %s\n", zlibMessage(zs, r));
+            message::send(message::Info, "Zlib cmap error : %s", zlibMessage(zs, r));
             inflateEnd(&zs);
             return 1;
         }
@@ -594,7 +595,7 @@ int32_t Bitmap::inflatePixels(z_stream &zs, bool ended, int32_t w, int32_t forma
     const int64_t pixelCount = static_cast<int64_t>(width) * height;
     const size_t dataBytes = rowBytes * static_cast<size_t>(h);
     auto fail = [&](int code) {
-        std::printf("Zlib data error : %s\n", zlibMessage(zs, code));
+        message::send(message::Info, "Zlib data error : %s", zlibMessage(zs, code));
         pixels.reset();
         if (format != 3) {
             colormap.reset();

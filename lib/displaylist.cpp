@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "graphic.h"
+#include "message.h"
 #include "moviebudget.h"
 
 void DisplayList::placeObject(Character *character, int32_t depth, Matrix *matrix, Cxform *cxform) {
@@ -17,7 +18,7 @@ void DisplayList::placeObject(Character *character, int32_t depth, Matrix *matri
         if (!item.cxform) item.cxform = at->second.cxform;
     }
     if (!item.character) {
-        std::printf("PlaceObject cannot find character at depth %d\n", depth);
+        message::send(message::Info, "PlaceObject cannot find character at depth %d", depth);
         return;
     }
     if (replaces)
@@ -73,12 +74,20 @@ int32_t DisplayList::render(GraphicSurface *device, Matrix *parent) {
 }
 
 ActionRecord *DisplayList::deliverEvent(GraphicSurface *device, MovieEvent *event,
-                                        MovieBudget &budget) {
+                                        MovieBudget &budget, std::vector<ActionRecord *> *more) {
+    const bool toEvery = event && event->kind == EventMouseMove;
+    ActionRecord *first = nullptr;
     for (const auto &entry : items) {
         Character *c = entry.second.character;
         if (!c || !c->isInteractive()) continue;
         if (!budget.takeDraw()) break;
-        if (ActionRecord *actions = c->handleEvent(device, event)) return actions;
+        ActionRecord *actions = c->handleEvent(device, event);
+        if (!actions) continue;
+        if (!toEvery) return actions;
+        if (!first)
+            first = actions;
+        else if (more)
+            more->push_back(actions);
     }
-    return nullptr;
+    return first;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "message.h"
 #include "program.h"
 #include "shape.h"
 #include "tagcode.h"
@@ -68,7 +69,7 @@ ScriptParser::TagReader::~TagReader() {
 
 int32_t ScriptParser::parseMovie(unsigned char *data, uint32_t length) {
     if (!data || length < 3 || data[0] != 'F' || data[1] != 'W' || data[2] != 'S') {
-        std::fputs("Not a Flash File.\n", stderr);
+        message::sendText(message::Warning, "Not a Flash File.");
         return 0;
     }
     // Without the length field there is no header to accept.
@@ -115,10 +116,11 @@ void ScriptParser::parseTags() {
         // and the movie plays as far as it was read.
         if (!budget.memoryLeft()) {
             if (budget.firstReached(MovieBudget::ReachedLoadMemory))
-                std::printf(
-                    "The movie needs more memory than its limit of %lld bytes: it is "
-                    "read up to byte %u of %u\n",
-                    static_cast<long long>(budget.memoryBound()), in.position, in.bufferLength);
+                message::send(message::Warning,
+                              "The movie needs more memory than its limit of %lld bytes: it "
+                              "is read up to byte %u of %u",
+                              static_cast<long long>(budget.memoryBound()), in.position,
+                              in.bufferLength);
             return;
         }
         // Inside a sprite the bytes end with the DefineSprite tag (its reader bounds them): a
@@ -127,8 +129,8 @@ void ScriptParser::parseTags() {
         int32_t code = readTagHeader();
         uint32_t end = tagEnd;
         if (code < 0 || !tagFits) {
-            std::printf("File is shorter than expected (%d/%d)!\n",
-                        static_cast<int32_t>(in.bufferLength), static_cast<int32_t>(tagEnd));
+            message::send(message::Info, "File is shorter than expected (%d/%d)!",
+                          static_cast<int32_t>(in.bufferLength), static_cast<int32_t>(tagEnd));
             return;
         }
         switch (code) {

@@ -13,7 +13,7 @@
 #               fills and the geometry they draw with (graphic, canvas, hitmap, windowbinding,
 #               rasterizer, fills, fillstyle, matrix)
 #   platform    the platform interface headers the engine draws and waits through (platform/)
-#   base        what every layer may use (movielimits, moviebudget)
+#   base        what every layer may use (movielimits, moviebudget, message)
 # The engine reaches the platform only through its interface headers: the back-end headers
 # (memscreen, sdlscreen, virtualscreen, region) are for hosts and tests.
 #
@@ -35,7 +35,7 @@ declare -A layerOf=(
     [shape]=timeline [shapestore]=timeline
     [graphic]=drawing [rasterizer]=drawing [fills]=drawing [fillstyle]=drawing [matrix]=drawing
     [canvas]=drawing [hitmap]=drawing [windowbinding]=drawing
-    [movielimits]=base [moviebudget]=base
+    [movielimits]=base [moviebudget]=base [message]=base
 )
 backends=" memscreen.h sdlscreen.h virtualscreen.h region.h "
 

@@ -28,9 +28,14 @@ void load(const Bytes &file, Loaded &l, int64_t limit = -1) {
     FlashLimits limits;
     FlashDefaultLimits(&limits);
     if (limit >= 0) limits.loadMemoryBytes = limit;
-    testing::internal::CaptureStdout();
-    l.handle = FlashCreateWithLimits(mallocCopy(file), static_cast<uint32_t>(file.size()), &limits);
-    l.out = testing::internal::GetCapturedStdout();
+    FlashCreateOptions options{};
+    options.limits = &limits;
+    options.messageHandler = [](int32_t, const char *text, void *out) {
+        *static_cast<std::string *>(out) += std::string(text) + "\n";
+    };
+    options.messageUserData = &l.out;
+    l.handle = FlashCreateEx(mallocCopy(file), static_cast<uint32_t>(file.size()), &options,
+                             nullptr);
     ASSERT_NE(l.handle, nullptr);
     Program *p = l.handle->movie->getMainProgram();
     for (int32_t f = 0; f < p->getFrameCount(); ++f) {

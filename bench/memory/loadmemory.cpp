@@ -3,7 +3,8 @@
 // movies (many one-action DoActions, RemoveObject2s, PlaceObject2s, one shape of many edges) of
 // 1, 16 and 64 MB. The bound is 4 times the body plus 1 MB; the frame buffer (a 64 x 48 window)
 // the decoded bitmap pixels and sound samples and the prepared fills, which have limits of
-// their own, are left out. Prints one line a movie and the worst ratio, (peak - 1 MB) / body, per kind.
+// their own, are left out. Prints one line a movie and the worst ratio, (peak - 1 MB) / body, per
+// kind.
 //   swf_memory_bench [--sizes 1,16,64] [--corpus DIR] [--no-corpus] [--no-hostile]
 // Every allocation of the process goes through the counting malloc below.
 #include <fcntl.h>
@@ -216,10 +217,10 @@ void squareShape(std::vector<uint8_t> &o) {
     flush();
     b.push_back(1);  // fills
     b.push_back(0), b.push_back(255), b.push_back(0), b.push_back(0);
-    b.push_back(0);                          // lines
-    put(1, 4), put(0, 4);                    // fill and line index bits
-    put(0, 1), put(0x03, 5), put(10, 5);     // style change: move, fill 0
-    put(400, 10), put(0, 10), put(1, 1);     // to (400, 0), fill0 1
+    b.push_back(0);                       // lines
+    put(1, 4), put(0, 4);                 // fill and line index bits
+    put(0, 1), put(0x03, 5), put(10, 5);  // style change: move, fill 0
+    put(400, 10), put(0, 10), put(1, 1);  // to (400, 0), fill0 1
     for (int i = 0; i < 4; ++i) {
         int dx = i == 0 ? 0 : i == 1 ? -400 : i == 2 ? 0 : 400;
         int dy = i == 0 ? 400 : i == 1 ? 0 : i == 2 ? -400 : 0;
@@ -348,9 +349,9 @@ int main(int argc, char **argv) {
     auto report = [&](const std::string &kind, const std::string &name, const Result &r) {
         double q = ratio(r);
         std::fprintf(out, "%-10s %-60s body %10lld  peak %11lld  decoded %9lld  ratio %6.2f%s\n",
-                    kind.c_str(), name.c_str(), static_cast<long long>(r.body),
-                    static_cast<long long>(r.peak), static_cast<long long>(r.decoded), q,
-                    r.loaded ? "" : "  (not loaded)");
+                     kind.c_str(), name.c_str(), static_cast<long long>(r.body),
+                     static_cast<long long>(r.peak), static_cast<long long>(r.decoded), q,
+                     r.loaded ? "" : "  (not loaded)");
         std::fflush(out);
         auto &w = worst[kind];
         if (q >= w.first) w = {q, name};
@@ -375,10 +376,8 @@ int main(int argc, char **argv) {
         struct Kind {
             const char *name;
             std::vector<uint8_t> (*make)(int64_t);
-        } kinds[] = {{"doaction", doActions},
-                     {"remove2", removes},
-                     {"place2", places},
-                     {"edges", edges}};
+        } kinds[] = {
+            {"doaction", doActions}, {"remove2", removes}, {"place2", places}, {"edges", edges}};
         for (const Kind &k : kinds)
             for (int mb : sizes) {
                 std::vector<uint8_t> m = k.make(int64_t{mb} << 20);
