@@ -34,8 +34,8 @@ void load(const Bytes &file, Loaded &l, int64_t limit = -1) {
         *static_cast<std::string *>(out) += std::string(text) + "\n";
     };
     options.messageUserData = &l.out;
-    l.handle = FlashCreateEx(mallocCopy(file), static_cast<uint32_t>(file.size()), &options,
-                             nullptr);
+    l.handle =
+        FlashCreateEx(mallocCopy(file), static_cast<uint32_t>(file.size()), &options, nullptr);
     ASSERT_NE(l.handle, nullptr);
     Program *p = l.handle->movie->getMainProgram();
     for (int32_t f = 0; f < p->getFrameCount(); ++f) {
