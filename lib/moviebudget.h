@@ -48,7 +48,9 @@ class MovieBudget {
     // --- Loading ---
     // Whether bytes more of decoded bitmap pixels and sound samples fit the movie's limit.
     bool decodeLeft(int64_t bytes = 0) const {
-        return bytes >= 0 && decodedBytes <= limits.decodedBytes - bytes;
+        if (bytes >= 0 && decodedBytes <= limits.decodedBytes - bytes) return true;
+        say(ReachedDecodedBytes);
+        return false;
     }
     void spendDecoded(int64_t bytes) {
         if (bytes > 0) decodedBytes += bytes;
@@ -98,18 +100,26 @@ class MovieBudget {
         ReachedJumpChain = 1u << 9,
         ReachedLoadMemory = 1u << 10,
     };
-    bool firstReached(Reached which) {
+    bool firstReached(Reached which) const {
         if (reached & which) return false;
         reached |= which;
         return true;
     }
+    // The first time only: a warning through the movie's messages naming the limit and its value.
+    void say(Reached which) const;
 
     // --- Prepared fills ---
     // Gradient ramps and scaled bitmap images held prepared, against the limit.
     bool prepareFits(int64_t bytes) const {
-        return preparedBytes + bytes <= limits.preparedFillBytes;
+        if (preparedBytes + bytes <= limits.preparedFillBytes) return true;
+        say(ReachedPreparedFills);
+        return false;
     }
-    bool prepareLeft() const { return preparedBytes < limits.preparedFillBytes; }
+    bool prepareLeft() const {
+        if (preparedBytes < limits.preparedFillBytes) return true;
+        say(ReachedPreparedFills);
+        return false;
+    }
     void holdPrepared(int64_t bytes) { preparedBytes += bytes; }
     void releasePrepared(int64_t bytes) { preparedBytes -= bytes; }
     int64_t getPreparedBytes() const { return preparedBytes; }
@@ -133,15 +143,21 @@ class MovieBudget {
     // then skips that character.
     bool takeDraw() {
         if (frames == 0) return true;
-        if (draws >= limits.drawsPerFrame) return false;
+        if (draws >= limits.drawsPerFrame) {
+            say(ReachedDraws);
+            return false;
+        }
         ++draws;
         return true;
     }
     // Whether drawing work is left on a canvas of that many pixels; the draw that crosses the
     // bound still finishes, so the bound is passed by at most one draw's work.
     bool workLeft(int64_t canvasPixels) const {
-        return frames == 0 ||
-               work < limits.drawWorkCanvasesPerFrame * canvasPixels + limits.minDrawWork;
+        if (frames == 0 ||
+            work < limits.drawWorkCanvasesPerFrame * canvasPixels + limits.minDrawWork)
+            return true;
+        say(ReachedDrawWork);
+        return false;
     }
     // Work a draw did: pixels it covered or made and rows its edges crossed.
     void spendWork(int64_t units) {
@@ -149,7 +165,11 @@ class MovieBudget {
     }
     // Whether a sprite may still advance and apply its next frame. Controls and actions that are
     // applied all the same (the main timeline's, and those of a frame already begun) count too.
-    bool controlsLeft() const { return frames == 0 || controls < limits.controlsPerFrame; }
+    bool controlsLeft() const {
+        if (frames == 0 || controls < limits.controlsPerFrame) return true;
+        say(ReachedControls);
+        return false;
+    }
     void spendControls(int64_t n) {
         if (frames > 0 && n > 0) controls += n;
     }
@@ -163,7 +183,10 @@ class MovieBudget {
       public:
         explicit Nesting(MovieBudget &budget)
             : budget(budget), entered(budget.renderDepth < budget.limits.renderNesting) {
-            if (entered) ++budget.renderDepth;
+            if (entered)
+                ++budget.renderDepth;
+            else
+                budget.say(ReachedRenderNesting);
         }
         ~Nesting() {
             if (entered) --budget.renderDepth;
@@ -194,7 +217,8 @@ class MovieBudget {
     int32_t jumps = 0;
     int64_t memoryBytes = 0;
     int64_t memoryCap = limits.loadMemoryBytes;
-    uint32_t reached = 0;
+    // Said once: a const question may be the one that finds a limit reached.
+    mutable uint32_t reached = 0;
 };
 
 #endif

@@ -178,6 +178,33 @@ int observe(const Bytes &file, const FlashLimits *limits, Observation what) {
     return answer;
 }
 
+// The messages saying a limit was reached while the movie loads and plays three ticks.
+int limitMessages(const Bytes &file, const FlashLimits *limits) {
+    std::string said;
+    FlashCreateOptions options{};
+    options.limits = limits;
+    options.messageHandler = [](int32_t, const char *text, void *out) {
+        *static_cast<std::string *>(out) += std::string(text) + "\n";
+    };
+    options.messageUserData = &said;
+    FlashHandle h =
+        FlashCreateEx(mallocCopy(file), static_cast<uint32_t>(file.size()), &options, nullptr);
+    if (!h) return -1;
+    MemScreenConfigure(32, 0);
+    HWND window = MemScreenCreateWindow(kSide, kSide);
+    FlashAttachWindow(h, window);
+    FlashEnableBlit(h);
+    uint32_t wakeUp = 0;
+    for (int tick = 0; tick < 3; ++tick) FlashRun(h, RUN_ADVANCE, nullptr, &wakeUp);
+    FlashDestroy(h);
+    MemScreenDestroyWindow(window);
+    int n = 0;
+    for (size_t at = said.find("limit of"); at != std::string::npos;
+         at = said.find("limit of", at + 1))
+        ++n;
+    return n;
+}
+
 TEST(MovieLimits, DefaultsAreTheNamedLimits) {
     FlashLimits d;
     FlashDefaultLimits(&d);
@@ -268,8 +295,12 @@ TEST(MovieLimits, EachLoweredLimitTakesEffect) {
         FlashDefaultLimits(&limits);
         EXPECT_EQ(observe(c.file, nullptr, c.what), c.full);
         EXPECT_EQ(observe(c.file, &limits, c.what), c.full);
+        // The jump chain's movie jumps for ever, so it reaches the default limit too.
+        EXPECT_EQ(limitMessages(c.file, &limits), c.what == UrlCalls ? 1 : 0);
         c.lower(limits);
         EXPECT_EQ(observe(c.file, &limits, c.what), c.limited);
+        // Reached, it says so once, however often it is reached.
+        EXPECT_EQ(limitMessages(c.file, &limits), 1);
     }
 }
 

@@ -2,12 +2,13 @@
 // of the file to the end of the first drawn tick, over the corpus and over generated hostile
 // movies (many one-action DoActions, RemoveObject2s, PlaceObject2s, one shape of many edges) of
 // 1, 16 and 64 MB. The bound is 4 times the body plus 1 MB; the frame buffer (a 64 x 48 window)
-// the decoded bitmap pixels and sound samples and the prepared fills, which have limits of
-// their own, are left out. Prints one line a movie and the worst ratio, (peak - 1 MB) / body, per
-// kind.
+// the decoded bitmap pixels and sound samples, the JPEG decoder's working memory and the
+// prepared fills, which have limits of their own, are left out. Prints one line a movie and the
+// worst ratio, (peak - 1 MB) / body, per kind.
 //   swf_memory_bench [--sizes 1,16,64] [--corpus DIR] [--no-corpus] [--no-hostile]
 // Every allocation of the process goes through the counting malloc below.
 #include <fcntl.h>
+#include <link.h>
 #include <malloc.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -43,6 +44,61 @@ namespace {
 std::atomic<int64_t> liveBytes{0};
 std::atomic<int64_t> peakBytes{0};
 
+// The JPEG library's code: what it allocates is the decoder's working memory (whole-image
+// buffers of its colour quantizer among them), which belongs with the decoded bitmaps and has a
+// limit of its own. Those blocks are kept apart, in a short list, and not counted.
+uintptr_t jpegStart = 0, jpegEnd = 0;
+constexpr int kMaxJpegBlocks = 4096;
+std::atomic_flag jpegLock = ATOMIC_FLAG_INIT;
+void *jpegBlocks[kMaxJpegBlocks];
+std::atomic<int> jpegCount{0};
+
+bool fromJpeg(const void *caller) {
+    auto a = reinterpret_cast<uintptr_t>(caller);
+    return a >= jpegStart && a < jpegEnd;
+}
+bool keepApart(void *p) {
+    while (jpegLock.test_and_set()) {
+    }
+    bool kept = false;
+    int n = jpegCount.load();
+    if (n < kMaxJpegBlocks) {
+        jpegBlocks[n] = p;
+        jpegCount.store(n + 1);
+        kept = true;
+    }
+    jpegLock.clear();
+    return kept;
+}
+// Whether the block was one kept apart (and forgets it).
+bool wasApart(void *p) {
+    if (jpegCount.load() == 0) return false;
+    while (jpegLock.test_and_set()) {
+    }
+    bool found = false;
+    int n = jpegCount.load();
+    for (int i = 0; i < n; ++i)
+        if (jpegBlocks[i] == p) {
+            jpegBlocks[i] = jpegBlocks[n - 1];
+            jpegCount.store(n - 1);
+            found = true;
+            break;
+        }
+    jpegLock.clear();
+    return found;
+}
+
+int findJpeg(struct dl_phdr_info *info, size_t, void *) {
+    if (!info->dlpi_name || !std::strstr(info->dlpi_name, "libjpeg")) return 0;
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr) &ph = info->dlpi_phdr[i];
+        if (ph.p_type != PT_LOAD || !(ph.p_flags & PF_X)) continue;
+        jpegStart = info->dlpi_addr + ph.p_vaddr;
+        jpegEnd = jpegStart + ph.p_memsz;
+    }
+    return 1;
+}
+
 void counted(void *p) {
     if (!p) return;
     int64_t now = liveBytes.fetch_add(static_cast<int64_t>(malloc_usable_size(p))) +
@@ -52,6 +108,7 @@ void counted(void *p) {
     }
 }
 void uncounted(void *p) {
+    if (p && wasApart(p)) return;
     if (p) liveBytes.fetch_sub(static_cast<int64_t>(malloc_usable_size(p)));
 }
 
@@ -60,6 +117,7 @@ void uncounted(void *p) {
 extern "C" {
 void *malloc(size_t n) {
     void *p = __libc_malloc(n);
+    if (p && jpegEnd && fromJpeg(__builtin_return_address(0)) && keepApart(p)) return p;
     counted(p);
     return p;
 }
@@ -313,6 +371,7 @@ std::vector<uint8_t> edges(int64_t bytes) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    dl_iterate_phdr(findJpeg, nullptr);
     std::vector<int> sizes = {1, 16, 64};
     std::string corpus = SWF_CORPUS_DIR;
     bool doCorpus = true, doHostile = true;
