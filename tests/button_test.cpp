@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "flash.h"
+#include "flashwindow.h"
 #include "graphic.h"
 #include "memscreen.h"
 #include "movielimits.h"
@@ -16,6 +17,7 @@
 #include "program.h"
 #include "sound.h"
 #include "swfwriter.h"
+#include "windowbinding.h"
 
 namespace {
 
@@ -56,7 +58,7 @@ class ButtonTest : public ::testing::Test {
   protected:
     ButtonTest()
         : window(MemScreenCreateWindow(kWindowSide, kWindowSide)),
-          device(std::make_unique<GraphicSurface>(window)),
+          device(makeWindowSurface(window)),
           hit(1, 10, 10, 30, 30),
           button(kButtonId) {
         button.addButtonRecord(record(StateHitTest, &hit));
@@ -183,7 +185,7 @@ TEST_F(ButtonTest, PlainButtonRunsItsActionsOnReleaseOnly) {
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->code, ActionRedraw);
     EXPECT_EQ(list->next, nullptr);
-    EXPECT_EQ(device->getWindowBinding().isPointerShown(), 1);
+    EXPECT_EQ(windowBindingOf(*device)->isPointerShown(), 1);
 
     list = send(down());
     ASSERT_NE(list, nullptr);
@@ -200,7 +202,7 @@ TEST_F(ButtonTest, PlainButtonRunsItsActionsOnReleaseOnly) {
     send(down());
     list = send(move(kOutX, kOutY));
     EXPECT_EQ(framesAfterRedraw(list), std::vector<int32_t>{});
-    EXPECT_EQ(device->getWindowBinding().isPointerShown(), 0);
+    EXPECT_EQ(windowBindingOf(*device)->isPointerShown(), 0);
     EXPECT_EQ(button.getState(), StateUp);
     EXPECT_EQ(send(up()), nullptr);
 }
