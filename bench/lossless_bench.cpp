@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "flash.h"
+#include "flashwindow.h"
 #include "memscreen.h"
 #include "swfwriter.h"
 #include "tagcode.h"

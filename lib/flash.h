@@ -85,11 +85,10 @@ typedef struct {
     int32_t jumpChain;
 
     /* Read when the movie is created, held while it plays. */
-    /* Bytes the movie's records (frame controls and actions, frames, characters, the paths of
-     * its shapes) may take; whatever is set, no more than three times the movie's length plus
-     * 1 MB. A movie that would take more is read up to the tag that reaches it and plays that
-     * far, and a shape drawn past it draws the part of its records that fits; each says so once
-     * through the movie's messages. */
+    /* Bytes the movie's timeline records (frame controls and actions, frames) and characters
+     * may take; whatever is set, no more than three times the movie's length plus 1 MB. A movie
+     * that would take more is read up to the tag that reaches it and plays that far, and says so
+     * once through the movie's messages. (The records and paths of shapes are not counted.) */
     int64_t loadMemoryBytes;
 } FlashLimits;
 

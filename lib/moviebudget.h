@@ -66,7 +66,7 @@ class MovieBudget {
         return int64_t{limits.glyphReadUnitsPerTagByte} * (tagBytes + 1);
     }
 
-    // --- Memory of the movie's records ---
+    // --- Memory of the movie's timeline records and characters ---
     // The bound is the load-memory limit, and no more than kLoadMemoryPerBodyByte bytes a byte of
     // the file plus the allowance (set once the file's length is known; without it, the limit).
     void setBodyBytes(int64_t bytes);

@@ -22,11 +22,11 @@ constexpr int64_t kMaxBitmapPixels = 64ll * 1024 * 1024;
 constexpr int32_t kMaxBitmapSide = 16384;
 // Decoded sound: bytes of sample buffer.
 constexpr int64_t kMaxSampleBytes = 64ll * 1024 * 1024;
-// Memory the records of one movie may take (its frame controls and actions, frames, characters and
-// the paths of its shapes), whatever the host allows: kLoadMemoryPerBodyByte bytes a byte of the
-// uncompressed file plus kLoadMemoryAllowance, so that with the file's own bytes a movie holds at
-// most four times its size and a megabyte. A movie that would take more is read up to the tag
-// that reaches it, and a shape drawn past it keeps the part of its records that fits.
+// Memory the timeline records (frame controls and actions, frames) and the characters of one movie
+// may take, whatever the host allows: kLoadMemoryPerBodyByte bytes a byte of the uncompressed
+// file plus kLoadMemoryAllowance, so that with the file's own bytes they hold at most four times
+// its size and a megabyte. A movie that would take more is read up to the tag that reaches it.
+// The records and paths of shapes are not counted here.
 constexpr int64_t kMaxLoadMemoryBytes = 4ll * 1024 * 1024 * 1024;
 constexpr int64_t kLoadMemoryPerBodyByte = 3;
 constexpr int64_t kLoadMemoryAllowance = 1 << 20;

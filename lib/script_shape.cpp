@@ -366,8 +366,6 @@ void ScriptParser::readShapeRecords(Shape *shape, int32_t level) {
     // the records take; a long shape is as valid as a short one.
     std::vector<ShapeRecord> &read = shapeRecords;
     while (!atTagEnd() && !isOverrun()) {
-        // Past the movie's memory the rest of the shape is left out.
-        if (!budget.chargeMemory(sizeof(ShapeRecord))) break;
         ShapeRecord &record = read.emplace_back();
         if (!readShapeRecord(level, record)) {
             read.pop_back();

@@ -29,6 +29,7 @@
 
 #include "flash.h"
 #include "flashmovie.h"
+#include "flashwindow.h"
 #include "memscreen.h"
 
 extern "C" {
