@@ -4,12 +4,18 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "avm.h"
 #include "character.h"
 #include "matrix.h"
 
 class MovieBudget;
+class Program;
 
 class GraphicSurface;
 
@@ -18,23 +24,43 @@ struct DisplayItem {
     int32_t depth = 0;
     Matrix *matrix = nullptr;  // borrowed from the placing control; null is the identity
     Cxform *cxform = nullptr;  // borrowed from the placing control; null leaves colours alone
+    // A sprite placed on a timeline shows an instance of its own: a movie clip, with the
+    // placement's instance name and clip actions (both the movie's).
+    std::shared_ptr<Program> clip;
+    const char *name = nullptr;
+    const std::vector<ClipEventList> *events = nullptr;
 };
 
 class DisplayList {
   public:
-    DisplayList() = default;
-    ~DisplayList() = default;
+    // The owner is the timeline whose stage this is: the parent of the clips placed on it.
+    explicit DisplayList(Program *owner = nullptr) : owner(owner) {}
+    ~DisplayList();
 
-    void placeObject(Character *character, int32_t depth, Matrix *matrix, Cxform *cxform);
+    // The clip made when a sprite comes to a depth that did not show it, else null.
+    Program *placeObject(Character *character, int32_t depth, Matrix *matrix, Cxform *cxform,
+                         const char *name = nullptr,
+                         const std::vector<ClipEventList> *events = nullptr);
     Character *removeObject(Character *character, int32_t depth);
     Character *removeObjectAtDepth(int32_t depth) { return removeObject(nullptr, depth); }
-    void clearEntries() {
-        items.clear();
-        snapshotStale = true;
-    }
+    // The stage is built anew (a jump, the first frame again): a clip that comes back to its
+    // depth in the same sprite before endRebuild keeps its state; the others leave.
+    void clearEntries();
+    void endRebuild();
+    const DisplayItem *itemAt(int32_t depth) const;
+    bool holdsClip(const Program *clip) const;
+    // A clip a script made, at depth (what was there leaves).
+    void placeClip(Character *character, int32_t depth, std::shared_ptr<Program> clip);
+    void swapDepths(int32_t a, int32_t b);
+    // The clip of that instance name (folded to lower case) at the lowest depth, or null.
+    Program *findClip(std::string_view foldedName) const;
+    // A clip on this list took a new instance name.
+    void renameClip(int32_t depth, const std::string &oldName, const std::string &newName);
     void setBackground(Color *color) { background = color; }
     Color *getBackground() const { return background; }
     int32_t render(GraphicSurface *device, Matrix *parent);
+    // Without a device: the clips on the list play their frames, nothing is drawn.
+    int32_t playClips(MovieBudget &budget);
     // Each character reached takes a draw of the device's budget (render) or of the given one,
     // the owning timeline's (deliverEvent, which may run without a device).
     // A press or release stops at the first character that answers it. A pointer move reaches
@@ -51,6 +77,18 @@ class DisplayList {
     // By depth. A frame may place or remove tens of thousands of depths in any order (and every
     // jump places them again), so each change takes logarithmic time, never a shift of the rest.
     std::map<int32_t, DisplayItem> items;
+    // What the stage held before clearEntries, until endRebuild.
+    std::map<int32_t, DisplayItem> previous;
+    Program *owner = nullptr;
+    // Instance names of the clips on the list, folded, with their depths: scripts look clips
+    // up by name all the time, and a list may hold tens of thousands.
+    std::unordered_multimap<std::string, int32_t> named;
+    void indexClip(const DisplayItem &item);
+    // Makes the clip of a sprite entry that has none yet; null when none can be made now.
+    Program *makeClipFor(DisplayItem &item);
+    // The clip of the entry at depth, made now if it could not be before.
+    Program *ensureClip(int32_t depth);
+    void unindexClip(const DisplayItem &item);
     mutable std::vector<DisplayItem> snapshot;
     mutable bool snapshotStale = false;
     Color *background = nullptr;

@@ -26,6 +26,12 @@ struct MovieLimits {
     int64_t textDrawRecords = limits::kMaxTextDrawRecords;
     int32_t renderNesting = limits::kMaxRenderNesting;
     int32_t jumpChain = limits::kMaxJumpChain;
+    int64_t actionsPerTick = limits::kMaxActionsPerTick;
+    int32_t scriptCallDepth = limits::kMaxScriptCallDepth;
+    int64_t scriptStackValues = limits::kMaxScriptStackValues;
+    int64_t scriptObjects = limits::kMaxScriptObjects;
+    int64_t scriptStringBytes = limits::kMaxScriptStringBytes;
+    int64_t clips = limits::kMaxClips;
     // Read when the movie loads, held while it plays.
     int64_t loadMemoryBytes = limits::kMaxLoadMemoryBytes;
 
@@ -200,6 +206,24 @@ class MovieBudget {
         bool entered;
     };
 
+    // One action a script runs: false once the tick or event has run its limit. Counted outside
+    // a Frame too, so that a script run outside a tick still ends; the count starts afresh with
+    // the next outermost Frame.
+    bool takeAction() {
+        if (actions >= limits.actionsPerTick) return false;
+        ++actions;
+        return true;
+    }
+
+    // A movie clip made: false at the limit of clips alive, and then none may be made.
+    bool takeClip() {
+        if (liveClips >= limits.clips) return false;
+        ++liveClips;
+        return true;
+    }
+    void releaseClip() { --liveClips; }
+    int64_t getLiveClips() const { return liveClips; }
+
     // A jump taken while paused that runs its target's actions at once: false at the limit.
     bool enterJump();
     void leaveJump() { --jumps; }
@@ -219,6 +243,8 @@ class MovieBudget {
     int64_t memoryCap = limits.loadMemoryBytes;
     // Said once: a const question may be the one that finds a limit reached.
     mutable uint32_t reached = 0;
+    int64_t actions = 0;
+    int64_t liveClips = 0;
 };
 
 #endif
