@@ -3,6 +3,7 @@
 
 #include "program.h"
 #include "script.h"
+#include "sound.h"
 
 namespace {
 
@@ -136,6 +137,9 @@ void ScriptParser::readStartSound() {
     auto control = std::make_unique<Control>();
     control->character = getCharacter(static_cast<int32_t>(readU16()));
     control->kind = CtlSoundStart;
+    SoundInfo info = readSoundInfo();
+    if (control->character && control->character->getType() == CharSound)
+        control->soundInfo = static_cast<Sound *>(control->character)->keepInfo(info);
     program->appendControl(std::move(control));
 }
 
