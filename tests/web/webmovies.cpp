@@ -9,6 +9,7 @@
 //   plain.swf        100 x 80 px, one empty frame and no background colour: the page's shows
 //   geturl.swf       100 x 80 px, one frame whose actions ask for https://example.org/web-test
 //                    in "_blank", then for a javascript: URL, then stop
+//   trace.swf        100 x 80 px, one frame whose actions trace "hello from the movie", then stop
 //   broken.swf       text, not a movie
 //   cut-zlib.swf     a CWS header whose compressed data is not zlib data
 #include <lzma.h>
@@ -70,6 +71,19 @@ Bytes geturl() {
     return movie(h, {doAction(actions), showFrame(), end()});
 }
 
+Bytes trace() {
+    MovieHeader h;
+    h.xmax = 100 * 20;
+    h.ymax = 80 * 20;
+    const std::string text = "hello from the movie";
+    Writer actions;
+    actions.u8(0x96).u16(static_cast<uint32_t>(text.size() + 2));  // Push, its length
+    actions.u8(0).string(text);                                    // a string
+    actions.u8(0x26);                                              // Trace
+    actions.u8(kActionStop);
+    return movie(h, {doAction(actions.data()), showFrame(), end()});
+}
+
 // The movie as CWS: the first eight bytes as they are (signature changed), the rest deflated.
 Bytes zlibForm(const Bytes &fws) {
     uLongf size = compressBound(fws.size());
@@ -118,7 +132,7 @@ int main(int argc, char **argv) {
     std::string text = "This file is not a movie.\n";
     bool ok = save(dir + "/colors.swf", c) && save(dir + "/colors-zlib.swf", zlibForm(c)) &&
               save(dir + "/colors-lzma.swf", lzmaForm(c)) && save(dir + "/plain.swf", plain()) &&
-              save(dir + "/geturl.swf", geturl()) &&
+              save(dir + "/geturl.swf", geturl()) && save(dir + "/trace.swf", trace()) &&
               save(dir + "/broken.swf", Bytes(text.begin(), text.end())) &&
               save(dir + "/cut-zlib.swf", cut);
     if (!ok) {
