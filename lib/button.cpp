@@ -74,8 +74,10 @@ ButtonRecord *Button::getButtonRecords() const {
     return records.empty() ? nullptr : records[0].get();
 }
 
-void Button::setButtonSound(Sound *sound, int32_t index) {
-    if (index >= 0 && index < kButtonSoundSlots) sounds[index] = sound;
+void Button::setButtonSound(Sound *sound, int32_t index, const SoundInfo *info) {
+    if (index < 0 || index >= kButtonSoundSlots) return;
+    sounds[index] = sound;
+    soundInfos[index] = sound ? info : nullptr;
 }
 
 Sound *Button::getButtonSound(int32_t index) const {
@@ -125,6 +127,7 @@ void Button::reset() {
 ActionRecord *Button::withSound(int32_t slot) {
     if (!sounds[slot]) return &redrawRecord;
     soundAction.operands.sound = sounds[slot];
+    soundAction.operands.soundInfo = soundInfos[slot];
     return &soundAction.record;
 }
 

@@ -70,7 +70,8 @@ class Button : public Character {
     void addActionRecord(ActionArena &arena, const ActionRecord &action);
     // Binds the pending actions to the transitions and puts the condition first.
     void addCondition(uint32_t transitions);
-    void setButtonSound(Sound *sound, int32_t index);
+    // The slot's sound and what its sound-info record asks (null: nothing).
+    void setButtonSound(Sound *sound, int32_t index, const SoundInfo *info = nullptr);
     // Gives every record present its own copy of cxform, replacing any it had. The copies are
     // made when the records are next looked at, so that many such tags for one button of many
     // records cost one pass over the records instead of one per tag.
@@ -120,7 +121,8 @@ class Button : public Character {
     uint8_t state = StateUp;
     uint8_t drawnState = StateUp;
     uint8_t previousState = StateUp;
-    Sound *sounds[kButtonSoundSlots] = {};  // borrowed from the dictionary
+    Sound *sounds[kButtonSoundSlots] = {};                // borrowed from the dictionary
+    const SoundInfo *soundInfos[kButtonSoundSlots] = {};  // kept by the sounds
     // The head records of the list handleEvent hands back. They belong to this button, so that
     // buttons of movies played on different threads never write the same records.
     ActionRecord redrawRecord;

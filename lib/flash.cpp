@@ -44,6 +44,34 @@ uint32_t clockNow(FlashHandle h) {
         std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
+// A tick of the main timeline. While its soundtrack plays, the frames keep the soundtrack's
+// pace on the clock: a late call plays the frames it missed without drawing them, and the wake-up
+// is when the next frame is due. Without a soundtrack, one frame a tick as always.
+int32_t advanceInStep(FlashHandle h, Program *program, GraphicSurface *device, SoundOutput *mixer,
+                      uint32_t now, uint32_t *wakeUp) {
+    SoundStream *stream = program->getStream();
+    const int32_t rate = h->movie->getFrameRate();
+    if (!mixer || !stream || !stream->isPlaying()) {
+        h->streamTimer.reset();
+        int32_t result = program->tick(device, mixer);
+        if (stream && stream->isPlaying()) {
+            h->streamTimer.framesDue(now, rate);
+            h->streamTimer.shown(1);
+        }
+        return result;
+    }
+    int32_t due = h->streamTimer.framesDue(now, rate);
+    int32_t result = 0;
+    for (int32_t i = 1; i < due && stream->isPlaying(); ++i) {
+        program->tick(device, mixer, false);
+        h->streamTimer.shown(1);
+    }
+    result = program->tick(device, mixer);
+    h->streamTimer.shown(1);
+    if (wakeUp && stream->isPlaying()) *wakeUp = h->streamTimer.nextFrameAt(rate);
+    return result;
+}
+
 // For the length of one call on a movie, what the engine says goes to the movie's handler.
 class MessageRoute {
   public:
@@ -302,7 +330,7 @@ int32_t FlashRun(FlashHandle handle, uint8_t flags, HostInput *input, uint32_t *
         if (wakeUp) *wakeUp = now + static_cast<uint32_t>(handle->framePeriod);
         if (ActionMachine *m = machineOf(handle)) m->beginTick(handle->scriptClock, mixer);
         handle->scriptClock += static_cast<uint32_t>(handle->framePeriod);
-        result = program->tick(device, mixer);
+        result = advanceInStep(handle, program, device, mixer, now, wakeUp);
     }
     if ((flags & RUN_EVENT) && input &&
         (input->message == HOST_KEYDOWN || input->message == HOST_KEYUP)) {

@@ -8,11 +8,13 @@
 #   reader      the movie reader, its byte reader, its tag readers and the tag codes (script,
 #               script_*, bytereader, tagcode)
 #   timeline    the timeline and the characters (program, action, character, displaylist, button,
-#               sprite, font, text, bitmap, jpegtables, sound, adpcm, mp3decoder, shape,
+#               sprite, font, text, bitmap, jpegtables, sound, soundstream, adpcm, mp3decoder, shape,
 #               shapestore)
-#   drawing     the graphic surface, its canvas, hit map and presenter, the rasterizer, the
-#               fills and the geometry they draw with (graphic, canvas, hitmap, framepresenter,
-#               rasterizer, fills, fillstyle, matrix)
+#   drawing     the graphic surface and the table of pixel routines (graphic, pixelroutines)
+#   raster      the rasterizer, which hands spans to the fills (rasterizer)
+#   fills       the gradient and bitmap fills (fills)
+#   pixels      what both draw on and with: the canvas, hit map and presenter, spans and twips,
+#               fill styles and geometry (canvas, hitmap, framepresenter, span, fillstyle, matrix)
 #   platform    the platform's interface headers the engine draws and waits through
 #               (platform/include/)
 #   base        what every layer may use (movielimits, moviebudget, message)
@@ -30,8 +32,8 @@ cd "$(dirname "$0")/.."
 quiet=0
 [ "${1:-}" = "--quiet" ] && quiet=1
 
-declare -A rank=([interface]=5 [reader]=4 [timeline]=3 [drawing]=2 [platform]=1 [base]=0
-    [backend]=1)
+declare -A rank=([interface]=8 [reader]=7 [timeline]=6 [drawing]=5 [raster]=4 [fills]=3
+    [pixels]=2 [platform]=1 [base]=0 [backend]=1)
 declare -A layerOf=(
     [avm]=timeline [avm_core]=timeline [avm_builtins]=timeline
     [flash]=interface [flashmovie]=interface [inspect]=interface
@@ -40,9 +42,11 @@ declare -A layerOf=(
     [program]=timeline [action]=timeline [character]=timeline [displaylist]=timeline
     [button]=timeline [sprite]=timeline [font]=timeline [text]=timeline [bitmap]=timeline
     [jpegtables]=timeline [sound]=timeline [adpcm]=timeline [mp3decoder]=timeline
+    [soundstream]=timeline
     [shape]=timeline [shapestore]=timeline
-    [graphic]=drawing [rasterizer]=drawing [fills]=drawing [fillstyle]=drawing [matrix]=drawing
-    [canvas]=drawing [hitmap]=drawing [framepresenter]=drawing
+    [graphic]=drawing [pixelroutines]=drawing [rasterizer]=raster [fills]=fills
+    [canvas]=pixels [hitmap]=pixels [framepresenter]=pixels [span]=pixels [fillstyle]=pixels
+    [matrix]=pixels
     [movielimits]=base [moviebudget]=base [message]=base
 )
 windowHeaders=" pmtypes.h pmwin.h dive.h "
