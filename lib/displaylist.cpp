@@ -249,7 +249,25 @@ int32_t DisplayList::playClips(MovieBudget &budget) {
     return result;
 }
 
-int32_t DisplayList::render(GraphicSurface *device, Matrix *parent) {
+namespace {
+
+// inner, then outer on top of it.
+Cxform combine(const Cxform &outer, const Cxform &inner) {
+    Cxform c;
+    c.redMul = outer.redMul * inner.redMul;
+    c.greenMul = outer.greenMul * inner.greenMul;
+    c.blueMul = outer.blueMul * inner.blueMul;
+    c.alphaMul = outer.alphaMul * inner.alphaMul;
+    c.redAdd = static_cast<int32_t>(outer.redMul * inner.redAdd) + outer.redAdd;
+    c.greenAdd = static_cast<int32_t>(outer.greenMul * inner.greenAdd) + outer.greenAdd;
+    c.blueAdd = static_cast<int32_t>(outer.blueMul * inner.blueAdd) + outer.blueAdd;
+    c.alphaAdd = static_cast<int32_t>(outer.alphaMul * inner.alphaAdd) + outer.alphaAdd;
+    return c;
+}
+
+}  // namespace
+
+int32_t DisplayList::render(GraphicSurface *device, Matrix *parent, const Cxform *tint) {
     if (!device) return 0;
     if (background) {
         device->setBackgroundColor(*background);
@@ -272,7 +290,15 @@ int32_t DisplayList::render(GraphicSurface *device, Matrix *parent) {
             m = m * clip.placementMatrix();
             MovieBudget::Nesting nesting(budget);
             if (!nesting.ok()) continue;
-            if (clip.tickNested(clip.clipState().visible ? device : nullptr, nullptr, &m))
+            // Only what a script set is handed down; the placement's own transform is not, as
+            // before.
+            Cxform combined;
+            const Cxform *clipTint = tint;
+            if (clip.clipState().hasCxform) {
+                combined = tint ? combine(*tint, clip.clipState().cxform) : clip.clipState().cxform;
+                clipTint = &combined;
+            }
+            if (clip.tickNested(clip.clipState().visible ? device : nullptr, nullptr, &m, clipTint))
                 result = 1;
             continue;
         }
@@ -287,7 +313,13 @@ int32_t DisplayList::render(GraphicSurface *device, Matrix *parent) {
             if (slot > 0 && slot <= 255)
                 item.character->drawHitArea(device, &m, static_cast<unsigned char>(slot));
         }
-        if (item.character->execute(device, &m, item.cxform)) result = 1;
+        Cxform tinted;
+        Cxform *cxform = item.cxform;
+        if (tint) {
+            tinted = item.cxform ? combine(*tint, *item.cxform) : *tint;
+            cxform = &tinted;
+        }
+        if (item.character->execute(device, &m, cxform)) result = 1;
     }
     return result;
 }

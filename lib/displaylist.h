@@ -58,7 +58,9 @@ class DisplayList {
     void renameClip(int32_t depth, const std::string &oldName, const std::string &newName);
     void setBackground(Color *color) { background = color; }
     Color *getBackground() const { return background; }
-    int32_t render(GraphicSurface *device, Matrix *parent);
+    // tint is a colour transform a script set on a clip this list is inside of: it goes on top
+    // of every entry's own (null for none, as the file's placements are drawn).
+    int32_t render(GraphicSurface *device, Matrix *parent, const Cxform *tint = nullptr);
     // Without a device: the clips on the list play their frames, nothing is drawn.
     int32_t playClips(MovieBudget &budget);
     // Each character reached takes a draw of the device's budget (render) or of the given one,
