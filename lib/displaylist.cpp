@@ -16,6 +16,15 @@ void DisplayList::placeObject(Character *character, int32_t depth, Matrix *matri
         if (!item.matrix) item.matrix = at->second.matrix;
         if (!item.cxform) item.cxform = at->second.cxform;
     }
+    if (!item.character && !replaces && !character) {
+        // A move of a clip layer.
+        auto clip = clipLayers.find(depth);
+        if (clip != clipLayers.end()) {
+            if (matrix) clip->second.matrix = matrix;
+            if (cxform) clip->second.cxform = cxform;
+            return;
+        }
+    }
     if (!item.character) {
         std::printf("PlaceObject cannot find character at depth %d\n", depth);
         return;
@@ -27,7 +36,28 @@ void DisplayList::placeObject(Character *character, int32_t depth, Matrix *matri
     snapshotStale = true;
 }
 
+void DisplayList::placeClip(Character *character, int32_t depth, Matrix *matrix, Cxform *cxform,
+                            int32_t clipDepth) {
+    DisplayItem item{character, depth, matrix, cxform, clipDepth};
+    auto at = clipLayers.find(depth);
+    if (at != clipLayers.end()) {
+        if (!item.character) item.character = at->second.character;
+        if (!item.matrix) item.matrix = at->second.matrix;
+        if (!item.cxform) item.cxform = at->second.cxform;
+    } else if (!item.character) {
+        // A clip depth given to what is already placed there makes it a clip layer.
+        auto placed = items.find(depth);
+        if (placed == items.end()) return;
+        item.character = placed->second.character;
+        if (!item.matrix) item.matrix = placed->second.matrix;
+        if (!item.cxform) item.cxform = placed->second.cxform;
+    }
+    if (!item.character) return;
+    clipLayers[depth] = item;
+}
+
 Character *DisplayList::removeObject(Character *character, int32_t depth) {
+    clipLayers.erase(depth);
     auto it = items.find(depth);
     if (it == items.end()) return nullptr;
     Character *result = character ? character : it->second.character;
@@ -52,6 +82,7 @@ int32_t DisplayList::render(GraphicSurface *device, Matrix *parent) {
         device->setBackgroundColor(*background);
         background = nullptr;
     }
+    if (device->isHighQuality() && !clipLayers.empty()) return renderWithClips(device, parent);
     MovieBudget &budget = device->getBudget();
     int32_t result = 0;
     // A character's execute may not change this list (sprites draw their own lists), so the walk
@@ -60,15 +91,57 @@ int32_t DisplayList::render(GraphicSurface *device, Matrix *parent) {
         const DisplayItem item = entry.second;
         if (!item.character) continue;
         if (!budget.takeDraw()) break;
-        Matrix m = parent ? *parent : Matrix{};
-        if (item.matrix) m = m * *item.matrix;
-        if (item.character->isInteractive()) {
-            int32_t slot = device->registerHitId(item.character->getId());
-            if (slot > 0 && slot <= 255)
-                item.character->drawHitArea(device, &m, static_cast<unsigned char>(slot));
-        }
-        if (item.character->execute(device, &m, item.cxform)) result = 1;
+        if (renderItem(device, item, parent)) result = 1;
     }
+    return result;
+}
+
+int32_t DisplayList::renderItem(GraphicSurface *device, const DisplayItem &item, Matrix *parent) {
+    Matrix m = parent ? *parent : Matrix{};
+    if (item.matrix) m = m * *item.matrix;
+    if (item.character->isInteractive() && !device->getHighQuality().clips().building()) {
+        int32_t slot = device->registerHitId(item.character->getId());
+        if (slot > 0 && slot <= 255)
+            item.character->drawHitArea(device, &m, static_cast<unsigned char>(slot));
+    }
+    return item.character->execute(device, &m, item.cxform);
+}
+
+int32_t DisplayList::renderWithClips(GraphicSurface *device, Matrix *parent) {
+    MovieBudget &budget = device->getBudget();
+    HighQualityCanvas &hq = device->getHighQuality();
+    ClipStack &clips = hq.clips();
+    const size_t base = clips.level();
+    int32_t result = 0;
+    auto item = items.begin();
+    auto clip = clipLayers.begin();
+    while (item != items.end() || clip != clipLayers.end()) {
+        // In depth order; a clip layer goes before an entry of the same depth, which it hides.
+        const bool takeClip =
+            clip != clipLayers.end() && (item == items.end() || clip->first <= item->first);
+        const DisplayItem entry = takeClip ? clip->second : item->second;
+        if (takeClip) {
+            if (item != items.end() && item->first == clip->first) ++item;
+            ++clip;
+        } else {
+            ++item;
+        }
+        if (!entry.character) continue;
+        if (!budget.takeDraw()) break;
+        // The clip layers whose range ends below this depth are done.
+        while (clips.level() > base && clips.topClipDepth() < entry.depth)
+            clips.popTo(clips.level() - 1);
+        if (!takeClip) {
+            if (renderItem(device, entry, parent)) result = 1;
+            continue;
+        }
+        // A clip layer inside the one being made adds nothing to it.
+        if (clips.building()) continue;
+        hq.beginClip(device->getCanvas(), entry.clipDepth);
+        if (renderItem(device, entry, parent)) result = 1;
+        clips.endLayer();
+    }
+    clips.popTo(base);
     return result;
 }
 

@@ -18,6 +18,7 @@ struct DisplayItem {
     int32_t depth = 0;
     Matrix *matrix = nullptr;  // borrowed from the placing control; null is the identity
     Cxform *cxform = nullptr;  // borrowed from the placing control; null leaves colours alone
+    int32_t clipDepth = 0;     // a clip layer: masks the depths above it up to this one
 };
 
 class DisplayList {
@@ -26,10 +27,16 @@ class DisplayList {
     ~DisplayList() = default;
 
     void placeObject(Character *character, int32_t depth, Matrix *matrix, Cxform *cxform);
+    // A clip layer. Clip layers are kept apart from the other entries, which stay as they would
+    // be without them: only the high-quality drawing uses them. A move (no character) at the
+    // depth of a clip layer and a removal there reach it too.
+    void placeClip(Character *character, int32_t depth, Matrix *matrix, Cxform *cxform,
+                   int32_t clipDepth);
     Character *removeObject(Character *character, int32_t depth);
     Character *removeObjectAtDepth(int32_t depth) { return removeObject(nullptr, depth); }
     void clearEntries() {
         items.clear();
+        clipLayers.clear();
         snapshotStale = true;
     }
     void setBackground(Color *color) { background = color; }
@@ -46,6 +53,11 @@ class DisplayList {
     // By depth. A frame may place or remove tens of thousands of depths in any order (and every
     // jump places them again), so each change takes logarithmic time, never a shift of the rest.
     std::map<int32_t, DisplayItem> items;
+    std::map<int32_t, DisplayItem> clipLayers;
+    // Draws one entry with the view's parent matrix.
+    int32_t renderItem(GraphicSurface *device, const DisplayItem &item, Matrix *parent);
+    // The high-quality walk over the entries and the clip layers together.
+    int32_t renderWithClips(GraphicSurface *device, Matrix *parent);
     mutable std::vector<DisplayItem> snapshot;
     mutable bool snapshotStale = false;
     Color *background = nullptr;

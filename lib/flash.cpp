@@ -133,6 +133,7 @@ int32_t FlashAttachWindow(FlashHandle handle, HWND window) {
     handle->device = std::make_unique<GraphicSurface>(window);
     handle->device->useBudget(&handle->budget);
     handle->device->setMovieSize(info.width, info.height);
+    handle->device->setHighQuality(handle->quality == QUALITY_HIGH);
     handle->clockContext = WinQueryAnchorBlock(window);
     return 1;
 }
@@ -141,6 +142,15 @@ int32_t FlashAttachWindow(FlashHandle handle, HWND window) {
 void FlashAttachSound(FlashHandle handle, const char *name) {
     if (!handle || handle->mixer) return;
     handle->mixer = std::make_unique<SoundOutput>(name);
+}
+
+// What the movie's ToggleQuality actions asked since the last run: each switches between low
+// and high once the host has chosen a quality; for a host that never did, the exact picture
+// stays whatever the movie asks.
+static void applyQualityToggles(FlashHandle handle) {
+    const int32_t toggles = handle->budget.takeQualityToggles();
+    if (!handle->qualitySet || toggles % 2 == 0) return;
+    FlashSetQuality(handle, handle->quality == QUALITY_HIGH ? QUALITY_LOW : QUALITY_HIGH);
 }
 
 int32_t FlashRun(FlashHandle handle, uint8_t flags, HostInput *input, uint32_t *wakeUp) {
@@ -201,6 +211,7 @@ int32_t FlashRun(FlashHandle handle, uint8_t flags, HostInput *input, uint32_t *
             result = 1;
         }
     }
+    applyQualityToggles(handle);
     return result;
 }
 
@@ -307,6 +318,11 @@ void FlashSetQuality(FlashHandle handle, int32_t quality) {
     if (!handle || (quality != QUALITY_LOW && quality != QUALITY_HIGH)) return;
     handle->quality = quality;
     handle->qualitySet = true;
+    if (handle->device) {
+        handle->device->setHighQuality(quality == QUALITY_HIGH);
+        // The next tick draws the stage in the new quality, also on a paused movie.
+        if (Program *program = mainProgram(handle)) program->markDirty();
+    }
 }
 
 int32_t FlashGetQuality(FlashHandle handle) {

@@ -11,6 +11,7 @@
 #include "canvas.h"
 #include "dive.h"
 #include "hitmap.h"
+#include "hqcanvas.h"
 #include "matrix.h"
 #include "moviebudget.h"
 #include "pmwin.h"
@@ -122,6 +123,12 @@ class GraphicSurface {
     const HitMap &getHitMap() const { return hitMap; }
     const WindowBinding &getWindowBinding() const { return binding; }
 
+    // The drawing path: the exact one (the default) or the high-quality one (hqcanvas.h), which
+    // anti-aliases, draws lines with their widths, blends by alpha and applies clip layers.
+    void setHighQuality(bool on) { highQuality = on; }
+    bool isHighQuality() const { return highQuality; }
+    HighQualityCanvas &getHighQuality() { return hq; }
+
   private:
     // Chooses the canvas format for a screen of depthBytes bytes per pixel and the given
     // encoding, and the encoding the canvas is shown in. False for a depth that cannot be served.
@@ -142,6 +149,8 @@ class GraphicSurface {
     // Gradient ramps and scaled bitmap images prepared and not yet released count in the budget.
     MovieBudget ownBudget;
     MovieBudget *budget = &ownBudget;
+    bool highQuality = false;
+    HighQualityCanvas hq;
 };
 
 #endif

@@ -139,6 +139,15 @@ class MovieBudget {
     bool enterJump();
     void leaveJump() { --jumps; }
 
+    // The movie's ToggleQuality actions since the host last looked: every timeline of a movie
+    // spends this budget, so it is where they meet. The host's side decides what they do.
+    void requestQualityToggle() { ++qualityToggles; }
+    int32_t takeQualityToggles() {
+        const int32_t n = qualityToggles;
+        qualityToggles = 0;
+        return n;
+    }
+
   private:
     MovieLimits limits;
     int64_t decodedBytes = 0;
@@ -150,6 +159,7 @@ class MovieBudget {
     int64_t controls = 0;
     int32_t renderDepth = 0;
     int32_t jumps = 0;
+    int32_t qualityToggles = 0;
 };
 
 #endif

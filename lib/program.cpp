@@ -261,8 +261,11 @@ uint32_t Program::runActions(ActionRecord *first, SoundOutput *mixer) {
                 nextFrame = findLabel(a->label());
                 status |= STATUS_REFRESH | STATUS_REBUILD;
                 break;
+            case ActionToggleQuality:
+                toggleQuality();
+                break;
             default:
-                break;  // ToggleQuality, WaitForFrame, SetTarget and later codes
+                break;  // WaitForFrame, SetTarget and later codes
         }
     }
     budget.spendControls(run);
@@ -281,7 +284,14 @@ int32_t Program::applyFrame(GraphicSurface *device, SoundOutput *mixer, int32_t 
         switch (c->kind) {
             case CtlPlace:
             case CtlPlace2:
-                if (c->clipDepth != 0) break;  // clipping layers are not shown
+                if (c->clipDepth != 0) {
+                    // Clip layers are not shown; only the high-quality drawing applies them.
+                    displayList->placeClip(c->flags & 0x02 ? c->character : nullptr, c->depth,
+                                           c->flags & 0x04 ? &c->matrix : nullptr,
+                                           c->flags & 0x08 ? &c->cxform : nullptr, c->clipDepth);
+                    if (device && device->isHighQuality()) changed = 1;
+                    break;
+                }
                 displayList->placeObject(c->flags & 0x02 ? c->character : nullptr, c->depth,
                                          c->flags & 0x04 ? &c->matrix : nullptr,
                                          c->flags & 0x08 ? &c->cxform : nullptr);
@@ -332,6 +342,10 @@ int32_t Program::applyFrame(GraphicSurface *device, SoundOutput *mixer, int32_t 
         changed = 1;
     }
     return changed;
+}
+
+void Program::toggleQuality() {
+    budget.requestQualityToggle();
 }
 
 void Program::releaseCharacter(GraphicSurface *device, Character *character) {

@@ -102,6 +102,9 @@ class Program {
     int32_t applyFrame(GraphicSurface *device, SoundOutput *mixer, int32_t index,
                        FrameApply withActions);
     void replayTo(int32_t n);
+    // The ToggleQuality action: asks the movie to switch between low and high quality. Only a
+    // host that chose a quality lets it (flash.cpp); the switch shows from the next drawing on.
+    void toggleQuality();
 
     // Accessors.
     DisplayList *getDisplayList() const { return displayList.get(); }

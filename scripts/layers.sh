@@ -8,10 +8,11 @@
 #               script_*, bytereader, tagcode)
 #   timeline    the timeline and the characters (program, action, character, displaylist, button,
 #               sprite, font, text, bitmap, jpegtables, sound, adpcm, mp3decoder, shape,
-#               shapestore)
+#               shapestore, shapehq, morph)
 #   drawing     the graphic surface, its canvas, hit map and window binding, the rasterizer, the
 #               fills and the geometry they draw with (graphic, canvas, hitmap, windowbinding,
-#               rasterizer, fills, fillstyle, matrix)
+#               rasterizer, fills, fillstyle, matrix) and the high-quality path's (coverage,
+#               composite, stroke, paint, clipmask, hqcanvas)
 #   platform    the platform interface headers the engine draws and waits through (platform/)
 #   base        what every layer may use (movielimits, moviebudget)
 # The engine reaches the platform only through its interface headers: the back-end headers
@@ -35,6 +36,8 @@ declare -A layerOf=(
     [shape]=timeline [shapestore]=timeline
     [graphic]=drawing [rasterizer]=drawing [fills]=drawing [fillstyle]=drawing [matrix]=drawing
     [canvas]=drawing [hitmap]=drawing [windowbinding]=drawing
+    [coverage]=drawing [composite]=drawing [stroke]=drawing [paint]=drawing [clipmask]=drawing
+    [hqcanvas]=drawing [shapehq]=timeline [morph]=timeline
     [movielimits]=base [moviebudget]=base
 )
 backends=" memscreen.h sdlscreen.h virtualscreen.h region.h "
