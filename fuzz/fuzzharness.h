@@ -37,6 +37,29 @@ void putU32(std::vector<uint8_t> &out, uint32_t v);
 void putTag(std::vector<uint8_t> &out, int code, const uint8_t *body, size_t size);
 std::vector<uint8_t> wrapMovie(const std::vector<uint8_t> &tags, uint16_t frames);
 
+// Reads a fuzz input front to back; past its end every value reads as zero, so a target never
+// runs out of choices.
+class Input {
+  public:
+    Input(const uint8_t *data, size_t size) : at(data), end(data + size) {}
+    uint8_t u8() { return at < end ? *at++ : 0; }
+    uint16_t u16() { return static_cast<uint16_t>(u8() | u8() << 8); }
+    uint32_t u32() { return u16() | uint32_t{u16()} << 16; }
+    uint64_t u64() { return u32() | uint64_t{u32()} << 32; }
+    size_t left() const { return static_cast<size_t>(end - at); }
+    // Up to n bytes, borrowed; *got says how many there were.
+    const uint8_t *take(size_t n, size_t *got) {
+        const uint8_t *p = at;
+        *got = n < left() ? n : left();
+        at += *got;
+        return p;
+    }
+
+  private:
+    const uint8_t *at;
+    const uint8_t *end;
+};
+
 }  // namespace fuzzharness
 
 #endif

@@ -1,6 +1,8 @@
 // Writes the fuzz targets' seed corpus, made with the tests' SWF writer:
 //   make_seeds OUT  ->  OUT/fuzz_movie/, OUT/fuzz_shape/, OUT/fuzz_bitmap/, OUT/fuzz_font/,
-//                       OUT/fuzz_fills/, OUT/fuzz_sound/
+//                       OUT/fuzz_fills/, OUT/fuzz_sound/, and one folder for each of the
+//                       shell's, swfplay's and the tools' targets
+#include <lzma.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -172,6 +174,227 @@ Bytes defineText(uint16_t id, uint16_t fontId, int level) {
     w.u8(2).bits(0, 8).sbits(100, 8).bits(1, 8).sbits(100, 8);
     w.u8(0);
     return tag(level == 1 ? 11 : 33, w);
+}
+
+Bytes text(const std::string &s) {
+    return Bytes(s.begin(), s.end());
+}
+
+// The words with a NUL byte between each two.
+Bytes joined(std::initializer_list<const char *> words) {
+    Bytes out;
+    for (const char *w : words) {
+        if (!out.empty()) out.push_back(0);
+        out.insert(out.end(), w, w + std::strlen(w));
+    }
+    return out;
+}
+
+// A "ZWS" file: signature, version, the uncompressed length, the compressed length, the five
+// property bytes and the raw LZMA data.
+Bytes lzmaMovie(const Bytes &movieBytes) {
+    lzma_options_lzma options;
+    lzma_lzma_preset(&options, 6);
+    lzma_stream strm = LZMA_STREAM_INIT;
+    if (lzma_alone_encoder(&strm, &options) != LZMA_OK) return {};
+    Bytes out(movieBytes.size() * 2 + 1024);
+    strm.next_in = movieBytes.data() + 8;
+    strm.avail_in = movieBytes.size() - 8;
+    strm.next_out = out.data();
+    strm.avail_out = out.size();
+    while (lzma_code(&strm, LZMA_FINISH) == LZMA_OK) {
+    }
+    out.resize(strm.total_out);
+    lzma_end(&strm);
+    // The encoder's own header: five property bytes and an eight-byte size.
+    Bytes props(out.begin(), out.begin() + 5);
+    Bytes data(out.begin() + 13, out.end());
+    Writer w;
+    w.bytes({'Z', 'W', 'S', movieBytes[3]}).u32(static_cast<uint32_t>(movieBytes.size()));
+    w.u32(static_cast<uint32_t>(data.size())).bytes(props).bytes(data);
+    return w.data();
+}
+
+Bytes zlibMovie(const Bytes &movieBytes) {
+    Bytes rest(movieBytes.begin() + 8, movieBytes.end());
+    Writer w;
+    w.bytes({'C', 'W', 'S', movieBytes[3]}).u32(static_cast<uint32_t>(movieBytes.size()));
+    w.bytes(zlibBytes(rest));
+    return w.data();
+}
+
+// fuzz_limits' limits, every field raw in the order of the struct.
+Writer &limitsBytes(Writer &w, int64_t decoded, int32_t nesting, int32_t glyph, int64_t fills,
+                    int64_t draws, int64_t work, int64_t minWork, int64_t controls, int64_t text,
+                    int32_t render, int32_t jumps) {
+    auto u64 = [&](int64_t v) {
+        w.u32(static_cast<uint32_t>(v)).u32(static_cast<uint32_t>(static_cast<uint64_t>(v) >> 32));
+    };
+    u64(decoded);
+    w.u32(static_cast<uint32_t>(nesting)).u32(static_cast<uint32_t>(glyph));
+    u64(fills);
+    u64(draws);
+    u64(work);
+    u64(minWork);
+    u64(controls);
+    u64(text);
+    w.u32(static_cast<uint32_t>(render)).u32(static_cast<uint32_t>(jumps));
+    return w;
+}
+
+// Seeds of the targets beyond the engine's readers.
+void entryPointSeeds(const Bytes &shapes) {
+    // ADPCM: the selector (stereo bit, calls), the frame count, then the data: code size, the
+    // first sample and step index of each channel, codes.
+    save("fuzz_adpcm", "mono-4bit",
+         {0x02, 0x00, 0x02, 0x80, 0x12, 0x34, 0x00, 0x55, 0xAA, 0x0F, 0xF0, 0x12, 0x34, 0x56, 0x78,
+          0x9A, 0xBC});
+    save("fuzz_adpcm", "stereo-5bit",
+         {0x07, 0x10, 0x00, 0xC0, 0x7F, 0xFF, 0x80, 0x00, 0x01, 0x40, 0x33,
+          0xCC, 0x33, 0xCC, 0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF});
+    save("fuzz_adpcm", "mono-2bit-long", [] {
+        Bytes b = {0x06, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00};
+        for (int i = 0; i < 1200; ++i) b.push_back(static_cast<uint8_t>(i * 37));
+        return b;
+    }());
+
+    // fuzz_limits: the flag byte, the limits, the operations (ending at 0xFF), maybe a movie.
+    {
+        Writer w;
+        w.u8(0);
+        limitsBytes(w, 1 << 20, 2, 8, 1 << 16, 100, 2, 5000, 50, 200, 2, 2);
+        w.bytes({0,    0,    2,  1, 40, 0, 0, 0, 40, 0, 0, 0, 2, 2,    40,   0,
+                 0,    0,    40, 0, 0,  0, 0, 4, 3,  0, 0, 0, 5, 0xF0, 0xFF, 0xFF,
+                 0xFF, 0x10, 0,  0, 0,  0, 6, 1, 0,  6, 3, 0, 0, 0xFF});
+        save("fuzz_limits", "small-limits", w.data());
+    }
+    {
+        Writer w;
+        w.u8(0);
+        limitsBytes(w, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        w.bytes({0, 0, 0, 3});
+        limitsBytes(w, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1);
+        w.bytes({0, 1, 4, 0xFF, 0xFF, 0xFF, 0x7F, 0, 0xFF});
+        save("fuzz_limits", "zero-limits", w.data());
+    }
+    {
+        Writer w;
+        w.u8(6);  // the defaults
+        limitsBytes(w, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+        w.bytes({4, 5, 0, 0, 0, 0, 5, 0, 0, 0, 0x80, 0, 0, 0, 0x80, 0, 0, 0, 0xFF});
+        save("fuzz_limits", "defaults-extreme-view", w.data());
+    }
+    {
+        Writer w;
+        w.u8(1);  // the movie follows
+        limitsBytes(w, 4096, 1, 2, 4096, 10, 1, 100, 4, 8, 1, 1);
+        w.bytes({0, 0, 6, 0, 1, 0xFF}).bytes(shapes);
+        save("fuzz_limits", "own-movie", w.data());
+    }
+
+    // fuzz_plugin: the script's length, the script, the file. Whole-stream blocks in order
+    // (op 1 with a 16-bit length), then the end of the stream.
+    auto pluginSeed = [&](const std::string &name, const Bytes &file, const Bytes &ops) {
+        Writer w;
+        w.u16(static_cast<uint32_t>(ops.size())).bytes(ops).bytes(file);
+        save("fuzz_plugin", name, w.data());
+    };
+    {
+        Writer ops;
+        ops.u8(4).u8(0).u8(0);  // window 0, new stream
+        for (size_t at = 0; at < shapes.size(); at += 100) ops.u8(1).u16(100);
+        ops.u8(3).u8(0).u8(4).u8(1).u8(4).u8(2).u8(5).u8(0).u8(6);
+        pluginSeed("in-order", shapes, ops.data());
+    }
+    {
+        Writer ops;
+        ops.u8(0).u8(0x10).u8(4).u8(0);  // both streams, then a window
+        ops.u8(0x11).u16(30).u8(1).u16(7).u8(1).u16(1);
+        ops.u8(0x22).u32(8).u32(8).u16(2000);  // a block at its own place
+        ops.u8(0x02).u32(0).u32(0xFFFFFFF0).u16(50);
+        ops.u8(0x13).u8(0).u8(3).u8(1).u8(0x87).u8(0).u8(1).u16(500).u8(3).u8(2);
+        pluginSeed("two-streams", shapes, ops.data());
+    }
+    {
+        // A header declaring a huge length, given in one-byte blocks, destroyed mid-stream.
+        Bytes file = shapes;
+        file[4] = file[5] = file[6] = file[7] = 0xFF;
+        Writer ops;
+        ops.u8(0);
+        for (int i = 0; i < 12; ++i) ops.u8(1).u16(1);
+        ops.u8(0x41).u16(2).u8(0).u8(7).u8(0).u8(1).u16(64).u8(3).u8(0);
+        pluginSeed("huge-length", file, ops.data());
+    }
+
+    // fuzz_window: an operation byte and two 32-bit parameters a step.
+    {
+        Writer w;
+        auto step = [&](uint8_t op, uint32_t p1, uint32_t p2) { w.u8(op).u32(p1).u32(p2); };
+        step(4, 0, 0);                   // paint
+        step(0, 20 | 60u << 16, 0);      // move over the button (y up)
+        step(1, 20 | 60u << 16, 0);      // press
+        step(2, 20 | 60u << 16, 0);      // release
+        step(3, 0x0001, '+');            // zoom in
+        step(3, 0x0042, 0x0015u << 16);  // left arrow, released
+        step(3, 0x0001, 'p');            // pause
+        step(3, 0x0001, 'c');            // play
+        step(3, 0x0001, 'r');            // rewind
+        step(5, 0, 0);                   // visible region
+        step(0x35, 0, 0);                // with the services failing
+        step(6, 0, 0);                   // region gone
+        step(7, 0, 0);                   // a message of its own
+        w.u16(0x1234);
+        step(0xF8, 7, 0);  // many requests at once
+        for (int i = 0; i < 31; ++i) w.u8(static_cast<uint8_t>(i)).u8(0).u32(5).u32(6).u32(7);
+        save("fuzz_window", "keys-pointer-region", w.data());
+    }
+
+    // fuzz_inflate: the selector byte, then the file after its signature.
+    auto inflateSeed = [&](const std::string &name, uint8_t pick, const Bytes &file) {
+        Bytes b = {pick};
+        b.insert(b.end(), file.begin() + 3, file.end());
+        save("fuzz_inflate", name, b);
+    };
+    inflateSeed("zlib", 0, zlibMovie(shapes));
+    inflateSeed("lzma", 1, lzmaMovie(shapes));
+    inflateSeed("plain", 2, shapes);
+    {
+        Bytes cut = zlibMovie(shapes);
+        cut.resize(cut.size() * 2 / 3);
+        inflateSeed("zlib-cut", 0, cut);
+    }
+
+    // fuzz_page: the selector byte, then the page.
+    auto pageSeed = [&](const std::string &name, const std::string &html) {
+        Bytes b = {7};
+        Bytes t = text(html);
+        b.insert(b.end(), t.begin(), t.end());
+        save("fuzz_page", name, b);
+    };
+    pageSeed("embeds",
+             "<html><body><embed src=\"a.swf\" width=\"200\" height=\"100\">"
+             "<object data=\"sub/b.swf\" type=\"application/x-shockwave-flash\" width=50%>"
+             "</object><object><param name=\"movie\" value=\"../c.SWF?x=1#f\"></object>"
+             "<embed src=\"http://example.org/d.swf\"><embed src=\"file:///tmp/e.swf\">"
+             "<embed src=\"%2e%2e/f.swf\" width=99999999999></body></html>");
+    pageSeed("broken", "<embed src='x.swf' <object data=\"y.swf\"><param name=src value=z.swf");
+    pageSeed("url", "file:///a/b/../c.swf?q#frag");
+
+    // fuzz_url: the URL, a NUL, the target.
+    save("fuzz_url", "http", joined({"http://example.org/a?b=c", "_blank"}));
+    save("fuzz_url", "javascript", joined({"javascript:alert(1)", "\x1b[2J"}));
+    save("fuzz_url", "spaces", text("https://exa mple.org/\\\t\x7f"));
+
+    // fuzz_options: argv words split at NUL bytes.
+    save("fuzz_options", "all",
+         joined({"--size", "640x480", "--trace=off", "--trace-dir", "/tmp", "--open-urls", "--mute",
+                 "--plugin=lib.so", "a.swf", "--", "-b.swf"}));
+    save("fuzz_options", "bad", joined({"--size=0x99999", "--trace", "--help", "-"}));
+
+    // fuzz_eventscript: a script.
+    save("fuzz_eventscript", "clicks",
+         text("# a click\n1 move 10 20\n\n2 down 10 20\r\n2 up 10 20\n  3 move -5 2147483647\n"));
+    save("fuzz_eventscript", "bad", text("1 jump 1 2\n0 move 1 2\n99999999999 up 1 1\n4 down 1\n"));
 }
 
 }  // namespace
@@ -397,6 +620,7 @@ int main(int argc, char **argv) {
         }
         save("fuzz_sound", m.name, b);
     }
+    entryPointSeeds(shapes);
     std::printf("make_seeds: %d seeds written to %s\n", written, outDir.c_str());
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "message.h"
 #include "movielimits.h"
 
 void JpegTablesDeleter::operator()(JpegTables *tables) const {
@@ -202,7 +203,7 @@ void holdOutput(j_common_ptr cinfo) {
 }
 
 void writeHeld(const JpegJob *job) {
-    for (int i = 0; i < job->heldCount; ++i) std::fprintf(stderr, "%s\n", job->held[i]);
+    for (int i = 0; i < job->heldCount; ++i) message::sendText(message::Warning, job->held[i]);
 }
 
 jvirt_sarray_ptr countSarray(j_common_ptr cinfo, int pool, boolean preZero, JDIMENSION samples,
@@ -557,7 +558,7 @@ bool startInflate(z_stream &zs, const unsigned char *data, uint32_t length) {
     zs.next_in = const_cast<Bytef *>(data);
     zs.avail_in = length;
     if (inflateInit(&zs) == Z_OK) return true;
-    std::printf("Zlib data error : %s\n", zlibMessage(zs, Z_MEM_ERROR));
+    message::send(message::Info, "Zlib data error : %s", zlibMessage(zs, Z_MEM_ERROR));
     return false;
 }
 
@@ -603,7 +604,7 @@ int32_t Bitmap::decodeLossless(const unsigned char *data, uint32_t length, int32
         uint8_t table[3 * 256] = {};
         int r = inflateColorTable(zs, table, n);
         if (r != Z_OK && r != Z_STREAM_END) {
-            std::printf("Zlib cmap error : %s\n", zlibMessage(zs, r));
+            message::send(message::Info, "Zlib cmap error : %s", zlibMessage(zs, r));
             inflateEnd(&zs);
             return 1;
         }
@@ -625,7 +626,7 @@ int32_t Bitmap::decodeLossless(const unsigned char *data, uint32_t length, int32
         auto window = std::make_unique<uint8_t[]>(std::min(dataBytes, kInflateWindow) + 1);
         int r = inflateThrough(zs, dataBytes, window.get(), std::min(dataBytes, kInflateWindow));
         if (r != Z_STREAM_END) {
-            std::printf("Zlib data error : %s\n", zlibMessage(zs, r));
+            message::send(message::Info, "Zlib data error : %s", zlibMessage(zs, r));
             inflateEnd(&zs);
             return 1;
         }
@@ -662,7 +663,7 @@ int32_t Bitmap::inflatePixels(const unsigned char *data, uint32_t length, int32_
     if (!ended) {
         int r = inflateToEnd(zs, raw.data(), raw.size());
         if (r != Z_STREAM_END) {
-            std::printf("Zlib data error : %s\n", zlibMessage(zs, r));
+            message::send(message::Info, "Zlib data error : %s", zlibMessage(zs, r));
             inflateEnd(&zs);
             return 1;
         }

@@ -134,6 +134,17 @@ bool Canvas::allocate() {
     return true;
 }
 
+bool Canvas::borrow(uint8_t *hostPixels, int32_t hostRowBytes) {
+    const int32_t size = routineEntry->pixelBytes;
+    if (format == PixelFormat::None || !hostPixels || size <= 0) return false;
+    if (reinterpret_cast<uintptr_t>(hostPixels) % static_cast<uintptr_t>(size) != 0) return false;
+    if (hostRowBytes % size != 0 || hostRowBytes / size < width) return false;
+    pixels =
+        std::unique_ptr<uint8_t[], CanvasPixelsRelease>(hostPixels, CanvasPixelsRelease(false));
+    rowBytes = hostRowBytes;
+    return true;
+}
+
 void Canvas::release() {
     pixels.reset();
     format = PixelFormat::None;

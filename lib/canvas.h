@@ -58,8 +58,21 @@ struct PixelRoutines {
 
 const PixelRoutines &pixelRoutines(PixelFormat format);
 
-// A canvas owns its pixels; one without pixels draws nothing. Row y starts at y * rowBytes and
-// holds device y, row 0 the top of the picture.
+// Frees the pixels a canvas allocated and leaves those it borrows from a host alone, so that both
+// kinds are held by the same pointer.
+struct CanvasPixelsRelease {
+    bool owned = true;
+    CanvasPixelsRelease() = default;
+    explicit CanvasPixelsRelease(bool ownsPixels) : owned(ownsPixels) {}
+    // An allocated block (make_unique) is owned.
+    CanvasPixelsRelease(std::default_delete<uint8_t[]>) {}
+    void operator()(uint8_t *p) const {
+        if (owned) delete[] p;
+    }
+};
+
+// A canvas owns its pixels or borrows a host's; one without pixels draws nothing. Row y starts at y
+// * rowBytes and holds device y, row 0 the top of the picture.
 class Canvas {
   public:
     Canvas();
@@ -71,11 +84,15 @@ class Canvas {
     void setFormat(PixelFormat format, int32_t width, int32_t height);
     // Zeroed pixels for the size and format set; false for PixelFormat::None.
     bool allocate();
+    // Draws into the host's pixels, rows rowBytes apart, for the size and format set, instead of
+    // its own; they stay the host's. False (and nothing taken) for PixelFormat::None, null pixels,
+    // pixels or rows not aligned to the pixel size, or rows shorter than the width.
+    bool borrow(uint8_t *hostPixels, int32_t hostRowBytes);
     // Back to no pixels and no format.
     void release();
 
     PixelFormat format = PixelFormat::None;
-    std::unique_ptr<uint8_t[]> pixels;  // rowBytes * height bytes
+    std::unique_ptr<uint8_t[], CanvasPixelsRelease> pixels;  // rowBytes * height bytes
     int32_t width = 0;
     int32_t height = 0;
     int32_t rowBytes = 0;

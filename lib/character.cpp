@@ -1,6 +1,6 @@
 #include "character.h"
 
-#include <cstdio>
+#include "message.h"
 
 const char *Character::typeName(int type) {
     static const char *const names[] = {"Shape",  "Text",   "Font",  "Sound",
@@ -13,7 +13,7 @@ const char *Character::getTypeName() const {
 }
 
 int32_t Character::execute(GraphicSurface *, Matrix *, Cxform *) {
-    std::fputs("Cannot be executed\n", stdout);
+    message::sendText(message::Info, "Cannot be executed");
     return 0;
 }
 
@@ -22,7 +22,7 @@ int32_t Character::isInteractive() {
 }
 
 ActionRecord *Character::handleEvent(GraphicSurface *, MovieEvent *) {
-    std::fputs("Unable to handle event !!!\n", stderr);
+    message::sendText(message::Warning, "Unable to handle event !!!");
     return nullptr;
 }
 

@@ -29,7 +29,8 @@ void ClipStack::endLayer() {
     if (activeCount) {
         const std::vector<uint8_t> &outer = layers[activeCount - 1].coverage;
         for (size_t i = 0; i < layer.coverage.size(); i++)
-            layer.coverage[i] = static_cast<uint8_t>(composite::mul255(layer.coverage[i], outer[i]));
+            layer.coverage[i] =
+                static_cast<uint8_t>(composite::mul255(layer.coverage[i], outer[i]));
     }
     activeCount = count;
 }

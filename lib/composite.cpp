@@ -142,8 +142,11 @@ constexpr CompositeRoutines routinesOf() {
 
 // Indexed by PixelFormat.
 const CompositeRoutines kRoutines[] = {
-    {noSolidRun, noSolidMasked, noColorsRun}, routinesOf<Palette332Format>(),
-    routinesOf<Rgb565Format>(), routinesOf<Rgb4Format>(), routinesOf<Bgr4Format>(),
+    {noSolidRun, noSolidMasked, noColorsRun},
+    routinesOf<Palette332Format>(),
+    routinesOf<Rgb565Format>(),
+    routinesOf<Rgb4Format>(),
+    routinesOf<Bgr4Format>(),
 };
 
 }  // namespace

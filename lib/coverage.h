@@ -16,8 +16,8 @@
 
 class CoverageRaster {
   public:
-    static constexpr int32_t kOne = 256;            // a pixel in fixed point
-    static constexpr int32_t kFull = 256 * 512;     // a fully covered pixel in cell units
+    static constexpr int32_t kOne = 256;         // a pixel in fixed point
+    static constexpr int32_t kFull = 256 * 512;  // a fully covered pixel in cell units
     static constexpr int32_t kMaxCoordinate = 1 << 30;
 
     // Starts a shape on a canvas of width x height pixels; the cells are kept between shapes and

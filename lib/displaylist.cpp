@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "graphic.h"
+#include "message.h"
 #include "moviebudget.h"
 
 void DisplayList::placeObject(Character *character, int32_t depth, Matrix *matrix, Cxform *cxform) {
@@ -26,7 +27,7 @@ void DisplayList::placeObject(Character *character, int32_t depth, Matrix *matri
         }
     }
     if (!item.character) {
-        std::printf("PlaceObject cannot find character at depth %d\n", depth);
+        message::send(message::Info, "PlaceObject cannot find character at depth %d", depth);
         return;
     }
     if (replaces)

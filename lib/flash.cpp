@@ -3,19 +3,27 @@
 // Every function checks its handle first; a null handle does nothing and answers 0 (or null).
 // RUN_ADVANCE without an attached, usable device still moves the timeline on but draws nothing;
 // RUN_EVENT without one is ignored, since input can only reach characters through the screen.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 #include "displaylist.h"
 #include "flashmovie.h"
+#include "message.h"
+#include "movielimits.h"
 #include "pmwin.h"
 #include "program.h"
 
 // The timeline takes the host's callback and option bits as they are.
 static_assert(std::is_same_v<UrlHandler, Program::UrlHandler>);
 static_assert(OPT_LOOP == ProgramLoop);
+// The host's message callback and levels are the engine's own.
+static_assert(std::is_same_v<FlashMessageHandler, message::Handler>);
+static_assert(FLASH_MSG_INFO == message::Info && FLASH_MSG_WARNING == message::Warning &&
+              FLASH_MSG_ERROR == message::Error);
 
 namespace {
 
@@ -27,9 +35,25 @@ GraphicSurface *usableDevice(FlashHandle h) {
     return h->device && h->device->isValid() ? h->device.get() : nullptr;
 }
 
+// The host's clock, else the attached window's, else the system's monotonic one.
 uint32_t clockNow(FlashHandle h) {
-    return WinGetCurrentTime(h->clockContext);
+    if (h->clock) return h->clock(h->clockUserData);
+    if (h->clockContext) return WinGetCurrentTime(h->clockContext);
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
+
+// For the length of one call on a movie, what the engine says goes to the movie's handler.
+class MessageRoute {
+  public:
+    explicit MessageRoute(FlashHandle h)
+        : sink{h ? h->messageHandler : nullptr, h ? h->messageUserData : nullptr}, scope(&sink) {}
+
+  private:
+    message::Sink sink;
+    message::Scope scope;
+};
 
 // The host's record and the budget's hold the same limits under the same names.
 template <typename To, typename From>
@@ -49,11 +73,112 @@ To copyLimits(const From &from) {
     return to;
 }
 
+Color colorOf(uint32_t rgb) {
+    Color c;
+    c.red = static_cast<int32_t>(rgb >> 16 & 0xFF);
+    c.green = static_cast<int32_t>(rgb >> 8 & 0xFF);
+    c.blue = static_cast<int32_t>(rgb & 0xFF);
+    return c;
+}
+
 MovieLimits movieLimits(const FlashLimits &f) {
     return copyLimits<MovieLimits>(f);
 }
 FlashLimits flashLimits(const MovieLimits &m) {
     return copyLimits<FlashLimits>(m);
+}
+
+// The stage colour the movie gave the device it is leaving, if it gave one.
+struct StageColour {
+    bool set = false;
+    Color color;
+};
+StageColour takeStageColour(FlashHandle h) {
+    StageColour c;
+    if (h->device && h->device->hasMovieBackground()) {
+        c.set = true;
+        c.color = h->device->getBackgroundColor();
+    }
+    return c;
+}
+
+// A new device starts with the stage colour the movie set on the one before (the movie sets it
+// once, not on every frame), else the host's, and spends the movie's budget.
+void bindDevice(FlashHandle h, std::unique_ptr<GraphicSurface> device, const StageColour &stage) {
+    MovieInfo info{};
+    FlashQueryInfo(h, &info);
+    device->useBudget(&h->budget);
+    device->setMovieSize(info.width, info.height);
+    device->setHighQuality(h->quality == QUALITY_HIGH);
+    if (stage.set)
+        device->setBackgroundColor(stage.color);
+    else if (h->defaultBackgroundSet)
+        device->setDefaultBackground(colorOf(h->defaultBackground));
+    h->device = std::move(device);
+}
+
+// Why the bytes are not a movie FlashCreate can read, for a read that failed.
+void explainFailure(const unsigned char *data, uint32_t length, FlashStatus &status) {
+    char *text = status.message;
+    const size_t size = sizeof status.message;
+    if (!data || length == 0) {
+        status.code = FLASH_ERR_ARGUMENT;
+        std::snprintf(text, size, "no movie data");
+        return;
+    }
+    static const char *const kSignatures[] = {"FWS", "CWS", "ZWS"};
+    const char *match = nullptr;
+    for (const char *sig : kSignatures) {
+        if (std::memcmp(data, sig, length < 3 ? length : 3) == 0) match = sig;
+    }
+    if (!match) {
+        status.code = FLASH_ERR_NOT_A_MOVIE;
+        std::snprintf(text, size, "not a movie: no SWF signature");
+    } else if (length >= 3 && match[0] != 'F') {
+        status.code = FLASH_ERR_COMPRESSED;
+        std::snprintf(text, size, "a compressed movie (%s): only uncompressed ones (FWS) are read",
+                      match);
+    } else if (length < 8) {
+        status.code = FLASH_ERR_TOO_SHORT;
+        std::snprintf(text, size, "too short: %u bytes, a movie's header needs 21",
+                      static_cast<unsigned>(length));
+    } else {
+        const uint32_t declared =
+            static_cast<uint32_t>(data[4]) | static_cast<uint32_t>(data[5]) << 8 |
+            static_cast<uint32_t>(data[6]) << 16 | static_cast<uint32_t>(data[7]) << 24;
+        status.code = FLASH_ERR_TOO_SHORT;
+        std::snprintf(text, size, "too short: the header declares %u bytes, a movie needs 21",
+                      static_cast<unsigned>(declared));
+    }
+}
+
+FlashHandle createMovie(unsigned char *buffer, uint32_t length, const FlashLimits *limits,
+                        FlashMessageHandler handler, void *userData, FlashStatus *status) {
+    FlashStatus ignored;
+    FlashStatus &st = status ? *status : ignored;
+    st.code = FLASH_OK;
+    st.message[0] = 0;
+    std::unique_ptr<FlashMovie> handle(
+        new (std::nothrow) FlashMovie(limits ? movieLimits(*limits) : MovieLimits{}));
+    if (!handle) {
+        st.code = FLASH_ERR_OUT_OF_MEMORY;
+        std::snprintf(st.message, sizeof st.message, "out of memory for a movie");
+        return nullptr;
+    }
+    handle->messageHandler = handler;
+    handle->messageUserData = userData;
+    MessageRoute route(handle.get());
+    handle->movie = std::make_unique<ScriptParser>(handle->budget);
+    if (!handle->movie->parseMovie(buffer, length)) {
+        explainFailure(buffer, length, st);
+        return nullptr;  // the buffer stays the caller's
+    }
+    int32_t rate = handle->movie->getFrameRate();
+    // A rate whose integer part is 0 would divide by zero; such a movie plays at one frame per
+    // second and still reports 0 as its rate.
+    handle->framePeriod = rate > 0 ? 1000 / rate : 1000;
+    if (Program *p = handle->movie->getMainProgram()) p->rewind();
+    return handle.release();
 }
 
 }  // namespace
@@ -70,16 +195,7 @@ FlashHandle FlashCreate(unsigned char *buffer, uint32_t length) {
 
 FlashHandle FlashCreateWithLimits(unsigned char *buffer, uint32_t length,
                                   const FlashLimits *limits) {
-    auto handle = std::make_unique<FlashMovie>(limits ? movieLimits(*limits) : MovieLimits{});
-    handle->movie = std::make_unique<ScriptParser>(handle->budget);
-    if (!handle->movie->parseMovie(buffer, length))
-        return nullptr;  // the buffer stays the caller's
-    int32_t rate = handle->movie->getFrameRate();
-    // A rate whose integer part is 0 would divide by zero; such a movie plays at one frame per
-    // second and still reports 0 as its rate.
-    handle->framePeriod = rate > 0 ? 1000 / rate : 1000;
-    if (Program *p = handle->movie->getMainProgram()) p->rewind();
-    return handle.release();
+    return createMovie(buffer, length, limits, nullptr, nullptr, nullptr);
 }
 
 FlashLimits *FlashQueryLimits(FlashHandle handle, FlashLimits *limits) {
@@ -118,6 +234,7 @@ void FlashSetOptions(FlashHandle handle, uint32_t options) {
 // before all of them, so that no mix reads the samples of a sound that is gone.
 void FlashDestroy(FlashHandle handle) {
     if (!handle) return;
+    MessageRoute route(handle);
     if (handle->mixer) handle->mixer->close();
     handle->movie.reset();
     handle->device.reset();
@@ -127,13 +244,11 @@ void FlashDestroy(FlashHandle handle) {
 
 int32_t FlashAttachWindow(FlashHandle handle, HWND window) {
     if (!handle) return 0;
-    MovieInfo info{};
-    FlashQueryInfo(handle, &info);
+    MessageRoute route(handle);
+    const StageColour stage = takeStageColour(handle);
     handle->device.reset();
-    handle->device = std::make_unique<GraphicSurface>(window);
-    handle->device->useBudget(&handle->budget);
-    handle->device->setMovieSize(info.width, info.height);
-    handle->device->setHighQuality(handle->quality == QUALITY_HIGH);
+    handle->bufferBound = false;
+    bindDevice(handle, std::make_unique<GraphicSurface>(window), stage);
     handle->clockContext = WinQueryAnchorBlock(window);
     return 1;
 }
@@ -156,6 +271,7 @@ static void applyQualityToggles(FlashHandle handle) {
 int32_t FlashRun(FlashHandle handle, uint8_t flags, HostInput *input, uint32_t *wakeUp) {
     Program *program = mainProgram(handle);
     if (!program) return 0;
+    MessageRoute route(handle);
     int32_t result = 0;
     switch (flags & RUN_COMMAND_MASK) {
         case RUN_PAUSE:
@@ -258,31 +374,9 @@ int32_t FlashMixAudio(FlashHandle handle, int16_t *out, uint32_t frames, uint32_
 
 FlashHandle FlashCreateEx(unsigned char *buffer, uint32_t length, const FlashCreateOptions *options,
                           FlashStatus *status) {
-    if (status) {
-        status->code = FLASH_OK;
-        status->message[0] = 0;
-    }
-    if (!buffer || length == 0) {
-        if (status) {
-            status->code = FLASH_ERR_ARGUMENT;
-            std::snprintf(status->message, sizeof status->message, "no movie data");
-        }
-        return nullptr;
-    }
-    FlashHandle handle = FlashCreateWithLimits(buffer, length, options ? options->limits : nullptr);
-    if (!handle) {
-        if (status) {
-            status->code = FLASH_ERR_NOT_A_MOVIE;
-            std::snprintf(status->message, sizeof status->message,
-                          "not a movie (uncompressed SWF) that can be read");
-        }
-        return nullptr;
-    }
-    if (options) {
-        handle->messageHandler = options->messageHandler;
-        handle->messageUserData = options->messageUserData;
-    }
-    return handle;
+    return createMovie(buffer, length, options ? options->limits : nullptr,
+                       options ? options->messageHandler : nullptr,
+                       options ? options->messageUserData : nullptr, status);
 }
 
 void FlashSetMessageHandler(FlashHandle handle, FlashMessageHandler handler, void *userData) {
@@ -304,14 +398,54 @@ void FlashSetClock(FlashHandle handle, FlashClock clock, void *userData) {
 }
 
 int32_t FlashSetBuffer(FlashHandle handle, const FlashBuffer *buffer) {
-    (void)handle;
-    (void)buffer;
-    return 0;
+    if (!handle) return 0;
+    if (!buffer) {
+        if (handle->bufferBound) {
+            handle->device.reset();
+            handle->bufferBound = false;
+        }
+        return 1;
+    }
+    PixelFormat format;
+    switch (buffer->format) {
+        case FLASH_FORMAT_PALETTE332:
+            format = PixelFormat::Palette332;
+            break;
+        case FLASH_FORMAT_RGB565:
+            format = PixelFormat::Rgb565;
+            break;
+        case FLASH_FORMAT_RGBX:
+            format = PixelFormat::Rgb4;
+            break;
+        case FLASH_FORMAT_BGRX:
+            format = PixelFormat::Bgr4;
+            break;
+        default:
+            return 0;
+    }
+    MessageRoute route(handle);
+    auto device =
+        std::make_unique<GraphicSurface>(static_cast<uint8_t *>(buffer->pixels), buffer->width,
+                                         buffer->height, buffer->rowBytes, format);
+    if (!device->isValid()) return 0;  // what was bound stays
+    const bool replaces = handle->device != nullptr;
+    const StageColour stage = takeStageColour(handle);
+    handle->device.reset();
+    bindDevice(handle, std::move(device), stage);
+    handle->bufferBound = true;
+    handle->clockContext = nullptr;
+    // A new buffer holds none of the stage yet: the next tick draws it whole.
+    if (Program *p = mainProgram(handle); p && replaces) p->markDirty();
+    return 1;
 }
 
 int32_t FlashDraw(FlashHandle handle) {
-    (void)handle;
-    return 0;
+    Program *program = mainProgram(handle);
+    if (!program || !handle->bufferBound) return 0;
+    GraphicSurface *device = usableDevice(handle);
+    if (!device) return 0;
+    MessageRoute route(handle);
+    return program->redraw(device);
 }
 
 void FlashSetQuality(FlashHandle handle, int32_t quality) {
@@ -333,5 +467,6 @@ void FlashSetDefaultBackground(FlashHandle handle, uint32_t rgb) {
     if (!handle) return;
     handle->defaultBackground = rgb & 0xFFFFFFu;
     handle->defaultBackgroundSet = true;
+    if (handle->device) handle->device->setDefaultBackground(colorOf(handle->defaultBackground));
 }
 }

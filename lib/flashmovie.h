@@ -21,7 +21,8 @@ struct FlashMovie {
     int32_t framePeriod = 0;  // milliseconds per frame
     std::unique_ptr<GraphicSurface> device;
     std::unique_ptr<SoundOutput> mixer;
-    HAB clockContext = nullptr;
+    HAB clockContext = nullptr;  // the attached window's clock; null without a window
+    bool bufferBound = false;    // device draws into a host's buffer (FlashSetBuffer)
 
     // The host's callbacks and settings of the window-free core (flash.h).
     FlashMessageHandler messageHandler = nullptr;

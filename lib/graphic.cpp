@@ -66,6 +66,35 @@ GraphicSurface::GraphicSurface(int32_t w, int32_t h, int32_t depthBytes, FOURCC 
     hitMap.allocate(w, h);
 }
 
+GraphicSurface::GraphicSurface(uint8_t *pixels, int32_t w, int32_t h, int32_t rowBytes,
+                               PixelFormat format) {
+    if (!validSide(w) || !validSide(h) || format == PixelFormat::None) return;
+    switch (format) {
+        case PixelFormat::Palette332:
+            colorEncoding = FOURCC_LUT8;
+            break;
+        case PixelFormat::Rgb565:
+            colorEncoding = FOURCC_R565;
+            break;
+        case PixelFormat::Rgb4:
+            colorEncoding = FOURCC_RGB4;
+            break;
+        case PixelFormat::Bgr4:
+            colorEncoding = FOURCC_BGR4;
+            break;
+        default:
+            return;
+    }
+    canvas.setFormat(format, w, h);
+    if (!canvas.borrow(pixels, rowBytes)) {
+        release();
+        return;
+    }
+    movieWidth = w;
+    movieHeight = h;
+    hitMap.allocate(w, h);
+}
+
 GraphicSurface::~GraphicSurface() {
     release();
 }

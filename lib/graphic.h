@@ -30,6 +30,11 @@ class GraphicSurface {
     // format a screen of depthBytes (1 to 4) and the given encoding would get. flush shows
     // nothing. For tests, benchmarks and headless drawing; invalid for a bad size or depth.
     GraphicSurface(int32_t width, int32_t height, int32_t depthBytes, FOURCC screenEncoding);
+    // A device with no window that draws into a host's pixels, borrowed for the device's life:
+    // width x height pixels of the format, rows rowBytes apart, and a hit map of that size. Invalid
+    // for a bad size or format, or pixels the canvas cannot borrow (Canvas::borrow).
+    GraphicSurface(uint8_t *pixels, int32_t width, int32_t height, int32_t rowBytes,
+                   PixelFormat format);
     ~GraphicSurface();
     GraphicSurface(const GraphicSurface &) = delete;
     GraphicSurface &operator=(const GraphicSurface &) = delete;
@@ -61,8 +66,12 @@ class GraphicSurface {
     uint32_t colorToPixel(Color color) const { return canvas.toPixel(color); }
     void setForegroundColor(Color color) { foregroundColor = color; }
     Color getForegroundColor() const { return foregroundColor; }
-    void setBackgroundColor(Color color) { backgroundColor = color; }
+    void setBackgroundColor(Color color) {
+        backgroundColor = color;
+        movieBackground = true;
+    }
     Color getBackgroundColor() const { return backgroundColor; }
+    bool hasMovieBackground() const { return movieBackground; }
     // n colours through the cxform (when given) with their pixels set; null when n <= 0.
     std::unique_ptr<Color[]> convertColorTable(const Color *colors, int32_t n,
                                                const Cxform *cxform) const;
@@ -75,7 +84,17 @@ class GraphicSurface {
 
     // Frame.
     void fillBackground();
-    void flush() { binding.flush(); }
+    // Shows the frame: blits it to the window, if any, and counts it.
+    void flush() {
+        ++framesShown;
+        binding.flush();
+    }
+    // Frames flush was called for since the device was made.
+    uint32_t getFramesShown() const { return framesShown; }
+    // The stage colour for a movie that sets none: taken unless the movie has set its own.
+    void setDefaultBackground(Color color) {
+        if (!movieBackground) backgroundColor = color;
+    }
     void setBlitEnabled(int32_t flag) { binding.setBlitEnabled(flag); }
 
     // Hit map.
@@ -139,7 +158,9 @@ class GraphicSurface {
     WindowBinding binding;
     FOURCC colorEncoding = 0;
     Color backgroundColor;
+    bool movieBackground = false;  // setBackgroundColor was called
     Color foregroundColor;
+    uint32_t framesShown = 0;
     int32_t movieWidth = 0;
     int32_t movieHeight = 0;
     int32_t zoom = 20;

@@ -29,11 +29,9 @@ Cxform HighQualityCanvas::compose(const Cxform &outer, const Cxform &inner) {
         add = static_cast<int32_t>(std::clamp(sum, -65536.0, 65536.0));
     };
     channel(outer.redMul, outer.redAdd, inner.redMul, inner.redAdd, c.redMul, c.redAdd);
-    channel(outer.greenMul, outer.greenAdd, inner.greenMul, inner.greenAdd, c.greenMul,
-            c.greenAdd);
+    channel(outer.greenMul, outer.greenAdd, inner.greenMul, inner.greenAdd, c.greenMul, c.greenAdd);
     channel(outer.blueMul, outer.blueAdd, inner.blueMul, inner.blueAdd, c.blueMul, c.blueAdd);
-    channel(outer.alphaMul, outer.alphaAdd, inner.alphaMul, inner.alphaAdd, c.alphaMul,
-            c.alphaAdd);
+    channel(outer.alphaMul, outer.alphaAdd, inner.alphaMul, inner.alphaAdd, c.alphaMul, c.alphaAdd);
     return c;
 }
 

@@ -120,4 +120,8 @@ int32_t FlashInspectBackground(FlashHandle handle, int32_t *red, int32_t *green,
     return 1;
 }
 
+uint32_t FlashInspectFramesShown(FlashHandle handle) {
+    return handle && handle->device ? handle->device->getFramesShown() : 0;
+}
+
 }  // extern "C"

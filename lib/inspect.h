@@ -63,6 +63,9 @@ int32_t FlashInspectDisplayList(FlashHandle handle, DisplayEntry *entries, int32
 /* The colour the frame buffer is filled with before each frame is drawn; 0 while no window is
  * attached. */
 int32_t FlashInspectBackground(FlashHandle handle, int32_t *red, int32_t *green, int32_t *blue);
+/* How many frames were shown (a tick or event that drew, a paint, a FlashDraw) since the window
+ * was attached or the buffer bound; 0 without either. */
+uint32_t FlashInspectFramesShown(FlashHandle handle);
 
 #ifdef __cplusplus
 }

@@ -114,7 +114,8 @@ void Paint::setup(const FillStyle &style, const Matrix &m, const Cxform *cxform)
                 ramp[k] = stops[count - 1];
             } else {
                 const int32_t r1 = g.ratio[j - 1], r2 = g.ratio[j];
-                const uint32_t w = r2 > r1 ? static_cast<uint32_t>((k - r1) * 256 / (r2 - r1)) : 256;
+                const uint32_t w =
+                    r2 > r1 ? static_cast<uint32_t>((k - r1) * 256 / (r2 - r1)) : 256;
                 ramp[k] = lerp(stops[j - 1], stops[j], w);
             }
         }

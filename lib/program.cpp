@@ -184,6 +184,18 @@ int32_t Program::tick(GraphicSurface *device, SoundOutput *mixer) {
     return nestedActive || playing || soundBusy ? 1 : 0;
 }
 
+int32_t Program::redraw(GraphicSurface *device) {
+    if (!device) return 0;
+    BudgetFrame frame(budget, device);
+    // Sprites advance only while the frame has controls left: with none, each stays on its frame.
+    budget.spendControls(budget.getLimits().controlsPerFrame);
+    device->fillBackground();
+    nestedActive = displayList->render(device, nullptr);
+    dirty = 0;
+    device->flush();
+    return 1;
+}
+
 int32_t Program::tickNested(GraphicSurface *device, SoundOutput *mixer, Matrix *parent) {
     // Past the tick's budget of controls the sprite stays on its frame, as if paused for a tick.
     if (playing && budget.controlsLeft()) playNextFrame(device, mixer, true);

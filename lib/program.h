@@ -97,6 +97,9 @@ class Program {
     void advance();
     int32_t tick(GraphicSurface *device, SoundOutput *mixer);
     int32_t tickNested(GraphicSurface *device, SoundOutput *mixer, Matrix *parent);
+    // Draws the stage as it stands and shows it, the sprites held on their frames; 0 without a
+    // device.
+    int32_t redraw(GraphicSurface *device);
     int32_t processEvent(GraphicSurface *device, SoundOutput *mixer, MovieEvent *event);
     uint32_t runActions(ActionRecord *first, SoundOutput *mixer);
     int32_t applyFrame(GraphicSurface *device, SoundOutput *mixer, int32_t index,

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "message.h"
 #include "program.h"
 #include "shape.h"
 #include "tagcode.h"
@@ -68,7 +69,7 @@ ScriptParser::TagReader::~TagReader() {
 
 int32_t ScriptParser::parseMovie(unsigned char *data, uint32_t length) {
     if (!data || length < 3 || data[0] != 'F' || data[1] != 'W' || data[2] != 'S') {
-        std::fputs("Not a Flash File.\n", stderr);
+        message::sendText(message::Warning, "Not a Flash File.");
         return 0;
     }
     // Without the length field there is no header to accept.
@@ -106,8 +107,8 @@ void ScriptParser::parseTags() {
         int32_t code = readTagHeader();
         uint32_t end = tagEnd;
         if (code < 0 || !tagFits) {
-            std::printf("File is shorter than expected (%d/%d)!\n",
-                        static_cast<int32_t>(in.bufferLength), static_cast<int32_t>(tagEnd));
+            message::send(message::Info, "File is shorter than expected (%d/%d)!",
+                          static_cast<int32_t>(in.bufferLength), static_cast<int32_t>(tagEnd));
             return;
         }
         switch (code) {

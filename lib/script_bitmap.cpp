@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "bitmap.h"
+#include "message.h"
 #include "script.h"
 
 namespace {
@@ -45,7 +46,7 @@ void ScriptParser::readDefineBits() {
     const unsigned char *data = tagData(*this, length);
     if (!mayDecode(*this)) return;
     if (bitmap->decodeJpegWithTables(jpegTables.get(), data, length, true) < 0)
-        std::fputs("Unable to read JPEG data\n", stderr);
+        message::sendText(message::Warning, "Unable to read JPEG data");
     if (bitmap->decodePending() && jpegTables) jpegTablesAwaited = true;
     chargeDecoded(*this, bitmap);
 }
@@ -65,7 +66,7 @@ void ScriptParser::readDefineBitsJPEG2() {
     const unsigned char *data = tagData(*this, length);
     if (!mayDecode(*this)) return;
     if (bitmap->decodeJpeg(data, length, true) < 0)
-        std::fputs("Unable to read JPEG data\n", stderr);
+        message::sendText(message::Warning, "Unable to read JPEG data");
     chargeDecoded(*this, bitmap);
 }
 
@@ -78,7 +79,7 @@ void ScriptParser::readDefineBitsJPEG3() {
     const unsigned char *data = tagData(*this, length);
     if (!mayDecode(*this)) return;
     if (bitmap->decodeJpeg(data, length, true) < 0)
-        std::fputs("Unable to read JPEG data\n", stderr);
+        message::sendText(message::Warning, "Unable to read JPEG data");
     chargeDecoded(*this, bitmap);
 }
 
@@ -94,11 +95,11 @@ void ScriptParser::readDefineBitsLossless() {
     const unsigned char *data = tagData(*this, length);
     if (!mayDecode(*this)) return;
     if (bitmap->decodeLossless(data, length, width, height, format, tableSize, true) != 0)
-        std::fputs("Unable to read ZLIB data\n", stderr);
+        message::sendText(message::Warning, "Unable to read ZLIB data");
     chargeDecoded(*this, bitmap);
 }
 
 void ScriptParser::readDefineBitsLossless2() {
     uint32_t id = readU16();
-    std::printf("tagDefineBitsLossless2 \ttagid %-5u\n", id);
+    message::send(message::Info, "tagDefineBitsLossless2 \ttagid %-5u", id);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bitmap.h"
+#include "message.h"
 #include "movielimits.h"
 #include "script.h"
 #include "shape.h"
@@ -100,7 +101,7 @@ void ScriptParser::readDefineShape(int32_t level) {
 
 void ScriptParser::readDefineMorphShape() {
     uint32_t id = readU16();
-    std::printf("tagDefineMorphShape \ttagid %-5u\n", id);
+    message::send(message::Info, "tagDefineMorphShape \ttagid %-5u", id);
 }
 
 std::unique_ptr<FillStyle[]> ScriptParser::readFillStyles(int32_t level, int32_t &count) {

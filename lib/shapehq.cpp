@@ -34,8 +34,8 @@ void Shape::renderHigh(GraphicSurface *device, const Matrix &m, const Cxform *ow
     const int64_t canvasPixels = int64_t{canvas.width} * canvas.height;
     const bool maskOnly = hq.clips().building();
     // Line widths scale with the matrix's area scale; a width under a pixel is drawn as one.
-    const double scale = std::sqrt(std::fabs(static_cast<double>(m.a) * m.d -
-                                             static_cast<double>(m.b) * m.c));
+    const double scale =
+        std::sqrt(std::fabs(static_cast<double>(m.a) * m.d - static_cast<double>(m.b) * m.c));
     std::vector<StyledEdge> edges;
     std::vector<stroke::Point> line;
     const size_t pathCount = paths.size();
@@ -93,8 +93,7 @@ void Shape::renderHigh(GraphicSurface *device, const Matrix &m, const Cxform *ow
             for (size_t i = run.first; i < run.last; i++) {
                 const StyledEdge &e = edges[i];
                 raster.addLine(toFixed(e.x0), toFixed(e.y0), toFixed(e.x1), toFixed(e.y1));
-                work += 1 + std::min<int64_t>(std::llabs(int64_t{e.y1} - e.y0) / 20,
-                                              canvas.height);
+                work += 1 + std::min<int64_t>(std::llabs(int64_t{e.y1} - e.y0) / 20, canvas.height);
             }
             Paint paint;
             paint.setup(*edges[run.first].style, m, cxform);

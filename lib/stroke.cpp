@@ -18,16 +18,16 @@ struct Vec {
 };
 
 Point toFixed(double x, double y) {
-    return {static_cast<int64_t>(std::llround(x * kOne)), static_cast<int64_t>(std::llround(y * kOne))};
+    return {static_cast<int64_t>(std::llround(x * kOne)),
+            static_cast<int64_t>(std::llround(y * kOne))};
 }
 
 // A sector of radius r around c from direction start (unit length) turning by sweep radians:
 // the centre, then the arc.
 void addSector(CoverageRaster &raster, Vec c, Vec start, double sweep, double r) {
     const int32_t full = circleSegments(r);
-    const int32_t steps =
-        std::clamp(static_cast<int32_t>(std::ceil(std::fabs(sweep) / (2 * kPi) * full)), 1,
-                   kMaxArcPoints);
+    const int32_t steps = std::clamp(
+        static_cast<int32_t>(std::ceil(std::fabs(sweep) / (2 * kPi) * full)), 1, kMaxArcPoints);
     Point pts[kMaxArcPoints + 2];
     size_t n = 0;
     pts[n++] = toFixed(c.x, c.y);
@@ -78,7 +78,8 @@ void addPolyline(CoverageRaster &raster, const Point *points, size_t n, double w
     std::vector<Vec> pts;
     pts.reserve(n);
     for (size_t i = 0; i < n; i++) {
-        const Vec v{static_cast<double>(points[i].x) / kOne, static_cast<double>(points[i].y) / kOne};
+        const Vec v{static_cast<double>(points[i].x) / kOne,
+                    static_cast<double>(points[i].y) / kOne};
         if (!pts.empty() && pts.back().x == v.x && pts.back().y == v.y) continue;
         pts.push_back(v);
     }
@@ -86,8 +87,8 @@ void addPolyline(CoverageRaster &raster, const Point *points, size_t n, double w
         addSector(raster, pts[0], Vec{1, 0}, 2 * kPi, r);
         return;
     }
-    const bool closed = pts.size() > 2 && points[0].x == points[n - 1].x &&
-                        points[0].y == points[n - 1].y;
+    const bool closed =
+        pts.size() > 2 && points[0].x == points[n - 1].x && points[0].y == points[n - 1].y;
     if (closed) pts.pop_back();
     const size_t count = pts.size();
     const size_t segments = closed ? count : count - 1;
@@ -102,14 +103,15 @@ void addPolyline(CoverageRaster &raster, const Point *points, size_t n, double w
         const Vec d = direction(i);
         const Vec nrm{-d.y * r, d.x * r};
         const Point quad[4] = {toFixed(a.x + nrm.x, a.y + nrm.y), toFixed(b.x + nrm.x, b.y + nrm.y),
-                               toFixed(b.x - nrm.x, b.y - nrm.y), toFixed(a.x - nrm.x, a.y - nrm.y)};
+                               toFixed(b.x - nrm.x, b.y - nrm.y),
+                               toFixed(a.x - nrm.x, a.y - nrm.y)};
         addPolygon(raster, quad, 4);
     }
     // Joins: a wedge on the outer side, turning from one segment's side to the next one's.
     const size_t joins = closed ? count : count - 2;
     for (size_t k = 0; k < joins; k++) {
         const size_t i = closed ? (k + count - 1) % count : k;  // the segment arriving
-        const size_t j = (i + 1) % count;                        // the one leaving, at pts[j]
+        const size_t j = (i + 1) % count;                       // the one leaving, at pts[j]
         const Vec da = direction(i), db = direction(j);
         const double cross = da.x * db.y - da.y * db.x;
         const double dot = da.x * db.x + da.y * db.y;

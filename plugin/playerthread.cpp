@@ -1,5 +1,7 @@
 #include "playerthread.h"
 
+#include <cstdint>
+
 #include "debuglog.h"
 
 const unsigned kPlayerStackBytes = SWF_PLAYER_STACK_BYTES;
@@ -37,6 +39,12 @@ bool isPointerMove(const PlayerRequest &r) {
 }
 
 constexpr int32_t kMinWait = 20;
+
+// A pan position moved by a step, held within the range of the engine's offsets.
+int32_t panned(int32_t at, int32_t step) {
+    int64_t v = int64_t{at} + step;
+    return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+}
 constexpr int32_t kMinZoom = 1;
 constexpr int32_t kMaxZoom = 5;
 
@@ -67,14 +75,14 @@ void playerThread(void *arg) {
                 switch (req.kind) {
                     case REQ_PAN_VERTICAL: {
                         debugLog(kPlayerLog, "UP/DOWN %d\n", req.param1);
-                        panY += req.param1;
+                        panY = panned(panY, req.param1);
                         std::lock_guard lock(inst->engineLock);
                         FlashSetPan(inst->movie, panX, panY);
                         break;
                     }
                     case REQ_PAN_HORIZONTAL: {
                         debugLog(kPlayerLog, "LEFT/RIGHT %d\n", req.param1);
-                        panX += req.param1;
+                        panX = panned(panX, req.param1);
                         std::lock_guard lock(inst->engineLock);
                         FlashSetPan(inst->movie, panX, panY);
                         break;

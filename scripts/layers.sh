@@ -14,7 +14,7 @@
 #               rasterizer, fills, fillstyle, matrix) and the high-quality path's (coverage,
 #               composite, stroke, paint, clipmask, hqcanvas)
 #   platform    the platform interface headers the engine draws and waits through (platform/)
-#   base        what every layer may use (movielimits, moviebudget)
+#   base        what every layer may use (movielimits, moviebudget, message)
 # The engine reaches the platform only through its interface headers: the back-end headers
 # (memscreen, sdlscreen, virtualscreen, region) are for hosts and tests.
 #
@@ -38,7 +38,7 @@ declare -A layerOf=(
     [canvas]=drawing [hitmap]=drawing [windowbinding]=drawing
     [coverage]=drawing [composite]=drawing [stroke]=drawing [paint]=drawing [clipmask]=drawing
     [hqcanvas]=drawing [shapehq]=timeline [morph]=timeline
-    [movielimits]=base [moviebudget]=base
+    [movielimits]=base [moviebudget]=base [message]=base
 )
 backends=" memscreen.h sdlscreen.h virtualscreen.h region.h "
 

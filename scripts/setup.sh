@@ -9,6 +9,8 @@ packages=(
   clang clang-format libclang-rt-14-dev valgrind
   libgumbo-dev liblzma-dev libmpg123-dev libcairo2-dev
   lame xvfb xauth xdotool x11-apps libx11-dev
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg libgif-dev
+  gifsicle
 )
 if [ "${SWF_SETUP_EXTRA:-}" != "" ]; then
   # shellcheck disable=SC2206

@@ -79,7 +79,8 @@ TEST(Coverage, EdgesOutsideTheCanvasCarryTheirCoverIn) {
     // A square from x = -5 to 3.5 px: the part left of the canvas still fills columns 0..2.
     CoverageRaster raster;
     raster.begin(6, 3);
-    const stroke::Point square[4] = {{-5 * 256, -256}, {896, -256}, {896, 4 * 256}, {-5 * 256, 4 * 256}};
+    const stroke::Point square[4] = {
+        {-5 * 256, -256}, {896, -256}, {896, 4 * 256}, {-5 * 256, 4 * 256}};
     stroke::addPolygon(raster, square, 4);
     const std::vector<uint32_t> cov = sweepAll(raster);
     for (int y = 0; y < 3; y++) {
@@ -236,10 +237,11 @@ Bytes discShape(uint16_t id, int32_t cx, int32_t cy, int32_t r, uint8_t red, uin
 
 TEST(HighQualityGolden, OverlappingTranslucentDiscsWithOutlines) {
     const Bytes file = sceneMovie(
-        {discShape(1, 700, 800, 500, 255, 0, 0, 255, 80), discShape(2, 1300, 800, 500, 0, 0, 255, 128, 40),
+        {discShape(1, 700, 800, 500, 255, 0, 0, 255, 80),
+         discShape(2, 1300, 800, 500, 0, 0, 255, 128, 40),
          discShape(3, 1000, 1300, 400, 0, 160, 0, 96, 0)},
-        {swftest::placeObject2(1, 1), swftest::placeObject2(2, 2), swftest::placeObject2(3, 3)}, 100,
-        90);
+        {swftest::placeObject2(1, 1), swftest::placeObject2(2, 2), swftest::placeObject2(3, 3)},
+        100, 90);
     EXPECT_TRUE(swftest::matchesGolden("hq_translucent_discs", play(file, 100, 90, QUALITY_HIGH)));
 }
 
@@ -355,15 +357,15 @@ std::vector<Bytes> clipShapes() {
 TEST(HighQualityClip, AClipLayerMasksTheDepthsUpToItsClipDepth) {
     // The left half clips depths 2 and 3; the blue band at depth 4 lies above its range. The
     // exact picture shows no mask: green everywhere, the band over it.
-    const Bytes file = sceneMovie(
-        clipShapes(), {placeClip(1, 1, 3), swftest::placeObject2(2, 3), swftest::placeObject2(3, 4),
-                       swftest::placeObject2(4, 5)},
-        60, 40);
+    const Bytes file = sceneMovie(clipShapes(),
+                                  {placeClip(1, 1, 3), swftest::placeObject2(2, 3),
+                                   swftest::placeObject2(3, 4), swftest::placeObject2(4, 5)},
+                                  60, 40);
     expectPixels(play(file, 60, 40, QUALITY_HIGH), {{10, 5, 0, 255, 0},
-                                                   {50, 5, 255, 255, 255},
-                                                   {50, 20, 0, 0, 255},
-                                                   {10, 20, 0, 0, 255},
-                                                   {50, 35, 255, 255, 255}});
+                                                    {50, 5, 255, 255, 255},
+                                                    {50, 20, 0, 0, 255},
+                                                    {10, 20, 0, 0, 255},
+                                                    {50, 35, 255, 255, 255}});
     expectPixels(play(file, 60, 40, QUALITY_LOW), {{50, 5, 0, 255, 0}, {50, 20, 0, 0, 255}});
 }
 
@@ -375,10 +377,10 @@ TEST(HighQualityClip, NestedClipLayersIntersect) {
                                    swftest::placeObject2(3, 3), swftest::placeObject2(5, 6)},
                                   60, 40);
     expectPixels(play(file, 60, 40, QUALITY_HIGH), {{10, 5, 255, 0, 0},
-                                                   {50, 5, 255, 255, 255},
-                                                   {10, 30, 0, 255, 0},
-                                                   {28, 30, 255, 255, 255},
-                                                   {50, 30, 255, 255, 255}});
+                                                    {50, 5, 255, 255, 255},
+                                                    {10, 30, 0, 255, 0},
+                                                    {28, 30, 255, 255, 255},
+                                                    {50, 30, 255, 255, 255}});
 }
 
 TEST(HighQualityClip, AClipLayerInsideASpriteEndsWithTheSprite) {
@@ -386,12 +388,11 @@ TEST(HighQualityClip, AClipLayerInsideASpriteEndsWithTheSprite) {
     // the main timeline is not clipped.
     std::vector<Bytes> defs = clipShapes();
     defs.push_back(defineSprite(10, {placeClip(1, 1, 2), swftest::placeObject2(2, 3)}));
-    const Bytes file = sceneMovie(defs, {swftest::placeObject2(1, 10), swftest::placeObject2(2, 5)},
-                                  60, 40);
-    expectPixels(play(file, 60, 40, QUALITY_HIGH), {{10, 5, 255, 0, 0},
-                                                   {50, 5, 255, 255, 255},
-                                                   {50, 20, 0, 0, 255},
-                                                   {10, 35, 255, 0, 0}});
+    const Bytes file =
+        sceneMovie(defs, {swftest::placeObject2(1, 10), swftest::placeObject2(2, 5)}, 60, 40);
+    expectPixels(
+        play(file, 60, 40, QUALITY_HIGH),
+        {{10, 5, 255, 0, 0}, {50, 5, 255, 255, 255}, {50, 20, 0, 0, 255}, {10, 35, 255, 0, 0}});
 }
 
 TEST(HighQualityClip, RemovingTheClipLayerEndsTheMask) {

@@ -59,8 +59,7 @@ int32_t ignoreUrl(const char *, const char *, void *) {
 
 // The share of pixels within the tolerance; 0 for images of different sizes.
 double matchingShare(const RgbImage &a, const RgbImage &b) {
-    if (a.width != b.width || a.height != b.height || a.rgb.size() != b.rgb.size() ||
-        a.rgb.empty())
+    if (a.width != b.width || a.height != b.height || a.rgb.size() != b.rgb.size() || a.rgb.empty())
         return 0;
     size_t good = 0;
     for (size_t i = 0; i + 2 < a.rgb.size(); i += 3) {

@@ -8,12 +8,17 @@
 #include <cstring>
 
 #include "inspect.h"
-#include "memscreen.h"
 #include "movielimits.h"
+
+namespace {
+
+// The largest frame the tools draw, in pixels.
+constexpr int64_t kMaxFramePixels = 64ll * 1024 * 1024;
+
+}  // namespace
 
 HeadlessPlayer::~HeadlessPlayer() {
     FlashDestroy(handle);
-    if (window) MemScreenDestroyWindow(window);
 }
 
 bool HeadlessPlayer::load(const std::string &path, std::string *error) {
@@ -51,7 +56,8 @@ bool HeadlessPlayer::load(const std::string &path, std::string *error) {
         std::free(buffer);
         return false;
     }
-    handle = FlashCreate(buffer, static_cast<uint32_t>(got));
+    FlashCreateOptions options{nullptr, messageHandler, messageUserData};
+    handle = FlashCreateEx(buffer, static_cast<uint32_t>(got), &options, nullptr);
     if (!handle) {
         std::free(buffer);
         if (error) *error = path + ": not a movie (uncompressed SWF) that can be read";
@@ -88,12 +94,26 @@ std::string HeadlessPlayer::declaredStage() const {
 
 bool HeadlessPlayer::attach(int w, int h, int depth, std::string *error,
                             const std::string &windowName) {
-    if (!MemScreenConfigure(depth, 0)) {
-        if (error) *error = "the memory screen cannot have depth " + std::to_string(depth);
-        return false;
+    int pixelBytes;
+    switch (depth) {
+        case 8:
+            format = FLASH_FORMAT_PALETTE332;
+            pixelBytes = 1;
+            break;
+        case 16:
+            format = FLASH_FORMAT_RGB565;
+            pixelBytes = 2;
+            break;
+        case 24:
+        case 32:
+            format = FLASH_FORMAT_RGBX;
+            pixelBytes = 4;
+            break;
+        default:
+            if (error) *error = "the memory screen cannot have depth " + std::to_string(depth);
+            return false;
     }
-    window = MemScreenCreateWindow(w, h);
-    if (!window) {
+    if (w < 0 || h < 0 || int64_t{w} * h > kMaxFramePixels) {
         if (error)
             *error = "cannot make " + (windowName.empty() ? "a window of " + std::to_string(w) +
                                                                 "x" + std::to_string(h)
@@ -102,7 +122,12 @@ bool HeadlessPlayer::attach(int w, int h, int depth, std::string *error,
     }
     width = w;
     height = h;
-    FlashAttachWindow(handle, window);
+    rowBytes = w * pixelBytes;
+    frame.assign(static_cast<size_t>(rowBytes) * h, 0);
+    // A frame the engine cannot draw into (a side beyond the largest canvas) stays black.
+    FlashBuffer buffer{frame.data(), w, h, rowBytes, format};
+    FlashSetBuffer(handle, &buffer);
+    attached = true;
     FlashAttachSound(handle, "sound.txt");
     FlashSetUrlHandler(handle, &HeadlessPlayer::recordUrl, this);
     return true;
@@ -145,11 +170,35 @@ std::vector<std::pair<std::string, std::string>> HeadlessPlayer::takeUrls() {
 }
 
 int HeadlessPlayer::blitCount() const {
-    return window ? MemScreenBlitCount(window) : 0;
+    return static_cast<int>(FlashInspectFramesShown(handle));
 }
 
 bool HeadlessPlayer::readRgb(std::vector<uint8_t> &rgb) const {
-    if (!window) return false;
+    if (!attached) return false;
     rgb.assign(static_cast<size_t>(width) * height * 3, 0);
-    return MemScreenReadRGB(window, rgb.data()) != 0;
+    uint8_t *out = rgb.data();
+    for (int y = 0; y < height; ++y) {
+        const uint8_t *row = frame.data() + static_cast<size_t>(y) * rowBytes;
+        for (int x = 0; x < width; ++x, out += 3) {
+            if (format == FLASH_FORMAT_PALETTE332) {
+                // The 3-3-2 cell, each field spread over 0..255.
+                const unsigned cell = row[x];
+                out[0] = static_cast<uint8_t>((cell >> 5) * 255 / 7);
+                out[1] = static_cast<uint8_t>(((cell >> 3) & 3) * 255 / 3);
+                out[2] = static_cast<uint8_t>((cell & 7) * 255 / 7);
+            } else if (format == FLASH_FORMAT_RGB565) {
+                // Widened by bit replication, so that 0 stays 0 and the maximum becomes 255.
+                const unsigned word = row[2 * x] | row[2 * x + 1] << 8;
+                const unsigned r = word >> 11, g = (word >> 5) & 63, b = word & 31;
+                out[0] = static_cast<uint8_t>(r << 3 | r >> 2);
+                out[1] = static_cast<uint8_t>(g << 2 | g >> 4);
+                out[2] = static_cast<uint8_t>(b << 3 | b >> 2);
+            } else {
+                out[0] = row[4 * x];
+                out[1] = row[4 * x + 1];
+                out[2] = row[4 * x + 2];
+            }
+        }
+    }
+    return true;
 }

@@ -1,5 +1,5 @@
-// HeadlessPlayer: one movie loaded from a file and played on the memory back end, by the same
-// FlashRun calls a player makes. Shared by swfinfo --timeline and swfrender.
+// HeadlessPlayer: one movie loaded from a file and played into a frame buffer of its own, by the
+// same FlashRun calls a player makes. Shared by swfinfo --timeline and swfrender.
 #ifndef SWF_TOOLS_HEADLESSPLAYER_H
 #define SWF_TOOLS_HEADLESSPLAYER_H
 
@@ -27,6 +27,11 @@ class HeadlessPlayer {
     HeadlessPlayer(const HeadlessPlayer &) = delete;
     HeadlessPlayer &operator=(const HeadlessPlayer &) = delete;
 
+    // Where the engine's messages go from load on (null: where the engine prints them).
+    void setMessageHandler(FlashMessageHandler handler, void *userData) {
+        messageHandler = handler;
+        messageUserData = userData;
+    }
     // Reads the file and creates the movie. False with a one-line reason naming the file.
     bool load(const std::string &path, std::string *error);
     const MovieInfo &getInfo() const { return info; }
@@ -40,13 +45,12 @@ class HeadlessPlayer {
     // The stage size the file declares, in pixels, as "WxH", before any bound.
     std::string declaredStage() const;
 
-    // Makes a memory-screen window of the given size and depth and attaches it and a sound
-    // output; installs the URL recorder. False with a reason when the screen cannot be had; a
-    // window that cannot be made is named by windowName when one is given ("a window for ..."),
-    // else by its size.
+    // Binds a frame buffer of the given size and depth in bits (8: the 3-3-2 palette, 16, 24 or
+    // 32) and a sound output; installs the URL recorder. False with a reason for another depth
+    // or a frame too large; such a frame is named by windowName when one is given ("a window
+    // for ..."), else by its size.
     bool attach(int width, int height, int depth, std::string *error,
                 const std::string &windowName = "");
-    void enableBlit() { FlashEnableBlit(handle); }
 
     // One timer tick; returns FlashRun's answer.
     int32_t tick();
@@ -58,8 +62,9 @@ class HeadlessPlayer {
     // URL requests made since the last call, as (url, target).
     std::vector<std::pair<std::string, std::string>> takeUrls();
 
+    // Frames shown so far.
     int blitCount() const;
-    // The window's pixels as 8-bit RGB, row by row.
+    // The frame's pixels as 8-bit RGB, row by row.
     bool readRgb(std::vector<uint8_t> &rgb) const;
     int getWidth() const { return width; }
     int getHeight() const { return height; }
@@ -69,7 +74,12 @@ class HeadlessPlayer {
     int32_t run(uint8_t flags, HostInput *input);
 
     FlashHandle handle = nullptr;
-    HWND window = nullptr;
+    FlashMessageHandler messageHandler = nullptr;
+    void *messageUserData = nullptr;
+    bool attached = false;
+    std::vector<uint8_t> frame;  // the bound buffer
+    int32_t format = 0;          // its FLASH_FORMAT_...
+    int32_t rowBytes = 0;
     MovieInfo info{};
     int width = 0;
     int height = 0;

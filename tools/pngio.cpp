@@ -35,6 +35,26 @@ bool writePng(const std::string &path, const RgbImage &image, std::string *error
     return true;
 }
 
+bool writePngRgba(const std::string &path, int width, int height, const uint8_t *rgba,
+                  std::string *error) {
+    if (width <= 0 || height <= 0 || !rgba) {
+        setError(error, "image has no pixels");
+        return false;
+    }
+    png_image out;
+    std::memset(&out, 0, sizeof out);
+    out.version = PNG_IMAGE_VERSION;
+    out.width = static_cast<png_uint_32>(width);
+    out.height = static_cast<png_uint_32>(height);
+    out.format = PNG_FORMAT_RGBA;
+    if (!png_image_write_to_file(&out, path.c_str(), 0, rgba, width * 4, nullptr)) {
+        setError(error, std::string("cannot write ") + path + ": " + out.message);
+        png_image_free(&out);
+        return false;
+    }
+    return true;
+}
+
 bool readPng(const std::string &path, RgbImage &image, std::string *error) {
     png_image in;
     std::memset(&in, 0, sizeof in);

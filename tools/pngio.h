@@ -16,6 +16,9 @@ struct RgbImage {
 
 // Both return false and fill error (when given) with a one-line reason on failure.
 bool writePng(const std::string &path, const RgbImage &image, std::string *error = nullptr);
+// width * height pixels of 8-bit R, G, B, A, rows top to bottom.
+bool writePngRgba(const std::string &path, int width, int height, const uint8_t *rgba,
+                  std::string *error = nullptr);
 bool readPng(const std::string &path, RgbImage &image, std::string *error = nullptr);
 
 #endif

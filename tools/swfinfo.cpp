@@ -1,6 +1,5 @@
 // swfinfo: what a movie file holds (header facts, frames and their controls), and with
-// --timeline how it plays, tick by tick, on a headless memory screen.
-#include <unistd.h>
+// --timeline how it plays, tick by tick, drawn into a frame buffer of its own.
 
 #include <cstdio>
 #include <cstdlib>
@@ -65,24 +64,18 @@ struct Options {
     std::vector<std::string> files;
 };
 
-// Where the tool writes its report. With --json this is the original standard output, while the
-// process's stdout is pointed at stderr so that the engine's diagnostics cannot mix into it.
+// Where the tool writes its report: standard output.
 FILE *report = stdout;
 
-void separateEngineOutput() {
-    std::fflush(stdout);
-    int saved = dup(STDOUT_FILENO);
-    if (saved < 0) return;
-    FILE *out = fdopen(saved, "w");
-    if (!out) {
-        close(saved);
-        return;
-    }
-    if (dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
-        std::fclose(out);
-        return;
-    }
-    report = out;
+// With --json the report is the whole of standard output, so the engine's messages, wherever
+// it prints them otherwise, go to standard error.
+void messageToStandardError(int32_t, const char *text, void *) {
+    std::fputs(text, stderr);
+    std::fputc('\n', stderr);
+}
+
+FlashMessageHandler engineMessages(const Options &options) {
+    return options.json ? messageToStandardError : nullptr;
 }
 
 // The frame's label and control counts; a frame the timeline does not have has neither.
@@ -182,6 +175,7 @@ int runTimeline(const Options &options) {
         return 2;
     }
     HeadlessPlayer player;
+    player.setMessageHandler(engineMessages(options), nullptr);
     if (!player.load(file, &error)) {
         std::fprintf(stderr, "swfinfo: %s\n", error.c_str());
         return 1;
@@ -192,7 +186,6 @@ int runTimeline(const Options &options) {
         std::fprintf(stderr, "swfinfo: %s: %s\n", file.c_str(), error.c_str());
         return 1;
     }
-    player.enableBlit();
     const FlashHandle handle = player.getHandle();
     // The main timeline's state now; false when the movie has none.
     TimelineInfo timeline{};
@@ -393,7 +386,6 @@ int main(int argc, char **argv) {
         std::fputs("swfinfo: --timeline plays one file (see --help)\n", stderr);
         return 2;
     }
-    if (options.json) separateEngineOutput();
 
     int status = 0;
     if (options.timeline) {
@@ -401,6 +393,7 @@ int main(int argc, char **argv) {
     } else {
         for (const std::string &file : options.files) {
             HeadlessPlayer player;
+            player.setMessageHandler(engineMessages(options), nullptr);
             std::string error;
             if (!player.load(file, &error)) {
                 std::fflush(report);

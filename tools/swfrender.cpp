@@ -7,14 +7,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "eventscript.h"
+#include "exporter.h"
 #include "headlessplayer.h"
 #include "movielimits.h"
 #include "pngio.h"
+#include "thumbnail.h"
 #include "wavwriter.h"
 
 namespace {
@@ -25,13 +28,34 @@ const char kUsage[] =
     "                 [--audio OUT.wav]\n"
     "       swfrender FILE --audio OUT.wav [--frame N | --frames A-B | --all] [...]\n"
     "       swfrender FILE --time [--frame N | --frames A-B | --all] [...]\n"
+    "       swfrender FILE -o OUT.mp4|OUT.webm|OUT.gif [--frames A-B | --all | --ticks N |\n"
+    "                 --duration SECONDS] [--crf N] [--gif-palette frame|movie] [...]\n"
+    "       swfrender FILE... --thumbnail -o OUT.png|DIR [--size WxH]\n"
     "\n"
     "Plays the movie from the start on a memory screen and writes what the window shows.\n"
     "Frame N is the picture after timer tick N+1 (ticks count from 1) and the scripted\n"
     "events of that tick: for a movie that plays straight through, its frame N.\n"
     "\n"
-    "  -o PATH       the PNG file to write; with --frames or --all a folder (made when\n"
-    "                missing) that receives frame-NNNNN.png, one per frame.\n"
+    "  -o PATH       what to write, by its ending: .png one frame's picture (with --frames\n"
+    "                or --all a folder, made when missing, that receives frame-NNNNN.png,\n"
+    "                one per frame), .mp4 a video (H.264, AAC sound), .webm a video (VP9,\n"
+    "                Opus sound), .gif an animated GIF. A video or GIF holds every frame\n"
+    "                of the movie unless --frames, --ticks or --duration says otherwise.\n"
+    "  --ticks N     a video or GIF of the frames of the first N ticks.\n"
+    "  --duration S  a video or GIF of the first S seconds (for a movie that stays on\n"
+    "                one frame forever).\n"
+    "  --crf N       the video encoder's quality level, lower is better: 0-51 for MP4\n"
+    "                (default 23), 0-63 for WebM (default 31).\n"
+    "  --gif-palette frame|movie  one palette for the whole GIF (movie, the default)\n"
+    "                or one per frame.\n"
+    "  --transparent PNG or WebM with the stage's background colour left transparent.\n"
+    "  --thumbnail   one picture per movie that shows its content: the first frame in\n"
+    "                its first 10 seconds of ticks that is not a single colour, else the\n"
+    "                last of them, fitted into --size (default 320x240) with its aspect\n"
+    "                kept. With several files, -o names a folder that gets NAME.png for\n"
+    "                each.\n"
+    "  --progress json  one line {\"frame\":K,\"frames\":N,\"elapsed\":SECONDS} per frame\n"
+    "                on standard error instead of the progress every 50 frames.\n"
     "  --frame N     one frame (default 0).\n"
     "  --frames A-B  frames A to B inclusive.\n"
     "  --all         every frame of the movie's frame count.\n"
@@ -56,13 +80,12 @@ const char kUsage[] =
     "frames and when done.\n"
     "\n"
     "Exit status: 0 when every frame was written, 1 for a file that cannot be read, is not\n"
-    "an uncompressed movie or cannot be written, 2 for bad arguments.\n";
-
-// Sequences longer than this report their progress on stderr.
-constexpr int kProgressEvery = 50;
+    "an uncompressed movie or cannot be written (nothing is left under the name of a video\n"
+    "or GIF that failed), 2 for bad arguments.\n";
 
 struct Options {
     std::string file;
+    std::vector<std::string> files;  // --thumbnail takes several
     std::string out;
     int32_t first = 0;
     int32_t last = 0;
@@ -75,6 +98,15 @@ struct Options {
     std::string eventsPath;
     std::string audioPath;
     bool time = false;
+    OutputKind kind = OutputKind::Unknown;
+    int64_t ticks = 0;           // --ticks N
+    double durationSeconds = 0;  // --duration S
+    int crf = -1;
+    bool moviePalette = true;
+    bool transparent = false;
+    bool thumbnail = false;
+    bool jsonProgress = false;
+    bool framesChosen = false;  // --frame, --frames, --all, --ticks or --duration
 };
 
 // The rate of the sound --audio writes.
@@ -119,11 +151,8 @@ int parseArgs(int argc, char **argv, Options &o) {
                 optionsDone = true;
                 continue;
             }
-            if (!o.file.empty()) {
-                return usageError("one movie file at a time (got \"" + o.file + "\" and \"" + arg +
-                                  "\")");
-            }
-            o.file = arg;
+            if (o.file.empty()) o.file = arg;
+            o.files.push_back(arg);
             continue;
         }
         auto value = [&](std::string &v) {
@@ -136,12 +165,50 @@ int parseArgs(int argc, char **argv, Options &o) {
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return -1;
+        } else if (arg == "--transparent" || arg == "--thumbnail") {
+            (arg == "--transparent" ? o.transparent : o.thumbnail) = true;
+        } else if (arg == "--ticks" || arg == "--duration" || arg == "--crf" ||
+                   arg == "--gif-palette" || arg == "--progress") {
+            if (!value(v)) return usageError(arg + " needs a value");
+            if (arg == "--ticks" || arg == "--duration") {
+                if (frameChosen)
+                    return usageError(
+                        "choose one of --frame, --frames, --all, --ticks and --duration");
+                frameChosen = true;
+            }
+            if (arg == "--ticks") {
+                if (!parseInt(v, 1, limits::kMaxFrames, a)) {
+                    return usageError("--ticks wants a number of ticks, not \"" + v + "\"");
+                }
+                o.ticks = a;
+            } else if (arg == "--duration") {
+                char *end = nullptr;
+                o.durationSeconds = std::strtod(v.c_str(), &end);
+                if (v.empty() || *end || !(o.durationSeconds > 0) || o.durationSeconds > 86400) {
+                    return usageError("--duration wants seconds above 0 and up to 86400, not \"" +
+                                      v + "\"");
+                }
+            } else if (arg == "--crf") {
+                if (!parseInt(v, 0, 63, a)) {
+                    return usageError("--crf wants a quality level 0-63, not \"" + v + "\"");
+                }
+                o.crf = static_cast<int>(a);
+            } else if (arg == "--gif-palette") {
+                if (v != "frame" && v != "movie") {
+                    return usageError("--gif-palette wants frame or movie, not \"" + v + "\"");
+                }
+                o.moviePalette = v == "movie";
+            } else {
+                if (v != "json") return usageError("--progress wants json, not \"" + v + "\"");
+                o.jsonProgress = true;
+            }
         } else if (arg == "--all" || arg == "--time") {
             if (arg == "--time") {
                 o.time = true;
                 continue;
             }
-            if (frameChosen) return usageError("choose one of --frame, --frames and --all");
+            if (frameChosen)
+                return usageError("choose one of --frame, --frames, --all, --ticks and --duration");
             frameChosen = true;
             o.all = o.sequence = true;
         } else if (arg == "-o" || arg == "--frame" || arg == "--frames" || arg == "--size" ||
@@ -154,7 +221,9 @@ int parseArgs(int argc, char **argv, Options &o) {
             } else if (arg == "--audio") {
                 o.audioPath = v;
             } else if (arg == "--frame" || arg == "--frames") {
-                if (frameChosen) return usageError("choose one of --frame, --frames and --all");
+                if (frameChosen)
+                    return usageError(
+                        "choose one of --frame, --frames, --all, --ticks and --duration");
                 frameChosen = true;
                 if (arg == "--frame") {
                     if (!parseInt(v, 0, limits::kMaxFrames - 1, a)) {
@@ -196,17 +265,128 @@ int parseArgs(int argc, char **argv, Options &o) {
             }
         } else if (arg.size() > 1 && arg[0] == '-') {
             return usageError("unknown option " + arg);
-        } else if (o.file.empty()) {
-            o.file = arg;
         } else {
-            return usageError("one movie file at a time (got \"" + o.file + "\" and \"" + arg +
-                              "\")");
+            if (o.file.empty()) o.file = arg;
+            o.files.push_back(arg);
         }
     }
     if (o.file.empty()) return usageError("no movie file given");
+    o.framesChosen = frameChosen;
+    if (o.files.size() > 1 && !o.thumbnail) {
+        return usageError("one movie file at a time (got \"" + o.files[0] + "\" and \"" +
+                          o.files[1] + "\")");
+    }
+    if (o.thumbnail) {
+        if (o.out.empty()) return usageError("--thumbnail needs -o OUT.png or -o DIR");
+        if (frameChosen || o.time || !o.audioPath.empty() || o.scale > 0) {
+            return usageError("--thumbnail chooses its own frame and size (--size WxH only)");
+        }
+        return 0;
+    }
+    if (!o.out.empty()) {
+        o.kind = outputKindOf(o.out);
+        bool movieFile =
+            o.kind == OutputKind::Mp4 || o.kind == OutputKind::WebM || o.kind == OutputKind::Gif;
+        if (o.kind == OutputKind::Unknown && !o.sequence) {
+            return usageError("-o " + o.out +
+                              ": write .png, .mp4, .webm or .gif (or a folder with --frames or "
+                              "--all)");
+        }
+        if (!movieFile) o.kind = OutputKind::Png;
+        if (movieFile && (o.time || !o.audioPath.empty())) {
+            return usageError("a video or GIF is written without --time or --audio");
+        }
+        if (!movieFile && (o.ticks || o.durationSeconds > 0)) {
+            return usageError("--ticks and --duration are for a video or GIF");
+        }
+        if (o.transparent && (o.kind == OutputKind::Mp4 || o.kind == OutputKind::Gif)) {
+            return usageError("--transparent keeps the background in PNG and WebM only");
+        }
+    } else if (o.ticks || o.durationSeconds > 0) {
+        return usageError("--ticks and --duration are for a video or GIF");
+    }
     if (o.out.empty() && o.audioPath.empty() && !o.time)
         return usageError("-o OUT or --audio OUT.wav names where to write");
     return 0;
+}
+
+}  // namespace
+
+namespace {
+
+// Loads the movie and attaches a window of the size the options ask for (a box the stage is
+// fitted into, for a thumbnail). Null with a one-line reason and the exit status.
+std::unique_ptr<HeadlessPlayer> makePlayer(const Options &o, const std::string &file,
+                                           std::string *error, int *status) {
+    auto player = std::make_unique<HeadlessPlayer>();
+    *status = 1;
+    if (!player->load(file, error)) return nullptr;
+    int width = o.width, height = o.height;
+    // Without --size the window is the movie's stage, and a stage too large for one is named
+    // as the file declares it, not as the bounded size that was tried.
+    std::string windowName;
+    if (o.thumbnail) {
+        fitInto(player->getInfo().width, player->getInfo().height, width ? width : kThumbnailWidth,
+                height ? height : kThumbnailHeight, width, height);
+    } else if (width == 0) {
+        windowName =
+            "a window for the stage the movie declares, " + player->declaredStage() + " pixels";
+        if (o.scale > 0 && o.scale != 1.0) {
+            char factor[32];
+            std::snprintf(factor, sizeof factor, "%g", o.scale);
+            windowName += std::string(", scaled by ") + factor;
+        }
+        // The declared size is scaled before it is bounded, so that half of a stage too large
+        // is not taken for half of the largest canvas.
+        double s = o.scale > 0 ? o.scale : 1.0;
+        auto scaled = [s](int32_t twips) {
+            double v = std::floor(std::max(twips / 20, 1) * s);
+            return static_cast<int>(std::clamp(v, 1.0, double(limits::kMaxCanvasSide)));
+        };
+        width = scaled(player->getInfo().width);
+        height = scaled(player->getInfo().height);
+    }
+    std::string why;
+    if (!player->attach(width, height, o.depth, &why, windowName)) {
+        if (error) *error = file + ": " + why;
+        return nullptr;
+    }
+    *status = 0;
+    return player;
+}
+
+// One thumbnail per file: into -o itself for one file named .png, else into the folder -o
+// names as NAME.png. A file that fails is reported and the others still written.
+int writeThumbnails(const Options &o) {
+    bool intoFolder = o.files.size() > 1 || outputKindOf(o.out) != OutputKind::Png;
+    if (intoFolder) {
+        std::error_code ec;
+        std::filesystem::create_directories(o.out, ec);
+        if (ec) {
+            std::fprintf(stderr, "swfrender: %s: cannot make the folder: %s\n", o.out.c_str(),
+                         ec.message().c_str());
+            return 1;
+        }
+    }
+    int worst = 0;
+    for (const std::string &file : o.files) {
+        std::string error;
+        int status = 0;
+        std::unique_ptr<HeadlessPlayer> player = makePlayer(o, file, &error, &status);
+        RgbImage image;
+        std::string path = o.out;
+        if (intoFolder) {
+            path = (std::filesystem::path(o.out) /
+                    (std::filesystem::path(file).stem().string() + ".png"))
+                       .string();
+        }
+        if (!player || !captureThumbnail(*player, image, &error) ||
+            !writePng(path, image, &error)) {
+            std::fprintf(stderr, "swfrender: %s\n", error.c_str());
+            worst = 1;
+        }
+    }
+    return worst;
 }
 
 }  // namespace
@@ -223,44 +403,55 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "swfrender: %s\n", error.c_str());
         return 2;
     }
-    HeadlessPlayer player;
-    if (!player.load(o.file, &error)) {
+    if (o.thumbnail) return writeThumbnails(o);
+    int status = 0;
+    std::unique_ptr<HeadlessPlayer> made = makePlayer(o, o.file, &error, &status);
+    if (!made) {
         std::fprintf(stderr, "swfrender: %s\n", error.c_str());
-        return 1;
+        return status;
     }
-    if (o.all) {
+    HeadlessPlayer &player = *made;
+    bool movieFile =
+        o.kind == OutputKind::Mp4 || o.kind == OutputKind::WebM || o.kind == OutputKind::Gif;
+    if (o.all || (movieFile && !o.framesChosen)) {
         int32_t count = player.getInfo().frameCount;
         if (count < 1) count = 1;
         o.first = 0;
         o.last = count - 1;
     }
-    int width = o.width, height = o.height;
-    // Without --size the window is the movie's stage, and a stage too large for one is named
-    // as the file declares it, not as the bounded size that was tried.
-    std::string windowName;
-    if (width == 0) {
-        windowName =
-            "a window for the stage the movie declares, " + player.declaredStage() + " pixels";
-        if (o.scale > 0 && o.scale != 1.0) {
-            char factor[32];
-            std::snprintf(factor, sizeof factor, "%g", o.scale);
-            windowName += std::string(", scaled by ") + factor;
+    if (o.ticks > 0 || o.durationSeconds > 0) {
+        int64_t ticks = o.ticks;
+        if (o.durationSeconds > 0) {
+            double period = std::max(player.framePeriod(), 1);
+            ticks = std::max<int64_t>(
+                1, std::llround(std::ceil(o.durationSeconds * 1000 / period - 1e-9)));
         }
-        // The declared size is scaled before it is bounded, so that half of a stage too large
-        // is not taken for half of the largest canvas.
-        double s = o.scale > 0 ? o.scale : 1.0;
-        auto scaled = [s](int32_t twips) {
-            double v = std::floor(std::max(twips / 20, 1) * s);
-            return static_cast<int>(std::clamp(v, 1.0, double(limits::kMaxCanvasSide)));
+        o.first = 0;
+        o.last = static_cast<int32_t>(std::min<int64_t>(ticks, limits::kMaxFrames) - 1);
+    }
+    const int width = player.getWidth(), height = player.getHeight();
+    if (movieFile) {
+        ExportJob job;
+        job.out = o.out;
+        job.kind = o.kind;
+        job.first = o.first;
+        job.last = o.last;
+        job.crf = o.crf;
+        job.moviePalette = o.moviePalette;
+        job.transparent = o.transparent;
+        job.progress = o.jsonProgress ? ProgressStyle::Json : ProgressStyle::Human;
+        // The first player is used first; a GIF's second run gets a fresh one.
+        auto maker = [&](std::string *why) {
+            if (made) return std::move(made);
+            int ignored = 0;
+            return makePlayer(o, o.file, why, &ignored);
         };
-        width = scaled(player.getInfo().width);
-        height = scaled(player.getInfo().height);
+        if (!exportMovie(maker, script, job, &error)) {
+            std::fprintf(stderr, "swfrender: %s\n", error.c_str());
+            return 1;
+        }
+        return 0;
     }
-    if (!player.attach(width, height, o.depth, &error, windowName)) {
-        std::fprintf(stderr, "swfrender: %s: %s\n", o.file.c_str(), error.c_str());
-        return 1;
-    }
-    player.enableBlit();
     if (!o.out.empty() && o.sequence) {
         std::error_code ec;
         std::filesystem::create_directories(o.out, ec);
@@ -298,7 +489,9 @@ int main(int argc, char **argv) {
     RgbImage image;
     image.width = width;
     image.height = height;
-    int32_t done = 0;
+    std::vector<uint8_t> rgba;
+    ExportProgress progress(o.jsonProgress ? ProgressStyle::Json : ProgressStyle::Human, wanted,
+                            o.out.empty() ? "rendered" : "written");
     for (int32_t frame = 0; frame <= o.last; ++frame) {
         int32_t tick = frame + 1;
         int blitsBefore = player.blitCount();
@@ -317,13 +510,17 @@ int main(int argc, char **argv) {
             drawTimes.push_back(std::chrono::duration<double, std::milli>(end - start).count());
         }
         if (!o.out.empty()) {
-            if (!player.readRgb(image.rgb)) {
+            bool read =
+                o.transparent ? readRgba(player, true, image.rgb, rgba) : player.readRgb(image.rgb);
+            if (!read) {
                 std::fprintf(stderr, "swfrender: %s: cannot read the window back\n",
                              o.file.c_str());
                 return 1;
             }
             std::string path = o.sequence ? framePath(o.out, frame) : o.out;
-            if (!writePng(path, image, &error)) {
+            bool written = o.transparent ? writePngRgba(path, width, height, rgba.data(), &error)
+                                         : writePng(path, image, &error);
+            if (!written) {
                 // The PNG writer's message already names the path.
                 std::fprintf(stderr, "swfrender: %s\n", error.c_str());
                 return 1;
@@ -331,11 +528,7 @@ int main(int argc, char **argv) {
         }
         // Measuring a long run takes as long as writing it, so both report their progress,
         // and the last line says the run is complete.
-        ++done;
-        if (wanted > kProgressEvery && (done % kProgressEvery == 0 || done == wanted)) {
-            std::fprintf(stderr, "swfrender: %d of %d frames %s\n", done, wanted,
-                         o.out.empty() ? "rendered" : "written");
-        }
+        progress.frameDone();
     }
     if (!o.audioPath.empty() && !wav.finish(&error)) {
         std::fprintf(stderr, "swfrender: %s\n", error.c_str());
