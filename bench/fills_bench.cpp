@@ -14,6 +14,7 @@
 #include "graphic.h"
 #include "memscreen.h"
 #include "shape.h"
+#include "windowbinding.h"
 
 namespace {
 
@@ -24,9 +25,9 @@ struct Frame {
     Frame(int w, int h) {
         MemScreenConfigure(32, 0);
         window = MemScreenCreateWindow(w, h);
-        surface = std::make_unique<GraphicSurface>(window);
+        surface = makeWindowSurface(window);
         if (!surface->isValid() || surface->getWidth() != w || surface->getHeight() != h)
-            surface = std::make_unique<GraphicSurface>(w, h, 4, FOURCC_BGR4);
+            surface = makeScreenSurface(w, h, 4, FOURCC_BGR4);
     }
     ~Frame() {
         surface.reset();

@@ -11,6 +11,7 @@
 
 #include "graphic.h"
 #include "memscreen.h"
+#include "windowbinding.h"
 
 namespace {
 
@@ -44,7 +45,8 @@ void runBeside(benchmark::State &state, const Screen &screen, Size size, Operati
     MemScreenReset();
     MemScreenConfigure(screen.depth, screen.encoding);
     HWND window = MemScreenCreateWindow(size.width, size.height);
-    GraphicSurface surface(window);
+    auto surfaceOwner = makeWindowSurface(window);
+    GraphicSurface &surface = *surfaceOwner;
     if (!surface.isValid()) {
         state.SkipWithError("no surface");
         return;
@@ -96,7 +98,8 @@ void flush(benchmark::State &state, Screen screen, Size size) {
 // Unregistering a hit id whose character covered a 40 x 40 pixel square of a 1920 x 1080 hit
 // map, against a memset of the whole hit map: the work should follow the square, not the map.
 void unregisterHitId(benchmark::State &state) {
-    GraphicSurface surface(1920, 1080, 4, FOURCC_RGB4);
+    auto surfaceOwner = makeScreenSurface(1920, 1080, 4, FOURCC_RGB4);
+    GraphicSurface &surface = *surfaceOwner;
     if (!surface.isValid()) {
         state.SkipWithError("no surface");
         return;

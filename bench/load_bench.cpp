@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "flash.h"
+#include "flashwindow.h"
 #include "longmovie_fixture.h"
 #include "memscreen.h"
 #include "swfwriter.h"

@@ -27,6 +27,7 @@
 #include "corpus.h"
 #include "displaylist.h"
 #include "flashmovie.h"
+#include "flashwindow.h"
 #include "jpeg_fixture.h"
 #include "memscreen.h"
 #include "program.h"

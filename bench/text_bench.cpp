@@ -17,6 +17,7 @@
 #include "script.h"
 #include "swfwriter.h"
 #include "text.h"
+#include "windowbinding.h"
 
 using namespace swftest;
 
@@ -85,7 +86,7 @@ void drawPage(benchmark::State &state, Screen screen, bool hit) {
 
     MemScreenConfigure(screen.depth, screen.encoding);
     HWND window = MemScreenCreateWindow(550, 400);
-    auto surface = std::make_unique<GraphicSurface>(window);
+    auto surface = makeWindowSurface(window);
     if (!surface->isValid()) {
         state.SkipWithError("no surface");
         return;

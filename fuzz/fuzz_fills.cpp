@@ -14,6 +14,7 @@
 #include "graphic.h"
 #include "memscreen.h"
 #include "shape.h"
+#include "windowbinding.h"
 
 namespace {
 
@@ -41,9 +42,9 @@ GraphicSurface &surface() {
         return MemScreenCreateWindow(96, 64);
     }();
     static const std::unique_ptr<GraphicSurface> s = [] {
-        auto onWindow = std::make_unique<GraphicSurface>(window);
+        auto onWindow = makeWindowSurface(window);
         return onWindow->isValid() ? std::move(onWindow)
-                                   : std::make_unique<GraphicSurface>(96, 64, 4, FOURCC_BGR4);
+                                   : makeScreenSurface(96, 64, 4, FOURCC_BGR4);
     }();
     return *s;
 }

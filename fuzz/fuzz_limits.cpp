@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "flash.h"
+#include "flashwindow.h"
 #include "fuzzharness.h"
 #include "memscreen.h"
 #include "swfwriter.h"

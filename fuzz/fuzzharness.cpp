@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "flash.h"
+#include "flashwindow.h"
 #include "memscreen.h"
 
 namespace fuzzharness {

@@ -147,12 +147,20 @@ int32_t DisplayList::renderWithClips(GraphicSurface *device, Matrix *parent) {
 }
 
 ActionRecord *DisplayList::deliverEvent(GraphicSurface *device, MovieEvent *event,
-                                        MovieBudget &budget) {
+                                        MovieBudget &budget, std::vector<ActionRecord *> *more) {
+    const bool toEvery = event && event->kind == EventMouseMove;
+    ActionRecord *first = nullptr;
     for (const auto &entry : items) {
         Character *c = entry.second.character;
         if (!c || !c->isInteractive()) continue;
         if (!budget.takeDraw()) break;
-        if (ActionRecord *actions = c->handleEvent(device, event)) return actions;
+        ActionRecord *actions = c->handleEvent(device, event);
+        if (!actions) continue;
+        if (!toEvery) return actions;
+        if (!first)
+            first = actions;
+        else if (more)
+            more->push_back(actions);
     }
-    return nullptr;
+    return first;
 }

@@ -44,7 +44,12 @@ class DisplayList {
     int32_t render(GraphicSurface *device, Matrix *parent);
     // Each character reached takes a draw of the device's budget (render) or of the given one,
     // the owning timeline's (deliverEvent, which may run without a device).
-    ActionRecord *deliverEvent(GraphicSurface *device, MovieEvent *event, MovieBudget &budget);
+    // A press or release stops at the first character that answers it. A pointer move reaches
+    // every interactive character, since leaving one and entering a touching one both change
+    // what is drawn and what the next press reaches; the first answer is returned and, when
+    // `more` is given, the later ones are appended to it.
+    ActionRecord *deliverEvent(GraphicSurface *device, MovieEvent *event, MovieBudget &budget,
+                               std::vector<ActionRecord *> *more = nullptr);
 
     // Entries in ascending depth: a copy, valid until the list next changes.
     const std::vector<DisplayItem> &getItems() const;

@@ -14,7 +14,6 @@
 #include "flashmovie.h"
 #include "message.h"
 #include "movielimits.h"
-#include "pmwin.h"
 #include "program.h"
 
 // The timeline takes the host's callback and option bits as they are.
@@ -38,7 +37,7 @@ GraphicSurface *usableDevice(FlashHandle h) {
 // The host's clock, else the attached window's, else the system's monotonic one.
 uint32_t clockNow(FlashHandle h) {
     if (h->clock) return h->clock(h->clockUserData);
-    if (h->clockContext) return WinGetCurrentTime(h->clockContext);
+    if (h->windowClock) return h->windowClock(h->windowClockData);
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
     return static_cast<uint32_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
@@ -86,35 +85,6 @@ MovieLimits movieLimits(const FlashLimits &f) {
 }
 FlashLimits flashLimits(const MovieLimits &m) {
     return copyLimits<FlashLimits>(m);
-}
-
-// The stage colour the movie gave the device it is leaving, if it gave one.
-struct StageColour {
-    bool set = false;
-    Color color;
-};
-StageColour takeStageColour(FlashHandle h) {
-    StageColour c;
-    if (h->device && h->device->hasMovieBackground()) {
-        c.set = true;
-        c.color = h->device->getBackgroundColor();
-    }
-    return c;
-}
-
-// A new device starts with the stage colour the movie set on the one before (the movie sets it
-// once, not on every frame), else the host's, and spends the movie's budget.
-void bindDevice(FlashHandle h, std::unique_ptr<GraphicSurface> device, const StageColour &stage) {
-    MovieInfo info{};
-    FlashQueryInfo(h, &info);
-    device->useBudget(&h->budget);
-    device->setMovieSize(info.width, info.height);
-    device->setHighQuality(h->quality == QUALITY_HIGH);
-    if (stage.set)
-        device->setBackgroundColor(stage.color);
-    else if (h->defaultBackgroundSet)
-        device->setDefaultBackground(colorOf(h->defaultBackground));
-    h->device = std::move(device);
 }
 
 // Why the bytes are not a movie FlashCreate can read, for a read that failed.
@@ -183,6 +153,32 @@ FlashHandle createMovie(unsigned char *buffer, uint32_t length, const FlashLimit
 
 }  // namespace
 
+FlashMovie::Handover FlashMovie::releaseDevice() {
+    Handover handover;
+    if (device && device->hasMovieBackground()) {
+        handover.stageSet = true;
+        handover.stage = device->getBackgroundColor();
+    }
+    device.reset();
+    windowClock = nullptr;
+    windowClockData = nullptr;
+    bufferBound = false;
+    return handover;
+}
+
+void FlashMovie::bindDevice(std::unique_ptr<GraphicSurface> newDevice, const Handover &handover) {
+    MovieInfo info{};
+    FlashQueryInfo(this, &info);
+    newDevice->useBudget(&budget);
+    newDevice->setMovieSize(info.width, info.height);
+    newDevice->setHighQuality(quality == QUALITY_HIGH);
+    if (handover.stageSet)
+        newDevice->setBackgroundColor(handover.stage);
+    else if (defaultBackgroundSet)
+        newDevice->setDefaultBackground(colorOf(defaultBackground));
+    device = std::move(newDevice);
+}
+
 extern "C" {
 
 void FlashDefaultLimits(FlashLimits *limits) {
@@ -240,17 +236,6 @@ void FlashDestroy(FlashHandle handle) {
     handle->device.reset();
     handle->mixer.reset();
     delete handle;
-}
-
-int32_t FlashAttachWindow(FlashHandle handle, HWND window) {
-    if (!handle) return 0;
-    MessageRoute route(handle);
-    const StageColour stage = takeStageColour(handle);
-    handle->device.reset();
-    handle->bufferBound = false;
-    bindDevice(handle, std::make_unique<GraphicSurface>(window), stage);
-    handle->clockContext = WinQueryAnchorBlock(window);
-    return 1;
 }
 
 // A second call keeps the output there is: an audio thread may be mixing it already.
@@ -346,23 +331,6 @@ void FlashSetPan(FlashHandle handle, int32_t x, int32_t y) {
     if (Program *program = mainProgram(handle)) program->markDirty();
 }
 
-FOURCC FlashPixelFormat(FlashHandle handle) {
-    return handle && handle->device ? handle->device->getColorEncoding() : 0;
-}
-
-void *FlashBlitterHandle(FlashHandle handle) {
-    return handle && handle->device ? reinterpret_cast<void *>(handle->device->getDiveInstance())
-                                    : nullptr;
-}
-
-void FlashEnableBlit(FlashHandle handle) {
-    if (handle && handle->device) handle->device->setBlitEnabled(1);
-}
-
-void FlashDisableBlit(FlashHandle handle) {
-    if (handle && handle->device) handle->device->setBlitEnabled(0);
-}
-
 int32_t FlashMixAudio(FlashHandle handle, int16_t *out, uint32_t frames, uint32_t rate) {
     if (!out) return 0;
     if (!handle || !handle->mixer) {
@@ -400,10 +368,7 @@ void FlashSetClock(FlashHandle handle, FlashClock clock, void *userData) {
 int32_t FlashSetBuffer(FlashHandle handle, const FlashBuffer *buffer) {
     if (!handle) return 0;
     if (!buffer) {
-        if (handle->bufferBound) {
-            handle->device.reset();
-            handle->bufferBound = false;
-        }
+        if (handle->bufferBound) handle->releaseDevice();
         return 1;
     }
     PixelFormat format;
@@ -429,11 +394,8 @@ int32_t FlashSetBuffer(FlashHandle handle, const FlashBuffer *buffer) {
                                          buffer->height, buffer->rowBytes, format);
     if (!device->isValid()) return 0;  // what was bound stays
     const bool replaces = handle->device != nullptr;
-    const StageColour stage = takeStageColour(handle);
-    handle->device.reset();
-    bindDevice(handle, std::move(device), stage);
+    handle->bindDevice(std::move(device), handle->releaseDevice());
     handle->bufferBound = true;
-    handle->clockContext = nullptr;
     // A new buffer holds none of the stage yet: the next tick draws it whole.
     if (Program *p = mainProgram(handle); p && replaces) p->markDirty();
     return 1;

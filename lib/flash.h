@@ -5,8 +5,6 @@
 
 #include <stdint.h>
 
-#include "pmtypes.h"
-
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -107,15 +105,11 @@ void FlashSetUrlHandler(FlashHandle handle, UrlHandler handler, void *userData);
 void FlashSetOptions(FlashHandle handle, uint32_t options);
 void FlashDestroy(FlashHandle handle);
 
-int32_t FlashAttachWindow(FlashHandle handle, HWND window);
+/* The window calls (FlashAttachWindow and the blitter's) are in flashwindow.h. */
 void FlashAttachSound(FlashHandle handle, const char *name);
 int32_t FlashRun(FlashHandle handle, uint8_t flags, HostInput *input, uint32_t *wakeUp);
 void FlashSetZoom(FlashHandle handle, int32_t factor);
 void FlashSetPan(FlashHandle handle, int32_t x, int32_t y);
-FOURCC FlashPixelFormat(FlashHandle handle);
-void *FlashBlitterHandle(FlashHandle handle);
-void FlashEnableBlit(FlashHandle handle);
-void FlashDisableBlit(FlashHandle handle);
 
 /* Sound. The sounds the movie starts play on the output FlashAttachSound made; a host hears them
  * by pulling the mix, usually from an audio thread of its own:

@@ -21,8 +21,11 @@ struct FlashMovie {
     int32_t framePeriod = 0;  // milliseconds per frame
     std::unique_ptr<GraphicSurface> device;
     std::unique_ptr<SoundOutput> mixer;
-    HAB clockContext = nullptr;  // the attached window's clock; null without a window
-    bool bufferBound = false;    // device draws into a host's buffer (FlashSetBuffer)
+    // The attached window's clock, which times the ticks when the host set none; null without
+    // a window.
+    FlashClock windowClock = nullptr;
+    void *windowClockData = nullptr;
+    bool bufferBound = false;  // device draws into a host's buffer (FlashSetBuffer)
 
     // The host's callbacks and settings of the window-free core (flash.h).
     FlashMessageHandler messageHandler = nullptr;
@@ -35,6 +38,18 @@ struct FlashMovie {
     bool qualitySet = false;  // the host chose a quality: the movie may toggle it
     bool defaultBackgroundSet = false;
     uint32_t defaultBackground = 0;  // 0xRRGGBB
+
+    // What a new device takes over from the one before: the stage colour the movie set (it sets
+    // it once, not on every frame).
+    struct Handover {
+        bool stageSet = false;
+        Color stage;
+    };
+    // Drops the device, the window's clock and the buffer's binding.
+    Handover releaseDevice();
+    // Makes device the movie's, spending its budget, fitted to the stage, with the stage colour
+    // handed over, else the host's.
+    void bindDevice(std::unique_ptr<GraphicSurface> newDevice, const Handover &handover);
 };
 
 #endif

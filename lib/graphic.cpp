@@ -1,6 +1,5 @@
-// GraphicSurface: construction over a window and its blitter, the choice of pixel format, the
-// view matrix, the frame operations, and the drawing operations handed to the rasterizer and
-// the fills.
+// GraphicSurface: construction over pixels of its own or a host's, the view matrix, the frame
+// operations, and the drawing operations handed to the rasterizer and the fills.
 #include "graphic.h"
 
 #include <algorithm>
@@ -20,71 +19,18 @@ int32_t saturate(int64_t v) {
 
 }  // namespace
 
-GraphicSurface::GraphicSurface(HWND w) {
-    WindowBinding::Screen screen{};
-    if (!binding.open(w, screen)) return;
-    if (!validSide(screen.width) || !validSide(screen.height)) {
-        release();
-        return;
-    }
-    canvas.width = screen.width;
-    canvas.height = screen.height;
-    zoom = 20;
-    movieWidth = screen.width;
-    movieHeight = screen.height;
-    colorEncoding = screen.encoding;
-
-    if (!setupPixelFormat(screen.depthBytes, screen.encoding)) {
-        release();
-        return;
-    }
-    if (canvas.pixelBytes() == 1) binding.queryPalette(canvas.colorTable);
-
-    canvas.allocate();
-    if (!binding.attach(canvas, colorEncoding)) {
-        release();
-        return;
-    }
-    hitMap.allocate(canvas.width, canvas.height);
-    resetHitMap();
-    viewMatrix = Matrix{};
-    foregroundColor.red = foregroundColor.green = foregroundColor.blue = 0;
-    backgroundColor.red = backgroundColor.green = backgroundColor.blue = 0;
-}
-
-GraphicSurface::GraphicSurface(int32_t w, int32_t h, int32_t depthBytes, FOURCC screenEncoding) {
-    if (!validSide(w) || !validSide(h)) return;
-    canvas.width = w;
-    canvas.height = h;
+GraphicSurface::GraphicSurface(int32_t w, int32_t h, PixelFormat format) {
+    if (!validSide(w) || !validSide(h) || pixelRoutines(format).pixelBytes == 0) return;
+    canvas.setFormat(format, w, h);
     movieWidth = w;
     movieHeight = h;
-    if (!setupPixelFormat(depthBytes, screenEncoding)) {
-        release();
-        return;
-    }
     canvas.allocate();
     hitMap.allocate(w, h);
 }
 
 GraphicSurface::GraphicSurface(uint8_t *pixels, int32_t w, int32_t h, int32_t rowBytes,
                                PixelFormat format) {
-    if (!validSide(w) || !validSide(h) || format == PixelFormat::None) return;
-    switch (format) {
-        case PixelFormat::Palette332:
-            colorEncoding = FOURCC_LUT8;
-            break;
-        case PixelFormat::Rgb565:
-            colorEncoding = FOURCC_R565;
-            break;
-        case PixelFormat::Rgb4:
-            colorEncoding = FOURCC_RGB4;
-            break;
-        case PixelFormat::Bgr4:
-            colorEncoding = FOURCC_BGR4;
-            break;
-        default:
-            return;
-    }
+    if (!validSide(w) || !validSide(h) || pixelRoutines(format).pixelBytes == 0) return;
     canvas.setFormat(format, w, h);
     if (!canvas.borrow(pixels, rowBytes)) {
         release();
@@ -100,37 +46,9 @@ GraphicSurface::~GraphicSurface() {
 }
 
 void GraphicSurface::release() {
-    binding.release();
+    presenter.reset();  // it may show the canvas's pixels
     canvas.release();
     hitMap.release();
-}
-
-bool GraphicSurface::setupPixelFormat(int64_t depthBytes, FOURCC screenEncoding) {
-    PixelFormat format;
-    FOURCC encoding = screenEncoding;
-    switch (depthBytes) {
-        case 1:
-            format = PixelFormat::Palette332;
-            break;
-        case 2:
-            // 15- and 16-bit screens both get 5-6-5 pixels; naming the canvas "R565" lets the
-            // blitter convert for a 5-5-5 screen instead of showing 5-6-5 words as 5-5-5.
-            format = PixelFormat::Rgb565;
-            encoding = FOURCC_R565;
-            break;
-        case 3:
-        case 4:
-            // A 24-bit screen is served by a 32-bit canvas; the blitter drops the fourth byte.
-            if (depthBytes == 3)
-                encoding = screenEncoding == FOURCC_RGB3 ? FOURCC_RGB4 : FOURCC_BGR4;
-            format = encoding == FOURCC_RGB4 ? PixelFormat::Rgb4 : PixelFormat::Bgr4;
-            break;
-        default:
-            return false;
-    }
-    colorEncoding = encoding;
-    canvas.setFormat(format, canvas.width, canvas.height);
-    return true;
 }
 
 MovieBudget *GraphicSurface::useBudget(MovieBudget *movieBudget) {

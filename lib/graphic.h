@@ -1,6 +1,7 @@
 // GraphicSurface: the drawing surface of one movie. It holds the canvas (canvas.h), the hit map
-// (hitmap.h) and the binding to the window and blitter (windowbinding.h), and keeps the view
-// matrix, the movie size and zoom, and the foreground and background colours. Its drawing
+// (hitmap.h) and what shows its frames, if anything does (framepresenter.h: a window's binding,
+// windowbinding.h), and keeps the view matrix, the movie size and zoom, and the foreground and
+// background colours. Its drawing
 // operations hand over to the rasterizer (rasterizer.h) and the fills (fills.h).
 #ifndef SWF_GRAPHIC_H
 #define SWF_GRAPHIC_H
@@ -9,27 +10,24 @@
 #include <memory>
 
 #include "canvas.h"
-#include "dive.h"
+#include "framepresenter.h"
 #include "hitmap.h"
 #include "hqcanvas.h"
 #include "matrix.h"
 #include "moviebudget.h"
-#include "pmwin.h"
 #include "rasterizer.h"
-#include "windowbinding.h"
 
 struct FillStyle;
 class BitmapSource;
 
 class GraphicSurface {
   public:
-    // Queries the screen, opens the blitter and allocates canvas and hit map for the window's
-    // size. When the screen cannot be served, isValid() is false and nothing draws or blits.
-    explicit GraphicSurface(HWND window);
-    // A device with no window and no blitter: canvas and hit map of width x height pixels in the
-    // format a screen of depthBytes (1 to 4) and the given encoding would get. flush shows
-    // nothing. For tests, benchmarks and headless drawing; invalid for a bad size or depth.
-    GraphicSurface(int32_t width, int32_t height, int32_t depthBytes, FOURCC screenEncoding);
+    // A device with no canvas: invalid, it draws nothing.
+    GraphicSurface() = default;
+    // A device with canvas and hit map of width x height pixels of its own in the format, and
+    // nothing that shows them until a presenter is set; flush shows nothing then. For windows
+    // (windowbinding.h), tests, benchmarks and headless drawing; invalid for a bad size or format.
+    GraphicSurface(int32_t width, int32_t height, PixelFormat format);
     // A device with no window that draws into a host's pixels, borrowed for the device's life:
     // width x height pixels of the format, rows rowBytes apart, and a hit map of that size. Invalid
     // for a bad size or format, or pixels the canvas cannot borrow (Canvas::borrow).
@@ -59,8 +57,11 @@ class GraphicSurface {
     int32_t getMovieHeight() const { return movieHeight; }
     int32_t getZoom() const { return zoom; }  // device twips per pixel
     const Matrix &getViewMatrix() const { return viewMatrix; }
-    HDIVE getDiveInstance() const { return binding.getDiveInstance(); }
-    FOURCC getColorEncoding() const { return colorEncoding; }
+
+    // What shows the frames (null: nothing); the surface owns it, and drops it before its canvas.
+    void setPresenter(std::unique_ptr<FramePresenter> shows) { presenter = std::move(shows); }
+    FramePresenter *getPresenter() { return presenter.get(); }
+    const FramePresenter *getPresenter() const { return presenter.get(); }
 
     // Colours and pixels. Components are clamped to 0..255 first.
     uint32_t colorToPixel(Color color) const { return canvas.toPixel(color); }
@@ -84,10 +85,10 @@ class GraphicSurface {
 
     // Frame.
     void fillBackground();
-    // Shows the frame: blits it to the window, if any, and counts it.
+    // Shows the frame (on the window, if any) and counts it.
     void flush() {
         ++framesShown;
-        binding.flush();
+        if (presenter) presenter->show();
     }
     // Frames flush was called for since the device was made.
     uint32_t getFramesShown() const { return framesShown; }
@@ -95,7 +96,9 @@ class GraphicSurface {
     void setDefaultBackground(Color color) {
         if (!movieBackground) backgroundColor = color;
     }
-    void setBlitEnabled(int32_t flag) { binding.setBlitEnabled(flag); }
+    void setBlitEnabled(int32_t flag) {
+        if (presenter) presenter->setShowing(flag);
+    }
 
     // Hit map.
     int32_t registerHitId(int32_t id) { return hitMap.registerHitId(id); }
@@ -106,7 +109,9 @@ class GraphicSurface {
     int32_t hitTest(int32_t id, int32_t x, int32_t y) const { return hitMap.hitTest(id, x, y); }
     // Every slot freed, the map cleared and the arrow pointer back.
     void resetHitMap();
-    void setButtonCursor(int32_t flag) { binding.setButtonCursor(flag); }
+    void setButtonCursor(int32_t flag) {
+        if (presenter) presenter->setButtonCursor(flag);
+    }
 
     // Polygon rasterizer: the plain bucket scan (raster::addBucketEdge, raster::scanBuckets),
     // spans and lines. Shape rendering uses a Rasterizer over getCanvas() and getHitMap().
@@ -140,7 +145,6 @@ class GraphicSurface {
     const Canvas &getCanvas() const { return canvas; }
     HitMap &getHitMap() { return hitMap; }
     const HitMap &getHitMap() const { return hitMap; }
-    const WindowBinding &getWindowBinding() const { return binding; }
 
     // The drawing path: the exact one (the default) or the high-quality one (hqcanvas.h), which
     // anti-aliases, draws lines with their widths, blends by alpha and applies clip layers.
@@ -149,14 +153,10 @@ class GraphicSurface {
     HighQualityCanvas &getHighQuality() { return hq; }
 
   private:
-    // Chooses the canvas format for a screen of depthBytes bytes per pixel and the given
-    // encoding, and the encoding the canvas is shown in. False for a depth that cannot be served.
-    bool setupPixelFormat(int64_t depthBytes, FOURCC screenEncoding);
     // Gives back what construction obtained, leaving a device with no canvas.
     void release();
 
-    WindowBinding binding;
-    FOURCC colorEncoding = 0;
+    std::unique_ptr<FramePresenter> presenter;
     Color backgroundColor;
     bool movieBackground = false;  // setBackgroundColor was called
     Color foregroundColor;

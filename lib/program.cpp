@@ -211,8 +211,10 @@ int32_t Program::processEvent(GraphicSurface *device, SoundOutput *mixer, MovieE
     }
     BudgetFrame frame(budget, device);
     uint32_t status = 0;
-    if (ActionRecord *list = displayList->deliverEvent(device, event, budget))
+    std::vector<ActionRecord *> more;
+    if (ActionRecord *list = displayList->deliverEvent(device, event, budget, &more))
         status = runActions(list, mixer);
+    for (ActionRecord *list : more) status |= runActions(list, mixer);
     if (status & STATUS_REDRAW) {
         status |= STATUS_REFRESH;
         dirty = 1;

@@ -28,10 +28,12 @@ ActionRecord *Sprite::handleEvent(GraphicSurface *device, MovieEvent *event) {
     MovieBudget::Nesting nesting(program->getBudget());
     if (!nesting.ok()) return nullptr;
     busy = true;
+    std::vector<ActionRecord *> more;
     ActionRecord *actions =
-        program->getDisplayList()->deliverEvent(device, event, program->getBudget());
+        program->getDisplayList()->deliverEvent(device, event, program->getBudget(), &more);
     // The sprite's own status is not used: a jump here only sets the sprite's next frame.
     if (actions) program->runActions(actions, nullptr);
+    for (ActionRecord *list : more) program->runActions(list, nullptr);
     busy = false;
     return actions;
 }

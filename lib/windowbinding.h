@@ -1,18 +1,23 @@
-// WindowBinding: what ties a surface to its window and the screen: the window's presentation
-// space (held while the surface is made), the blitter instance and the image buffer it shows the
-// canvas through, the blit switch and the pointer switch. Nothing here draws.
+// The window adapter: the one part of the engine that sees the window system. WindowBinding ties a
+// surface to its window and the screen: the window's presentation space (held while the surface
+// is made), the blitter instance and the image buffer it shows the canvas through, the blit
+// switch and the pointer switch. Nothing here draws. The surfaces for a window or a screen's
+// format are made here, and the window calls of the engine interface (flashwindow.h) are here.
 #ifndef SWF_WINDOWBINDING_H
 #define SWF_WINDOWBINDING_H
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "dive.h"
+#include "framepresenter.h"
+#include "graphic.h"
 #include "pmwin.h"
 
 class Canvas;
 
-class WindowBinding {
+class WindowBinding : public FramePresenter {
   public:
     // What the screen and window are, as open found them.
     struct Screen {
@@ -23,7 +28,7 @@ class WindowBinding {
     };
 
     WindowBinding() = default;
-    ~WindowBinding();
+    ~WindowBinding() override;
     WindowBinding(const WindowBinding &) = delete;
     WindowBinding &operator=(const WindowBinding &) = delete;
 
@@ -40,14 +45,18 @@ class WindowBinding {
     // Gives back what open and attach obtained.
     void release();
 
+    // FramePresenter.
+    void show() override { flush(); }
+    void setShowing(int32_t flag) override { setBlitEnabled(flag); }
+    void setButtonCursor(int32_t flag) override;
+
     // Shows the canvas on the window when blitting is enabled.
     void flush();
     // Called from the window's thread while the player thread may be flushing.
     void setBlitEnabled(int32_t flag);
-    // The button pointer while flag is set, the arrow otherwise; switches only on a change.
-    void setButtonCursor(int32_t flag);
 
     HWND getWindow() const { return window; }
+    FOURCC getEncoding() const { return encoding; }
     HDIVE getDiveInstance() const { return diveInstance; }
     ULONG getImageBuffer() const { return imageBuffer; }
     HPOINTER getButtonPointer() const { return buttonPointer; }
@@ -57,6 +66,7 @@ class WindowBinding {
 
   private:
     HWND window = nullptr;
+    FOURCC encoding = 0;  // the canvas's, as the blitter shows it
     HPOINTER buttonPointer = nullptr;
     HPS presentationSpace = nullptr;
     HDIVE diveInstance = nullptr;
@@ -66,5 +76,23 @@ class WindowBinding {
     std::atomic<int32_t> blitEnabled{0};
     int32_t pointerShown = 0;
 };
+
+// A surface for the window: queries the screen, opens the blitter and makes canvas and hit map
+// of the window's size in the format the screen is served by. When the screen cannot be served
+// the surface is invalid and nothing draws or blits.
+std::unique_ptr<GraphicSurface> makeWindowSurface(HWND window);
+// A surface with no window or blitter in the format a screen of depthBytes (1 to 4) and the given
+// encoding would get; invalid for a bad size or depth. For tests and benchmarks.
+std::unique_ptr<GraphicSurface> makeScreenSurface(int32_t width, int32_t height, int32_t depthBytes,
+                                                  FOURCC screenEncoding);
+// The canvas format for a screen of depthBytes bytes per pixel and the given encoding, and the
+// encoding the canvas is shown in; false for a depth that cannot be served.
+bool screenFormat(int64_t depthBytes, FOURCC screenEncoding, PixelFormat &format, FOURCC &encoding);
+// The surface's window binding; null when no window shows it.
+WindowBinding *windowBindingOf(GraphicSurface &surface);
+// The blitter instance and the encoding the canvas is shown in; null and 0 without a window.
+HDIVE diveInstanceOf(const GraphicSurface &surface);
+FOURCC shownEncodingOf(const GraphicSurface &surface);
+const WindowBinding *windowBindingOf(const GraphicSurface &surface);
 
 #endif

@@ -166,6 +166,9 @@ NPError NPP_DestroyStream(NPP instance, NPStream *stream, NPReason) {
         FlashAttachWindow(inst->movie, inst->hwnd);
         FlashAttachSound(inst->movie, "sound.txt");
         FlashSetUrlHandler(inst->movie, getUrlCallback, instance);
+        inst->handUrl = [](NPP np, const char *url, const char *target) {
+            NPN_GetURL(np, url, target);
+        };
         inst->audio = AudioOpenStream(pullMovieSound, inst->movie);
         SetupBlitter(instance);
         WinSetVisibleRegionNotify(inst->hwnd, TRUE);
@@ -258,8 +261,16 @@ void pullMovieSound(int16_t *out, uint32_t frames, uint32_t rate, void *userData
     FlashMixAudio(static_cast<FlashHandle>(userData), out, frames, rate);
 }
 
+// The engine calls this inside a tick, with the engine lock held: the request waits in the
+// instance and the player thread hands it to the browser once the lock is released.
 int32_t getUrlCallback(const char *url, const char *target, void *userData) {
     debugLog(kPlayerLog, "GetURL : %s", url);
     debugLog(kPlayerLog, " , %s\n", target);
-    return NPN_GetURL(static_cast<NPP>(userData), url, target);
+    PlayerInstance *inst = recordOf(static_cast<NPP>(userData));
+    if (!inst || !url) return 0;
+    // A movie asking without end within one tick loses the surplus.
+    constexpr size_t kMaxUrlsPerCall = 256;
+    if (inst->pendingUrls.size() < kMaxUrlsPerCall)
+        inst->pendingUrls.emplace_back(url, target ? target : "");
+    return 0;
 }

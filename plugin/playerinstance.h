@@ -6,11 +6,15 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "audio.h"
 #include "bsedos.h"
 #include "dive.h"
 #include "flash.h"
+#include "flashwindow.h"
 #include "npapi.h"
 #include "pmwin.h"
 
@@ -56,15 +60,21 @@ struct PlayerInstance {
     PlayerRequest request;
 
     // Beyond the record proper: what keeps its two threads apart.
-    // Guards request, the queue and requestPending. The event is posted with a request waiting
-    // and reset when the player thread takes the last one, both under this lock, so a request is
-    // read whole. `request` is the slot the window thread writes; behind it, a short queue keeps
-    // the requests the player thread has not taken yet, so a button release that follows its press
-    // within a tick is not lost. Consecutive pointer moves share one entry (only the latest
-    // position matters); a full queue replaces its newest entry.
+    // Guards request, the queue, requestPending and acceptingRequests. The event is posted with a
+    // request waiting and reset when the player thread takes the last one, both under this lock,
+    // so a request is read whole. `request` is the slot the window thread writes; behind it, a
+    // queue keeps the requests the player thread has not taken yet, so a button release that
+    // follows its press within a tick is not lost. Consecutive pointer moves share one entry
+    // (only the latest position matters), as do consecutive repaints, pans of one direction and
+    // zoom steps of one sign (they add up). A full queue makes room by dropping its oldest
+    // pointer move or repaint; presses, releases, keys and commands are never dropped for a
+    // later request (only a new one finding the queue full of them is).
     std::mutex requestLock;
     bool requestPending = false;
-    static constexpr int kRequestQueue = 16;
+    // Requests are taken only while the player thread runs: one made while the movie is still
+    // loading, or after the thread ended, is dropped rather than acted on later.
+    bool acceptingRequests = false;
+    static constexpr int kRequestQueue = 64;
     PlayerRequest queued[kRequestQueue]{};
     int queuedFirst = 0;
     int queuedCount = 0;
@@ -89,6 +99,12 @@ struct PlayerInstance {
     // the movie's sound through it, without the engine lock (the engine's mixing call needs
     // none). Closed before the movie is destroyed.
     HAUDIO audio = nullptr;
+    // URL requests the movie made inside a tick, handed to the browser once the tick is over and
+    // the engine lock released: a browser may serve them on its window thread and wait, and that
+    // thread takes the engine lock for the blitter setup. Player thread only.
+    std::vector<std::pair<std::string, std::string>> pendingUrls;
+    // Hands one of them to the browser (the plug-in's call of the browser's GetURL).
+    void (*handUrl)(NPP instance, const char *url, const char *target) = nullptr;
 };
 
 #endif

@@ -8,11 +8,25 @@ const unsigned kPlayerStackBytes = SWF_PLAYER_STACK_BYTES;
 
 namespace {
 
+// The URL requests the last call made go to the browser, outside the engine lock.
+void handOverUrls(PlayerInstance *inst) {
+    if (inst->pendingUrls.empty() || !inst->handUrl) return;
+    std::vector<std::pair<std::string, std::string>> urls;
+    urls.swap(inst->pendingUrls);
+    for (const auto &[url, target] : urls)
+        inst->handUrl(inst->instance, url.c_str(), target.c_str());
+}
+
 // The engine is called with the engine lock held, so that the window thread's blitter changes
 // fall between ticks and events, never inside one.
 int32_t run(PlayerInstance *inst, uint8_t flags, HostInput *input, uint32_t *wakeUp) {
-    std::lock_guard lock(inst->engineLock);
-    return FlashRun(inst->movie, flags, input, wakeUp);
+    int32_t result;
+    {
+        std::lock_guard lock(inst->engineLock);
+        result = FlashRun(inst->movie, flags, input, wakeUp);
+    }
+    handOverUrls(inst);
+    return result;
 }
 
 // Takes the oldest waiting request, if any, under the slot's lock; the event is reset only when
@@ -36,6 +50,32 @@ bool takeRequest(PlayerInstance *inst, PlayerRequest *request) {
 
 bool isPointerMove(const PlayerRequest &r) {
     return r.kind == REQ_WINDOW_MESSAGE && r.message == HOST_MOUSEMOVE;
+}
+
+bool isRepaint(const PlayerRequest &r) {
+    return r.kind == REQ_WINDOW_MESSAGE && r.message == HOST_PAINT;
+}
+
+// A request a later one of the same kind may stand for: only its latest one counts.
+bool isReplaceable(const PlayerRequest &r) {
+    return isPointerMove(r) || isRepaint(r);
+}
+
+// Folds `later` into `earlier` when doing both comes to doing one: the latest pointer position
+// or repaint, or the sum of two pans of one direction or two zoom steps of one sign (zoom is held
+// to its range step by step, which steps of one sign cannot tell from their sum).
+bool merge(PlayerRequest &earlier, const PlayerRequest &later) {
+    if (isReplaceable(later) && earlier.kind == later.kind && earlier.message == later.message) {
+        earlier = later;
+        return true;
+    }
+    bool pan = later.kind == REQ_PAN_HORIZONTAL || later.kind == REQ_PAN_VERTICAL;
+    bool zoom = later.kind == REQ_ZOOM && (earlier.param1 < 0) == (later.param1 < 0);
+    if (earlier.kind != later.kind || !(pan || zoom)) return false;
+    int64_t sum = int64_t{earlier.param1} + later.param1;
+    if (sum < -(int64_t{1} << 30) || sum > (int64_t{1} << 30)) return false;
+    earlier.param1 = static_cast<int32_t>(sum);
+    return true;
 }
 
 constexpr int32_t kMinWait = 20;
@@ -98,10 +138,18 @@ void playerThread(void *arg) {
                         FlashSetZoom(inst->movie, zoomFactor);
                         break;
                     }
-                    case REQ_QUIT:
+                    case REQ_QUIT: {
                         debugLog(kPlayerLog, "%s\n", "QUIT");
+                        {
+                            // _endthread does not come back: the lock is let go first.
+                            std::lock_guard lock(inst->requestLock);
+                            inst->acceptingRequests = false;
+                            inst->queuedCount = 0;
+                            inst->requestPending = false;
+                        }
                         _endthread();
                         return;
+                    }
                     case REQ_PLAY:
                         debugLog(kPlayerLog, "%s\n", "PLAY");
                         run(inst, RUN_PLAY, nullptr, &wakeUp);
@@ -148,8 +196,22 @@ bool playerStart(PlayerInstance *inst) {
         return false;
     }
     inst->clock = WinQueryAnchorBlock(inst->hwnd);
+    {
+        // Whatever was asked while the movie loaded is dropped; from now on requests count.
+        std::lock_guard lock(inst->requestLock);
+        inst->queuedFirst = 0;
+        inst->queuedCount = 0;
+        inst->requestPending = false;
+        inst->acceptingRequests = true;
+        ULONG posts;
+        DosResetEventSem(inst->event, &posts);
+    }
     int id = _beginthread(playerThread, nullptr, kPlayerStackBytes, inst);
-    if (id < 0) return false;
+    if (id < 0) {
+        std::lock_guard lock(inst->requestLock);
+        inst->acceptingRequests = false;
+        return false;
+    }
     inst->playerThreadId = static_cast<TID>(id);
     return true;
 }
@@ -157,14 +219,29 @@ bool playerStart(PlayerInstance *inst) {
 void playerPost(PlayerInstance *inst, const PlayerRequest &request) {
     if (!inst) return;
     std::lock_guard lock(inst->requestLock);
+    if (!inst->acceptingRequests) return;
     inst->request = request;
     constexpr int kQueue = PlayerInstance::kRequestQueue;
-    int last = (inst->queuedFirst + inst->queuedCount - 1 + kQueue) % kQueue;
-    if (inst->queuedCount > 0 && (inst->queuedCount == kQueue ||
-                                  (isPointerMove(request) && isPointerMove(inst->queued[last])))) {
-        inst->queued[last] = request;
-    } else {
-        inst->queued[(inst->queuedFirst + inst->queuedCount) % kQueue] = request;
+    auto at = [&](int i) -> PlayerRequest & {
+        return inst->queued[(inst->queuedFirst + i) % kQueue];
+    };
+    bool queued = inst->queuedCount > 0 && merge(at(inst->queuedCount - 1), request);
+    if (!queued && inst->queuedCount == kQueue) {
+        // Full: the oldest pointer move or repaint gives way (a later one stands for it); with
+        // none, the new request is dropped.
+        int drop = -1;
+        for (int i = 0; i < kQueue && drop < 0; ++i)
+            if (isReplaceable(at(i))) drop = i;
+        if (drop < 0) {
+            inst->requestPending = true;
+            if (inst->event != 0) DosPostEventSem(inst->event);
+            return;
+        }
+        for (int i = drop; i + 1 < inst->queuedCount; ++i) at(i) = at(i + 1);
+        --inst->queuedCount;
+    }
+    if (!queued) {
+        at(inst->queuedCount) = request;
         ++inst->queuedCount;
     }
     inst->requestPending = true;

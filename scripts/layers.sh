@@ -3,14 +3,15 @@
 # quoted include, with the layer of each end, and fails when an include runs upward.
 #
 # Layers, from the top down; a file may include its own layer and any layer below it:
-#   interface   the engine interface and the movie handle (flash, flashmovie, inspect)
+#   interface   the engine interface, the movie handle and the window adapter (flash, flashmovie,
+#               inspect, flashwindow, windowbinding)
 #   reader      the movie reader, its byte reader, its tag readers and the tag codes (script,
 #               script_*, bytereader, tagcode)
 #   timeline    the timeline and the characters (program, action, character, displaylist, button,
 #               sprite, font, text, bitmap, jpegtables, sound, adpcm, mp3decoder, shape,
 #               shapestore, shapehq, morph)
-#   drawing     the graphic surface, its canvas, hit map and window binding, the rasterizer, the
-#               fills and the geometry they draw with (graphic, canvas, hitmap, windowbinding,
+#   drawing     the graphic surface, its canvas, hit map and presenter, the rasterizer, the
+#               fills and the geometry they draw with (graphic, canvas, hitmap, framepresenter,
 #               rasterizer, fills, fillstyle, matrix) and the high-quality path's (coverage,
 #               composite, stroke, paint, clipmask, hqcanvas)
 #   platform    the platform interface headers the engine draws and waits through (platform/)
@@ -29,13 +30,14 @@ quiet=0
 declare -A rank=([interface]=5 [reader]=4 [timeline]=3 [drawing]=2 [platform]=1 [base]=0)
 declare -A layerOf=(
     [flash]=interface [flashmovie]=interface [inspect]=interface
+    [flashwindow]=interface [windowbinding]=interface
     [script]=reader [bytereader]=reader [tagcode]=reader
     [program]=timeline [action]=timeline [character]=timeline [displaylist]=timeline
     [button]=timeline [sprite]=timeline [font]=timeline [text]=timeline [bitmap]=timeline
     [jpegtables]=timeline [sound]=timeline [adpcm]=timeline [mp3decoder]=timeline
     [shape]=timeline [shapestore]=timeline
     [graphic]=drawing [rasterizer]=drawing [fills]=drawing [fillstyle]=drawing [matrix]=drawing
-    [canvas]=drawing [hitmap]=drawing [windowbinding]=drawing
+    [canvas]=drawing [hitmap]=drawing [framepresenter]=drawing
     [coverage]=drawing [composite]=drawing [stroke]=drawing [paint]=drawing [clipmask]=drawing
     [hqcanvas]=drawing [shapehq]=timeline [morph]=timeline
     [movielimits]=base [moviebudget]=base [message]=base

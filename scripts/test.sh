@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: once in a normal build (build/), once built by clang
 # (build-clang/, benchmarks off), once under ASan+UBSan (build-asan/, benchmarks off), and the
-# plug-in shell's tests (label "shell") and the sound mixer's under TSan (build-tsan/). Prints
+# plug-in shell's tests (label "shell") and the sound mixer's under TSan (build-tsan/), then the
+# web player (build-web/) in headless Chromium. Prints
 # ctest's summary line for each; fails when any test fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -21,7 +22,7 @@ run_suite() {
         return
     fi
     local log="$dir/ctest.log"
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs" ${CTEST_ARGS:-} 2>&1 | tee "$log"
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" -LE web ${CTEST_ARGS:-} 2>&1 | tee "$log"
     local rc=${PIPESTATUS[0]}
     local line
     line=$(grep -E 'tests passed|tests failed' "$log" | tail -n 1)
@@ -43,6 +44,20 @@ CTEST_ARGS="-L shell" run_suite "tsan (shell)" build-tsan -DSWF_SANITIZE=thread 
 CTEST_ARGS='-R ^(Mixer|SoundOutput|Audio|AudioUnderruns|SdlAudio|Mp3Sound)\.' \
     run_suite "tsan (sound)" build-tsan -DSWF_SANITIZE=thread -DSWF_BUILD_BENCH=OFF \
     -DCMAKE_BUILD_TYPE=Debug
+
+# The web player: the engine built for WebAssembly into build-web/ (its libraries cached there),
+# then the browser tests (label "web") of the normal build in headless Chromium.
+if scripts/web.sh > build/web.log 2>&1; then
+    ctest --test-dir build --output-on-failure -L web 2>&1 | tee build/ctest-web.log
+    rc=${PIPESTATUS[0]}
+    line=$(grep -E 'tests passed|tests failed' build/ctest-web.log | tail -n 1)
+    summaries+=("web: ${line:-no summary (ctest exit $rc)}")
+    [ "$rc" -ne 0 ] && status=1
+else
+    tail -n 40 build/web.log
+    summaries+=("web: build failed (build/web.log)")
+    status=1
+fi
 
 echo
 for s in "${summaries[@]}"; do echo "$s"; done

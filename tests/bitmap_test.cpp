@@ -15,6 +15,7 @@
 #include "jpeg_fixture.h"
 #include "memscreen.h"
 #include "swfwriter.h"
+#include "windowbinding.h"
 
 using namespace swftest;
 
@@ -479,7 +480,7 @@ struct Screen {
     explicit Screen(int bits = 32, int w = 64, int h = 64) {
         MemScreenConfigure(bits, 0);
         window = MemScreenCreateWindow(w, h);
-        surface = std::make_unique<GraphicSurface>(window);
+        surface = makeWindowSurface(window);
     }
     ~Screen() {
         surface.reset();

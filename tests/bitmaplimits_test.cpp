@@ -15,6 +15,7 @@
 #include "jpeg_fixture.h"
 #include "memscreen.h"
 #include "shape.h"
+#include "windowbinding.h"
 
 using namespace swftest;
 
@@ -25,7 +26,7 @@ struct Screen {
     Screen(int w, int h) {
         MemScreenConfigure(32, 0);
         window = MemScreenCreateWindow(w, h);
-        surface = std::make_unique<GraphicSurface>(window);
+        surface = makeWindowSurface(window);
     }
     ~Screen() {
         surface.reset();

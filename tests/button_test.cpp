@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "flash.h"
+#include "flashwindow.h"
 #include "graphic.h"
 #include "memscreen.h"
 #include "movielimits.h"
@@ -16,6 +17,7 @@
 #include "program.h"
 #include "sound.h"
 #include "swfwriter.h"
+#include "windowbinding.h"
 
 namespace {
 
@@ -56,7 +58,7 @@ class ButtonTest : public ::testing::Test {
   protected:
     ButtonTest()
         : window(MemScreenCreateWindow(kWindowSide, kWindowSide)),
-          device(std::make_unique<GraphicSurface>(window)),
+          device(makeWindowSurface(window)),
           hit(1, 10, 10, 30, 30),
           button(kButtonId) {
         button.addButtonRecord(record(StateHitTest, &hit));
@@ -183,7 +185,7 @@ TEST_F(ButtonTest, PlainButtonRunsItsActionsOnReleaseOnly) {
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->code, ActionRedraw);
     EXPECT_EQ(list->next, nullptr);
-    EXPECT_EQ(device->getWindowBinding().isPointerShown(), 1);
+    EXPECT_EQ(windowBindingOf(*device)->isPointerShown(), 1);
 
     list = send(down());
     ASSERT_NE(list, nullptr);
@@ -200,7 +202,7 @@ TEST_F(ButtonTest, PlainButtonRunsItsActionsOnReleaseOnly) {
     send(down());
     list = send(move(kOutX, kOutY));
     EXPECT_EQ(framesAfterRedraw(list), std::vector<int32_t>{});
-    EXPECT_EQ(device->getWindowBinding().isPointerShown(), 0);
+    EXPECT_EQ(windowBindingOf(*device)->isPointerShown(), 0);
     EXPECT_EQ(button.getState(), StateUp);
     EXPECT_EQ(send(up()), nullptr);
 }
@@ -491,6 +493,78 @@ TEST(ButtonMovie, LightsUpPressesAndRunsItsActions) {
 
     FlashDestroy(movie);
     MemScreenDestroyWindow(window);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace swftest;
+
+// A button whose up and hit state is shape `up` and whose over state is shape `over`; its release
+// asks for `url`.
+Bytes urlButton(uint16_t id, uint16_t up, uint16_t over, const std::string &url) {
+    Writer button;
+    button.u16(id);
+    button.u8(StateUp | StateHitTest).u16(up).u16(1).matrixIdentity();
+    button.u8(StateOver | StateDown).u16(over).u16(2).matrixIdentity();
+    button.u8(0);
+    button.bytes(actionGetURL(url, "_self"));
+    button.u8(0);
+    return tag(TagDefineButton, button);
+}
+
+// Two buttons side by side with no gap between them (left 10..50, right 50..90 pixels, red when
+// idle, green under the pointer): the pointer goes straight from one onto the other, and the
+// press that follows belongs to the one it is on, in either direction.
+TEST(ButtonMovie, MoveStraightOntoATouchingButtonReachesIt) {
+    MovieHeader header;
+    header.xmax = 2000;  // 100 x 100 pixels
+    header.ymax = 2000;
+    Bytes file = movie(
+        header,
+        {setBackgroundColor(255, 255, 255), defineRectShape(1, 200, 400, 1000, 1200, 255, 0, 0),
+         defineRectShape(2, 200, 400, 1000, 1200, 0, 255, 0),
+         defineRectShape(3, 1000, 400, 1800, 1200, 255, 0, 0),
+         defineRectShape(4, 1000, 400, 1800, 1200, 0, 255, 0), urlButton(5, 1, 2, "left"),
+         urlButton(6, 3, 4, "right"), placeObject2(1, 5), placeObject2(2, 6), showFrame(), end()});
+    struct Case {
+        int32_t fromX, toX;
+        const char *url;
+    };
+    for (Case c : {Case{30, 70, "right"}, Case{70, 30, "left"}}) {
+        SCOPED_TRACE(c.url);
+        unsigned char *buffer = mallocCopy(file);
+        FlashHandle m = FlashCreate(buffer, static_cast<uint32_t>(file.size()));
+        ASSERT_NE(m, nullptr);
+        std::vector<std::string> urls;
+        FlashSetUrlHandler(m, recordUrl, &urls);
+        HWND window = MemScreenCreateWindow(100, 100);
+        ASSERT_TRUE(FlashAttachWindow(m, window));
+        FlashEnableBlit(m);
+        uint32_t wake = 0;
+        auto send = [&](int32_t message, int32_t x, int32_t y) {
+            HostInput input{message, x, y};
+            FlashRun(m, RUN_EVENT, &input, &wake);
+        };
+        auto green = [&](int x) {
+            std::vector<BYTE> rgb(100 * 100 * 3);
+            MemScreenReadRGB(window, rgb.data());
+            const BYTE *p = &rgb[(40 * 100 + x) * 3];
+            return p[0] == 0 && p[1] == 255 && p[2] == 0;
+        };
+        FlashRun(m, RUN_ADVANCE, nullptr, &wake);
+        send(HOST_MOUSEMOVE, c.fromX, 40);
+        EXPECT_TRUE(green(c.fromX));
+        send(HOST_MOUSEMOVE, c.toX, 40);
+        EXPECT_TRUE(green(c.toX));
+        EXPECT_FALSE(green(c.fromX));
+        send(HOST_BUTTON1DOWN, c.toX, 40);
+        send(HOST_BUTTON1UP, c.toX, 40);
+        EXPECT_EQ(urls, std::vector<std::string>{c.url});
+        FlashDestroy(m);
+        MemScreenDestroyWindow(window);
+    }
 }
 
 }  // namespace

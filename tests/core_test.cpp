@@ -10,6 +10,7 @@
 
 #include "button.h"
 #include "flash.h"
+#include "flashwindow.h"
 #include "inspect.h"
 #include "memscreen.h"
 #include "swfwriter.h"

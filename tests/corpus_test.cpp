@@ -12,6 +12,7 @@
 #include <string>
 
 #include "flash.h"
+#include "flashwindow.h"
 #include "memscreen.h"
 #include "swfwriter.h"
 

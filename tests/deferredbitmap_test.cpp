@@ -12,6 +12,7 @@
 #include "bitmap.h"
 #include "core_fixture.h"
 #include "flashmovie.h"
+#include "flashwindow.h"
 #include "jpeg_fixture.h"
 #include "memscreen.h"
 #include "swfwriter.h"

@@ -95,7 +95,7 @@ TEST(DisplayList, RenderComposesTransformsInDepthOrder) {
     DisplayList list;
     list.placeObject(&high, 2, &own, &cx);
     list.placeObject(&low, 1, nullptr, nullptr);
-    GraphicSurface device(nullptr);
+    GraphicSurface device;
     EXPECT_EQ(list.render(&device, nullptr), 0);
     EXPECT_EQ(low.lastMatrix, Matrix{});  // no parent, no matrix: identity
     EXPECT_EQ(low.lastCxform, nullptr);
@@ -118,7 +118,7 @@ TEST(DisplayList, BackgroundIsHandedOverOnce) {
     c.red = 200;
     DisplayList list;
     list.setBackground(&c);
-    GraphicSurface device(nullptr);
+    GraphicSurface device;
     list.render(&device, nullptr);
     EXPECT_EQ(device.getBackgroundColor().red, 200);
     EXPECT_EQ(list.getBackground(), nullptr);
@@ -153,7 +153,7 @@ TEST(DisplayList, BaseCharactersSayTheyCannotBeDrawn) {
     Character font(CharFont, 4);
     DisplayList list;
     list.placeObject(&font, 1, nullptr, nullptr);
-    GraphicSurface device(nullptr);
+    GraphicSurface device;
     testing::internal::CaptureStdout();
     list.render(&device, nullptr);
     list.render(&device, nullptr);
@@ -169,7 +169,7 @@ TEST(DisplayList, HitAreasAreDrawnOncePerCharacterId) {
     list.placeObject(&first, 2, nullptr, nullptr);
     list.placeObject(&other, 7, nullptr, nullptr);
     list.placeObject(&shape, 1, nullptr, nullptr);
-    GraphicSurface device(nullptr);
+    GraphicSurface device;
     list.render(&device, nullptr);
     EXPECT_EQ(first.hitAreaCount, 1);
     EXPECT_EQ(sameId.hitAreaCount, 0);

@@ -13,6 +13,7 @@
 #include "core_fixture.h"
 #include "corpus.h"
 #include "flash.h"
+#include "flashwindow.h"
 #include "golden.h"
 #include "graphic.h"
 #include "jpeg_fixture.h"
@@ -20,6 +21,7 @@
 #include "shape.h"
 #include "surface_fixture.h"
 #include "swfwriter.h"
+#include "windowbinding.h"
 
 namespace {
 
@@ -29,10 +31,10 @@ struct SpanCanvas {
     SpanCanvas(int w, int h, int bits = 32) {
         MemScreenConfigure(bits, 0);
         window = MemScreenCreateWindow(w, h);
-        surface = std::make_unique<GraphicSurface>(window);
+        surface = makeWindowSurface(window);
         real = surface->isValid() && surface->getWidth() == w && surface->getHeight() == h;
         // A window the screen cannot serve: a windowless canvas of the 4-byte format.
-        if (!real) surface = std::make_unique<GraphicSurface>(w, h, 4, FOURCC_BGR4);
+        if (!real) surface = makeScreenSurface(w, h, 4, FOURCC_BGR4);
         clear(kUntouched);
     }
     ~SpanCanvas() {

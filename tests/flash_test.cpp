@@ -11,9 +11,11 @@
 #include "corpus.h"
 #include "displaylist.h"
 #include "flashmovie.h"
+#include "flashwindow.h"
 #include "memscreen.h"
 #include "program.h"
 #include "swfwriter.h"
+#include "windowbinding.h"
 
 using namespace swftest;
 
@@ -334,7 +336,7 @@ TEST_F(FlashWindowTest, PixelFormatAndBlitter) {
     int w = 0, h = 0, rowBytes = 0;
     MemScreenPixels(window, &w, &h, &rowBytes, &encoding);
     EXPECT_EQ(FlashPixelFormat(handle), encoding);
-    EXPECT_EQ(FlashBlitterHandle(handle), static_cast<void *>(handle->device->getDiveInstance()));
+    EXPECT_EQ(FlashBlitterHandle(handle), static_cast<void *>(diveInstanceOf(*handle->device)));
 }
 
 TEST_F(FlashWindowTest, PaintRecopiesTheFrameOnlyWhenBlittingIsOn) {

@@ -12,6 +12,7 @@
 
 #include "memscreen.h"
 #include "movielimits.h"
+#include "windowbinding.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ class Surface : public ::testing::Test {
         EXPECT_EQ(MemScreenConfigure(depth, encoding), 1);
         window = MemScreenCreateWindow(width, height);
         EXPECT_NE(window, nullptr);
-        return std::make_unique<GraphicSurface>(window);
+        return makeWindowSurface(window);
     }
 
     HWND window = nullptr;
@@ -84,14 +85,14 @@ TEST_F(Surface, PixelFormatFollowsTheScreen) {
         auto s = make(c.depth, c.screen, c.width, 3);
         ASSERT_TRUE(s->isValid());
         EXPECT_EQ(s->getCanvas().pixelBytes(), c.pixelBytes);
-        EXPECT_EQ(fourccName(s->getColorEncoding()), fourccName(c.canvas));
+        EXPECT_EQ(fourccName(shownEncodingOf(*s)), fourccName(c.canvas));
         EXPECT_EQ(s->getCanvas().rowBytes, c.rowBytes);
         EXPECT_EQ(s->getCanvas().routines().redMask, c.red);
         EXPECT_EQ(s->getCanvas().routines().greenMask, c.green);
         EXPECT_EQ(s->getCanvas().routines().blueMask, c.blue);
         EXPECT_EQ(s->getWidth(), c.width);
         EXPECT_EQ(s->getHeight(), 3);
-        EXPECT_NE(s->getDiveInstance(), nullptr);
+        EXPECT_NE(diveInstanceOf(*s), nullptr);
     }
 }
 
@@ -103,11 +104,11 @@ TEST_F(Surface, StartsAtZoomOneWithTheWindowAsMovieSizeBlackColoursAndNoBlit) {
     EXPECT_EQ(s->getViewMatrix(), Matrix{});
     EXPECT_EQ(s->getBackgroundColor().red, 0);
     EXPECT_EQ(s->getForegroundColor().blue, 0);
-    EXPECT_EQ(s->getWindowBinding().isBlitEnabled(), 0);
-    EXPECT_EQ(s->getWindowBinding().isPointerShown(), 0);
-    EXPECT_EQ(s->getWindowBinding().getButtonPointer(),
+    EXPECT_EQ(windowBindingOf(*s)->isBlitEnabled(), 0);
+    EXPECT_EQ(windowBindingOf(*s)->isPointerShown(), 0);
+    EXPECT_EQ(windowBindingOf(*s)->getButtonPointer(),
               WinQuerySysPointer(HWND_DESKTOP, SPTR_TEXT, FALSE));
-    EXPECT_EQ(s->getWindowBinding().getPresentationSpace(),
+    EXPECT_EQ(windowBindingOf(*s)->getPresentationSpace(),
               nullptr);  // held only while constructing
     for (int slot = 0; slot < 256; ++slot) EXPECT_EQ(s->getHitMap().slotId(slot), 0);
 }
@@ -175,7 +176,7 @@ TEST_F(Surface, ScreensItCannotServeGiveADeviceWithoutCanvas) {
         EXPECT_FALSE(s->isValid());
         EXPECT_EQ(s->getCanvas().pixels, nullptr);
         EXPECT_FALSE(s->getHitMap().hasMap());
-        EXPECT_EQ(s->getDiveInstance(), nullptr);
+        EXPECT_EQ(diveInstanceOf(*s), nullptr);
         EXPECT_EQ(s->getWidth(), 0);
         // Everything is a safe no-op.
         s->fillBackground();
@@ -194,9 +195,10 @@ TEST_F(Surface, ScreensItCannotServeGiveADeviceWithoutCanvas) {
 }
 
 TEST_F(Surface, UnknownWindowGivesAnInvalidSafeDevice) {
-    GraphicSurface s(reinterpret_cast<HWND>(0x4242));
+    auto sOwner = makeWindowSurface(reinterpret_cast<HWND>(0x4242));
+    GraphicSurface &s = *sOwner;
     EXPECT_FALSE(s.isValid());
-    EXPECT_EQ(s.getDiveInstance(), nullptr);
+    EXPECT_EQ(diveInstanceOf(s), nullptr);
     s.fillBackground();
     s.setBlitEnabled(1);
     s.setButtonCursor(1);
@@ -207,9 +209,10 @@ TEST_F(Surface, UnknownWindowGivesAnInvalidSafeDevice) {
 // Other units' tests and the benchmarks draw on windowless devices: they convert, fill, hit-test
 // and (not) blit as a device on a window of the same format does.
 TEST_F(Surface, WindowlessDeviceWorksInEveryFormat) {
-    GraphicSurface s(3, 2, 4, FOURCC_BGR4);
+    auto sOwner = makeScreenSurface(3, 2, 4, FOURCC_BGR4);
+    GraphicSurface &s = *sOwner;
     ASSERT_TRUE(s.isValid());
-    EXPECT_EQ(s.getWindowBinding().getDiveInstance(), nullptr);
+    EXPECT_EQ(diveInstanceOf(s), nullptr);
     EXPECT_EQ(s.colorToPixel(rgb(1, 2, 3)), 0x010203u);
     s.setBackgroundColor(rgb(1, 2, 3));
     s.fillBackground();
@@ -223,18 +226,19 @@ TEST_F(Surface, WindowlessDeviceWorksInEveryFormat) {
     s.unregisterHitId(9);
     EXPECT_EQ(s.getHitMap().data()[5], 0);
 
-    GraphicSurface palette(4, 2, 1,
-                           FOURCC_LUT8);  // no screen asked: each 3-3-2 cell is its own byte
+    auto paletteOwner = makeScreenSurface(4, 2, 1, FOURCC_LUT8);
+    GraphicSurface &palette = *paletteOwner;  // no screen asked: each 3-3-2 cell is its own byte
     EXPECT_EQ(palette.colorToPixel(rgb(255, 0, 0)), 0xE0u);
     EXPECT_EQ(palette.colorToPixel(rgb(100, 150, 200)), 3u << 5 | 2u << 3 | 6u);
-    GraphicSurface wide(4, 2, 2, FOURCC_R565);
+    auto wideOwner = makeScreenSurface(4, 2, 2, FOURCC_R565);
+    GraphicSurface &wide = *wideOwner;
     EXPECT_EQ(wide.colorToPixel(rgb(255, 0, 0)), 0xF800u);
 }
 
 TEST_F(Surface, DestructionGivesBackTheBlitterInstance) {
     auto s = make(32, 0, 4, 4);
-    HDIVE dive = s->getDiveInstance();
-    ULONG buffer = s->getWindowBinding().getImageBuffer();
+    HDIVE dive = diveInstanceOf(*s);
+    ULONG buffer = windowBindingOf(*s)->getImageBuffer();
     ASSERT_EQ(DiveBlitImage(dive, buffer, DIVE_BUFFER_SCREEN), DIVE_SUCCESS);
     s.reset();
     EXPECT_EQ(DiveBlitImage(dive, buffer, DIVE_BUFFER_SCREEN), DIVE_ERR_INVALID_INSTANCE);
@@ -395,17 +399,17 @@ TEST_F(Surface, ButtonCursorSwitchesThePointerOnlyOnChange) {
     EXPECT_EQ(MemScreenCurrentPointer(window), nullptr);
     s->setButtonCursor(1);
     EXPECT_EQ(MemScreenCurrentPointer(window), text);
-    EXPECT_EQ(s->getWindowBinding().isPointerShown(), 1);
+    EXPECT_EQ(windowBindingOf(*s)->isPointerShown(), 1);
     WinSetPointer(window, nullptr);
     s->setButtonCursor(1);  // already shown: nothing
     EXPECT_EQ(MemScreenCurrentPointer(window), nullptr);
     s->setButtonCursor(0);
     EXPECT_EQ(MemScreenCurrentPointer(window), arrow);
-    EXPECT_EQ(s->getWindowBinding().isPointerShown(), 0);
+    EXPECT_EQ(windowBindingOf(*s)->isPointerShown(), 0);
     s->setButtonCursor(1);
     s->resetHitMap();  // also restores the arrow
     EXPECT_EQ(MemScreenCurrentPointer(window), arrow);
-    EXPECT_EQ(s->getWindowBinding().isPointerShown(), 0);
+    EXPECT_EQ(windowBindingOf(*s)->isPointerShown(), 0);
 }
 
 // Every byte of a row's pixels gets the background; the padding past the last pixel stays.
@@ -444,7 +448,9 @@ TEST_F(Surface, FillBackgroundCoversEveryPixelOfLargeCanvases) {
                  {1000, 13, 2}, {4099, 5, 1}, {64, 300, 1}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << ", " << c.depthBytes);
-        GraphicSurface s(c.width, c.height, c.depthBytes, c.depthBytes == 4 ? FOURCC_RGB4 : 0);
+        auto sOwner =
+            makeScreenSurface(c.width, c.height, c.depthBytes, c.depthBytes == 4 ? FOURCC_RGB4 : 0);
+        GraphicSurface &s = *sOwner;
         ASSERT_TRUE(s.isValid());
         size_t bytes = static_cast<size_t>(s.getCanvas().rowBytes) * c.height;
         std::fill_n(s.getCanvas().pixels.get(), bytes, 0xAB);
@@ -564,18 +570,20 @@ TEST_F(Surface, AllocImageUsesTheCanvasPixelSize) {
 }
 
 TEST_F(Surface, OffscreenDeviceHasACanvasButShowsNothing) {
-    GraphicSurface s(5, 3, 2, FOURCC_R565);
+    auto sOwner = makeScreenSurface(5, 3, 2, FOURCC_R565);
+    GraphicSurface &s = *sOwner;
     ASSERT_TRUE(s.isValid());
     EXPECT_EQ(s.getCanvas().rowBytes, 12);
-    EXPECT_EQ(s.getDiveInstance(), nullptr);
+    EXPECT_EQ(diveInstanceOf(s), nullptr);
     s.setBackgroundColor(rgb(255, 255, 255));
     s.fillBackground();
     EXPECT_EQ(s.getCanvas().pixels[0], 0xFF);
     s.setBlitEnabled(1);
     EXPECT_EQ(s.registerHitId(4), 1);
-    for (int depthBytes : {0, 5, -1}) EXPECT_FALSE(GraphicSurface(5, 3, depthBytes, 0).isValid());
-    EXPECT_FALSE(GraphicSurface(0, 3, 4, FOURCC_RGB4).isValid());
-    EXPECT_FALSE(GraphicSurface(limits::kMaxCanvasSide + 1, 3, 4, FOURCC_RGB4).isValid());
+    for (int depthBytes : {0, 5, -1})
+        EXPECT_FALSE(makeScreenSurface(5, 3, depthBytes, 0)->isValid());
+    EXPECT_FALSE(makeScreenSurface(0, 3, 4, FOURCC_RGB4)->isValid());
+    EXPECT_FALSE(makeScreenSurface(limits::kMaxCanvasSide + 1, 3, 4, FOURCC_RGB4)->isValid());
 }
 
 }  // namespace

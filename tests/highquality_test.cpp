@@ -11,6 +11,7 @@
 #include "coverage.h"
 #include "flash.h"
 #include "flashmovie.h"
+#include "flashwindow.h"
 #include "golden.h"
 #include "memscreen.h"
 #include "shape.h"
@@ -105,8 +106,8 @@ RgbImage drawHigh(const Bytes &shapeTag, int32_t id, int w, int h, int pixelByte
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(m.accepted);
     std::unique_ptr<GraphicSurface> surface =
-        encoding ? std::make_unique<GraphicSurface>(w, h, pixelBytes, encoding)
-                 : swftest::makeSurface(w, h, pixelBytes);
+        encoding == FOURCC_BGR4 ? std::make_unique<GraphicSurface>(w, h, PixelFormat::Bgr4)
+                                : swftest::makeSurface(w, h, pixelBytes);
     surface->setHighQuality(true);
     swftest::clearCanvas(*surface, under.red, under.green, under.blue);
     Character *c = m.parser->getCharacter(id);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "flash.h"
+#include "flashwindow.h"
 #include "memscreen.h"
 #include "swfwriter.h"
 

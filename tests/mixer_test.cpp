@@ -11,6 +11,7 @@
 
 #include "button.h"
 #include "flash.h"
+#include "flashwindow.h"
 #include "memscreen.h"
 #include "sound.h"
 #include "swfwriter.h"

@@ -12,6 +12,7 @@
 #include "bitmap.h"
 #include "flash.h"
 #include "flashmovie.h"
+#include "flashwindow.h"
 #include "font_fixture.h"
 #include "jpeg_fixture.h"
 #include "memscreen.h"

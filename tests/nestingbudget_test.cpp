@@ -20,6 +20,7 @@
 #include "sprite.h"
 #include "swfwriter.h"
 #include "tagcode.h"
+#include "windowbinding.h"
 
 using namespace swftest;
 
@@ -41,7 +42,7 @@ class RenderBudgetFanOut : public ::testing::Test {
   protected:
     RenderBudgetFanOut()
         : window(MemScreenCreateWindow(64, 64)),
-          device(std::make_unique<GraphicSurface>(window)),
+          device(makeWindowSurface(window)),
           mixer(""),
           parser(std::make_unique<ScriptParser>()) {
         device->setMovieSize(1280, 1280);

@@ -9,6 +9,7 @@
 #include "memscreen.h"
 #include "movielimits.h"
 #include "shape.h"
+#include "windowbinding.h"
 
 using namespace swftest;
 
@@ -16,7 +17,8 @@ TEST(PreparedBudget, StylesPastTheBudgetStayUnpreparedAndReleaseGivesBytesBack) 
     HWND window = MemScreenCreateWindow(32, 24);
     ASSERT_NE(window, nullptr);
     {
-        GraphicSurface device(window);
+        auto deviceOwner = makeWindowSurface(window);
+        GraphicSurface &device = *deviceOwner;
         ASSERT_TRUE(device.isValid());
         // A 4 x 4 lossless bitmap (format 5: 32-bit pixels, alpha first), all red.
         Bytes raw;

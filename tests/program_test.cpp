@@ -143,7 +143,7 @@ TEST(ProgramFill, DeclaredFramesBeyondTheFilledOnesAreEmptyFrames) {
     p->replayTo(0);
 
     // Played through: the movie pauses on its last declared frame, not on its last filled one.
-    GraphicSurface device(nullptr);
+    GraphicSurface device;
     for (int32_t t = 1; t <= 1000; ++t) {
         p->tick(&device, nullptr);
         ASSERT_EQ(p->getCurrentFrame(), t - 1);
@@ -180,7 +180,7 @@ TEST(ProgramTick, ThreeFramesTickedFourTimes) {
             framesMovie({{placeObject2(1, 1)}, {placeObject2(2, 2)}, {placeObject2(3, 3)}});
         Program *p = m.program();
         if (c.loop) p->setOptions(ProgramLoop);
-        GraphicSurface device(nullptr);
+        GraphicSurface device;
         SoundOutput mixer("sound.txt");
         for (size_t i = 0; i < c.steps.size(); ++i) {
             SCOPED_TRACE(i + 1);
@@ -200,7 +200,7 @@ TEST(ProgramTick, OneFrameMoviePausesUnlessLooping) {
     for (bool loop : {false, true}) {
         LoadedMovie m = framesMovie({{placeObject2(1, 1)}});
         if (loop) m.program()->setOptions(ProgramLoop);
-        GraphicSurface device(nullptr);
+        GraphicSurface device;
         EXPECT_EQ(m.program()->tick(&device, nullptr), loop ? 1 : 0);
         EXPECT_EQ(m.program()->isPlaying(), loop ? 1 : 0);
     }
@@ -208,7 +208,7 @@ TEST(ProgramTick, OneFrameMoviePausesUnlessLooping) {
 
 TEST(ProgramTick, NoFramesIsSafe) {
     LoadedMovie m = framesMovie({}, 0);
-    GraphicSurface device(nullptr);
+    GraphicSurface device;
     EXPECT_EQ(m.program()->tick(&device, nullptr), 0);
     EXPECT_EQ(m.program()->tick(&device, nullptr), 0);
     m.program()->play();
@@ -222,7 +222,7 @@ TEST(ProgramTick, NoFramesIsSafe) {
 TEST(ProgramTick, AnimatingCharacterKeepsAPausedMovieRedrawing) {
     LoadedMovie m = framesMovie({{placeObject2(1, 1)}});
     m.character(1)->animating = 1;
-    GraphicSurface device(nullptr);
+    GraphicSurface device;
     EXPECT_EQ(m.program()->tick(&device, nullptr), 1);
     EXPECT_EQ(m.program()->isPlaying(), 0);
     EXPECT_EQ(m.program()->tick(&device, nullptr), 1);
@@ -238,14 +238,14 @@ TEST(ProgramTick, WithoutADeviceTheTimelineMovesButNothingIsDrawn) {
     EXPECT_EQ(m.program()->tick(nullptr, nullptr), 1);
     EXPECT_EQ(m.character(1)->executeCount, 0);
     EXPECT_EQ(m.program()->isDirty(), 1);
-    GraphicSurface device(nullptr);
+    GraphicSurface device;
     m.program()->tick(&device, nullptr);
     EXPECT_EQ(m.character(1)->executeCount, 1);
 }
 
 TEST(ProgramTick, BackgroundReachesTheDevice) {
     LoadedMovie m = framesMovie({{setBackgroundColor(10, 20, 30)}, {}});
-    GraphicSurface device(nullptr);
+    GraphicSurface device;
     m.program()->tick(&device, nullptr);
     EXPECT_EQ(device.getBackgroundColor().red, 10);
     EXPECT_EQ(device.getBackgroundColor().blue, 30);
@@ -256,7 +256,7 @@ TEST(ProgramTick, NestedTimelines) {
     // Two frames loop for ever; one frame stops after it was drawn once.
     MovieBudget budget;
     Program two(2, budget), one(1, budget);
-    GraphicSurface device(nullptr);
+    GraphicSurface device;
     for (int i = 0; i < 5; ++i) EXPECT_EQ(two.tickNested(&device, nullptr, nullptr), 1);
     EXPECT_EQ(two.getCurrentFrame(), 0);
     EXPECT_EQ(one.tickNested(&device, nullptr, nullptr), 0);
@@ -326,7 +326,7 @@ TEST(ProgramApply, TheLastActionListOfAFrameDecides) {
         if (secondList) first.push_back(actions({play()}));
         LoadedMovie m = framesMovie({first, {placeObject2(2, 2)}, {placeObject2(3, 3)}});
         Program *p = m.program();
-        GraphicSurface device(nullptr);
+        GraphicSurface device;
         p->tick(&device, nullptr);
         EXPECT_EQ(p->getNextFrame(), 2);
         if (secondList)
@@ -348,7 +348,7 @@ TEST(ProgramApply, StopThenGotoRunsTheTargetAtOnce) {
                                  {placeObject2(3, 3), actions({actionGetURL("five", "_self")})}});
     Program *p = m.program();
     p->setUrlHandler(&UrlLog::handler, &log);
-    GraphicSurface device(nullptr);
+    GraphicSurface device;
     p->tick(&device, nullptr);
     EXPECT_EQ(p->isPlaying(), 0);
     EXPECT_EQ(p->getCurrentFrame(), 0);
@@ -364,7 +364,7 @@ TEST(ProgramApply, JumpChainsWhilePausedAreBounded) {
     LoadedMovie m = framesMovie({{actions({stop(), actionGotoFrame(1)})},
                                  {actions({actionGetURL("again", ""), actionGotoFrame(1)})}});
     m.program()->setUrlHandler(&UrlLog::handler, &log);
-    GraphicSurface device(nullptr);
+    GraphicSurface device;
     m.program()->tick(&device, nullptr);
     EXPECT_EQ(static_cast<int>(log.calls.size()), limits::kMaxJumpChain);
     EXPECT_EQ(m.program()->getNextFrame(), 1);
@@ -384,7 +384,7 @@ TEST(ProgramApply, JumpChainsOverALongFrameEndAtTheControlBudget) {
     second.push_back(actions({actionGetURL("again", ""), actionGotoFrame(1)}));
     LoadedMovie m = framesMovie({{actions({stop(), actionGotoFrame(1)})}, second});
     m.program()->setUrlHandler(&UrlLog::handler, &log);
-    GraphicSurface device(nullptr);
+    GraphicSurface device;
     m.program()->tick(&device, nullptr);
     EXPECT_GE(log.calls.size(), 1u);
     EXPECT_LE(static_cast<int64_t>(log.calls.size()), limits::kMaxControlsPerFrame / kRemovals + 1);
@@ -535,7 +535,7 @@ TEST(ProgramEvents, EventsReachInteractiveCharacters) {
     LoadedMovie movie2 = framesMovie(
         {{placeObject2(1, 1), placeObject2(2, 10), actions({stop()})}, {placeObject2(3, 2)}, {}});
     Program *p = movie2.program();
-    GraphicSurface device(nullptr);
+    GraphicSurface device;
     EXPECT_EQ(p->tick(&device, nullptr), 0);  // stopped on frame 0
     RecordingCharacter *button = movie2.character(10);
     int drawn = button->executeCount;
@@ -586,7 +586,7 @@ TEST(ProgramEvents, EventsReachInteractiveCharacters) {
 
 TEST(ProgramApply, RemovingAnInteractiveCharacterGivesBackItsHitSlot) {
     LoadedMovie m = framesMovie({{placeObject2(2, 10)}, {removeObject2(2)}, {placeObject2(2, 10)}});
-    GraphicSurface device(nullptr);
+    GraphicSurface device;
     Program *p = m.program();
     RecordingCharacter *button = m.character(10);
     p->tick(&device, nullptr);

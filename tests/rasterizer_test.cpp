@@ -16,6 +16,7 @@
 #include "golden.h"
 #include "shape.h"
 #include "surface_fixture.h"
+#include "windowbinding.h"
 
 using namespace swftest;
 
@@ -447,7 +448,7 @@ struct ScanRound {
             if (style.type != SolidFill) preparedOn->releaseFillStyle(&style);
     }
     std::unique_ptr<GraphicSurface> makeCanvas() const {
-        auto s = encoding ? std::make_unique<GraphicSurface>(width, height, pixelBytes, encoding)
+        auto s = encoding ? makeScreenSurface(width, height, pixelBytes, encoding)
                           : makeSurface(width, height, pixelBytes);
         std::memset(s->getHitMap().data(), 0,
                     static_cast<size_t>(width) * static_cast<size_t>(height));
@@ -542,7 +543,7 @@ void wideRound(std::mt19937 &rng, int round, ScanRound &r) {
     const auto &f = formats[round % 4];
     r.pixelBytes = f.depthBytes, r.encoding = f.encoding;
     r.width = any(1, 160), r.height = any(1, 60);
-    r.preparedOn = std::make_unique<GraphicSurface>(r.width, r.height, r.pixelBytes, r.encoding);
+    r.preparedOn = makeScreenSurface(r.width, r.height, r.pixelBytes, r.encoding);
     GraphicSurface &a = *r.preparedOn;
     r.oldCanvas.resize(static_cast<size_t>(a.getCanvas().rowBytes) * static_cast<size_t>(r.height));
     for (uint8_t &byte : r.oldCanvas) byte = static_cast<uint8_t>(rng());
@@ -655,7 +656,8 @@ TEST(Rasterizer, EdgeBlendMatchesTheChannelFormulaInEveryFormat) {
     const Format formats[] = {{2, FOURCC_R565}, {4, FOURCC_RGB4}, {4, FOURCC_BGR4}};
     std::mt19937 rng(99);
     for (const Format &f : formats) {
-        GraphicSurface s(4, 1, f.depthBytes, f.encoding);
+        auto sOwner = makeScreenSurface(4, 1, f.depthBytes, f.encoding);
+        GraphicSurface &s = *sOwner;
         ASSERT_TRUE(s.isValid());
         const uint32_t all = s.getCanvas().routines().redMask | s.getCanvas().routines().greenMask |
                              s.getCanvas().routines().blueMask;

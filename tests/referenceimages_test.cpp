@@ -19,6 +19,7 @@
 #include "corpus.h"
 #include "flash.h"
 #include "flashmovie.h"
+#include "flashwindow.h"
 #include "golden.h"
 #include "memscreen.h"
 #include "pngio.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "flash.h"
+#include "flashwindow.h"
 #include "memscreen.h"
 #include "swfwriter.h"
 

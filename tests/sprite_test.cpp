@@ -23,6 +23,7 @@
 #include "sound.h"
 #include "swfwriter.h"
 #include "tagcode.h"
+#include "windowbinding.h"
 
 using namespace swftest;
 
@@ -35,7 +36,7 @@ class SpritePlayback : public ::testing::Test {
   protected:
     SpritePlayback()
         : window(MemScreenCreateWindow(200, 200)),
-          device(std::make_unique<GraphicSurface>(window)),
+          device(makeWindowSurface(window)),
           mixer(""),
           parser(std::make_unique<ScriptParser>()) {
         device->setMovieSize(4000, 4000);
@@ -309,7 +310,8 @@ TEST(SpriteCorpus, FilesWithButtonsAndSpritesPlayAndTakeClicks) {
             std::free(buffer);
             continue;
         }
-        GraphicSurface device(window);
+        auto deviceOwner = makeWindowSurface(window);
+        GraphicSurface &device = *deviceOwner;
         const Rect &frame = parser->getFrameRect();
         device.setMovieSize(frame.xmax - frame.xmin, frame.ymax - frame.ymin);
         SoundOutput mixer("");

@@ -12,6 +12,7 @@
 
 #include "corpus.h"
 #include "flash.h"
+#include "flashwindow.h"
 #include "font.h"
 #include "font_fixture.h"
 #include "golden.h"
@@ -21,6 +22,7 @@
 #include "script.h"
 #include "shape.h"
 #include "swfwriter.h"
+#include "windowbinding.h"
 
 using namespace swftest;
 
@@ -93,7 +95,7 @@ class TextDraw : public ::testing::Test {
   protected:
     void SetUp() override {
         window = MemScreenCreateWindow(64, 64);
-        device = std::make_unique<GraphicSurface>(window);
+        device = makeWindowSurface(window);
         font = recordingFont(3, 4, &log);
     }
     void TearDown() override {
@@ -521,7 +523,7 @@ TEST(DefineText, UnknownOrNonFontIdsGiveRecordsWithoutFont) {
         EXPECT_EQ(r->font, nullptr);
         EXPECT_EQ(r->glyphs[0].code, 0);
     }
-    GraphicSurface device(nullptr);
+    GraphicSurface device;
     Matrix m;
     EXPECT_EQ(text->execute(&device, &m, nullptr), 0);
 }
@@ -735,7 +737,7 @@ TEST(TextRender, HitModeFillsTheHitMapAndLeavesTheColour) {
     MemScreenConfigure(32, 0);
     HWND window = MemScreenCreateWindow(32, 32);
     ASSERT_NE(window, nullptr);
-    auto surface = std::make_unique<GraphicSurface>(window);
+    auto surface = makeWindowSurface(window);
     GraphicSurface &device = *surface;
     ASSERT_TRUE(device.isValid());
     device.setForegroundColor(rgb(1, 2, 3));

@@ -11,6 +11,7 @@
 
 #include "core_fixture.h"
 #include "flash.h"
+#include "flashwindow.h"
 #include "font.h"
 #include "longmovie_fixture.h"
 #include "memscreen.h"

@@ -7,6 +7,7 @@
 
 #include "audio.h"
 #include "flash.h"
+#include "flashwindow.h"
 #include "memaudio.h"
 #include "memscreen.h"
 

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "flash.h"
+#include "flashwindow.h"
 #include "inspect.h"
 #include "memscreen.h"
 

@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "flash.h"
+#include "flashwindow.h"
 #include "memscreen.h"
 
 static int fail(const char *what) {

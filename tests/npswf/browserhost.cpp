@@ -16,6 +16,7 @@ namespace {
 std::mutex hostMutex;
 std::vector<BrowserHost::UrlRequest> requests;
 std::set<void *> blocks;
+std::function<void(NPP)> urlHook;
 
 }  // namespace
 
@@ -190,7 +191,18 @@ int BrowserHost::liveBlocks() const {
     return static_cast<int>(blocks.size());
 }
 
+void BrowserHost::setUrlHook(std::function<void(NPP)> hook) {
+    std::lock_guard lock(hostMutex);
+    urlHook = std::move(hook);
+}
+
 NPError BrowserHost::onGetURL(NPP instance, const char *url, const char *target) {
+    std::function<void(NPP)> hook;
+    {
+        std::lock_guard lock(hostMutex);
+        hook = urlHook;
+    }
+    if (hook) hook(instance);
     std::lock_guard lock(hostMutex);
     requests.push_back(
         {instance, url ? url : "", target ? target : "", std::this_thread::get_id()});

@@ -67,6 +67,8 @@ class BrowserHost {
     bool pump();
 
     std::vector<UrlRequest> urls() const;
+    // Called on every URL request, on the thread that made it, before it is recorded.
+    static void setUrlHook(std::function<void(NPP)> hook);
     int liveBlocks() const;
     std::string traceDir;
 

@@ -2,6 +2,7 @@
 // blitter following the visible region, quit, and two instances at once.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <regex>
@@ -431,4 +432,54 @@ TEST(NpswfWindow, HiddenWindowReceivesNoFrames) {
     EXPECT_EQ(recordOf(np)->blitterSetup.ulNumDstRects, DIVE_FULLY_VISIBLE);
     EXPECT_TRUE(host.waitFor([&] { return countColour(plugin, 0x0000FF, 50, 100, 0, 50) > 0; }));
     EXPECT_TRUE(hasText(windowLines(host.trace()), "Num Rects = 0\n"));
+}
+
+// Keys pressed while the movie is still loading ask nothing of it: "p" and "q" before the stream
+// ends neither pause the movie once it plays nor end its thread at the first pointer move.
+TEST(NpswfWindow, RequestsBeforeTheMovieLoadedAreDropped) {
+    BrowserHost host;
+    ASSERT_TRUE(host.start());
+    HWND window = MemScreenCreateWindow(100, 100);
+    NPP np = host.newInstance();
+    host.setWindow(np, window);
+    sendKey(window, KC_CHAR, 'p', 0);
+    sendKey(window, KC_CHAR, 'q', 0);
+    sendKey(window, KC_VIRTUALKEY | KC_KEYUP, 0, VK_RIGHT);
+    host.pump();
+    host.stream(np, colouredMovie(500, 50, 100, 100, 255, 0, 0));
+    ASSERT_TRUE(host.waitFor([&] { return framesSeen(host, np) >= 5; }));
+    WinSendMsg(window, WM_MOUSEMOVE, MPFROM2SHORT(50, 50), MPVOID);
+    int seen = framesSeen(host, np);
+    EXPECT_TRUE(host.waitFor([&] { return framesSeen(host, np) >= seen + 5; }));
+    TID id = recordOf(np)->playerThreadId;
+    EXPECT_EQ(DosWaitThread(&id, DCWW_NOWAIT), ERROR_THREAD_NOT_TERMINATED);
+    EXPECT_EQ(pixelAt(window, 25, 25), 0xFF0000u);  // not panned
+    host.destroy(np);
+}
+
+// The browser's GetURL is called with no lock of the engine held: a browser may serve it on its
+// window thread and wait, and that thread takes the engine lock for the blitter setup.
+TEST(NpswfWindow, UrlRequestsReachTheBrowserOutsideTheEngineLock) {
+    BrowserHost host;
+    ASSERT_TRUE(host.start());
+    HWND window = MemScreenCreateWindow(100, 100);
+    std::atomic<int> free{0}, held{0};
+    BrowserHost::setUrlHook([&](NPP np) {
+        std::thread other([&] {
+            PlayerInstance *inst = recordOf(np);
+            if (inst->engineLock.try_lock()) {
+                inst->engineLock.unlock();
+                ++free;
+            } else {
+                ++held;
+            }
+        });
+        other.join();
+    });
+    NPP np = playing(host, window, colouredMovie(500, 50, 100, 100, 255, 0, 0));
+    EXPECT_TRUE(host.waitFor([&] { return free + held >= 5; }));
+    host.destroy(np);
+    BrowserHost::setUrlHook(nullptr);
+    EXPECT_EQ(held, 0);
+    EXPECT_GE(free, 5);
 }

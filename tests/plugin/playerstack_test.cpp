@@ -13,6 +13,7 @@
 
 #include "corpus.h"
 #include "flash.h"
+#include "flashwindow.h"
 #include "memscreen.h"
 #include "movielimits.h"
 #include "playerthread.h"

@@ -359,3 +359,71 @@ TEST(PlayerThread, PanOnAStoppedMovieIsDrawn) {
     using P = std::pair<int, int>;
     EXPECT_EQ(seen, (std::vector<P>{P(40, 40), P(30, 40)}));
 }
+
+namespace {
+
+// The requests waiting in the queue, oldest first, as "kind:param1" or the message for window
+// messages ("move", "down", "up", "paint").
+std::vector<std::string> waiting(const PlayerInstance &inst) {
+    std::vector<std::string> out;
+    for (int i = 0; i < inst.queuedCount; ++i) {
+        const PlayerRequest &r =
+            inst.queued[(inst.queuedFirst + i) % PlayerInstance::kRequestQueue];
+        if (r.kind != REQ_WINDOW_MESSAGE) {
+            out.push_back(std::to_string(r.kind) + ":" + std::to_string(r.param1));
+            continue;
+        }
+        out.push_back(r.message == HOST_MOUSEMOVE     ? "move"
+                      : r.message == HOST_BUTTON1DOWN ? "down"
+                      : r.message == HOST_BUTTON1UP   ? "up"
+                                                      : "paint");
+    }
+    return out;
+}
+
+PlayerRequest request(uint8_t kind, int32_t param1 = 0, uint32_t message = 0) {
+    PlayerRequest r;
+    r.kind = kind;
+    r.param1 = param1;
+    r.message = message;
+    return r;
+}
+
+}  // namespace
+
+// What waits for the player thread when requests come faster than it takes them (no thread takes
+// any here): a burst of arrow releases adds up into one pan, moves and repaints keep their latest,
+// and no press or release is lost, however full the queue. Before the thread starts, nothing is
+// kept at all.
+TEST(PlayerQueue, BurstsKeepEveryPressAndRelease) {
+    PlayerInstance inst;
+    playerPost(&inst, request(REQ_QUIT));
+    EXPECT_TRUE(waiting(inst).empty());  // no thread yet: dropped
+
+    inst.acceptingRequests = true;
+    for (int i = 0; i < 18; ++i) playerPost(&inst, request(REQ_PAN_HORIZONTAL, 10));
+    playerPost(&inst, request(REQ_WINDOW_MESSAGE, 1, HOST_MOUSEMOVE));
+    playerPost(&inst, request(REQ_WINDOW_MESSAGE, 2, HOST_MOUSEMOVE));
+    playerPost(&inst, request(REQ_WINDOW_MESSAGE, 0, HOST_BUTTON1DOWN));
+    playerPost(&inst, request(REQ_WINDOW_MESSAGE, 0, HOST_BUTTON1UP));
+    playerPost(&inst, request(REQ_ZOOM, 1));
+    playerPost(&inst, request(REQ_ZOOM, 1));
+    playerPost(&inst, request(REQ_ZOOM, -1));
+    EXPECT_EQ(waiting(inst),
+              (std::vector<std::string>{"1:180", "move", "down", "up", "2:2", "2:-1"}));
+    EXPECT_EQ(inst.queued[1].param1, 2);  // the latest position
+
+    // Filled with presses and releases between moves, the moves give way, oldest first.
+    inst.queuedCount = 0;
+    for (int i = 0; i < 100; ++i) {
+        playerPost(&inst, request(REQ_WINDOW_MESSAGE, i, HOST_MOUSEMOVE));
+        playerPost(&inst,
+                   request(REQ_WINDOW_MESSAGE, i, i % 2 ? HOST_BUTTON1UP : HOST_BUTTON1DOWN));
+    }
+    std::vector<std::string> w = waiting(inst);
+    ASSERT_EQ(w.size(), size_t{PlayerInstance::kRequestQueue});
+    int presses = 0;
+    for (const std::string &s : w) presses += s != "move";
+    EXPECT_EQ(presses, PlayerInstance::kRequestQueue);  // only the moves were dropped
+    EXPECT_EQ(w.back(), "up");
+}

@@ -14,6 +14,7 @@
 
 #include "graphic.h"
 #include "pmwin.h"
+#include "windowbinding.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ TEST_F(SdlScreen, SurfaceFramesAppearAfterThePump) {
         ASSERT_EQ(SdlScreenConfigure(screen.depth, screen.encoding), 1);
         HWND window = SdlScreenCreateWindow("surface", 6, 4);
         ASSERT_NE(window, nullptr);
-        auto surface = std::make_unique<GraphicSurface>(window);
+        auto surface = makeWindowSurface(window);
         ASSERT_TRUE(surface->isValid());
         surface->setBackgroundColor(rgb(0x20, 0x80, 0xF0));
         surface->fillBackground();
@@ -91,7 +92,8 @@ TEST_F(SdlScreen, SurfaceFramesAppearAfterThePump) {
 TEST_F(SdlScreen, BlitFromAnotherThreadIsShownByThePump) {
     HWND window = SdlScreenCreateWindow("thread", 3, 3);
     ASSERT_NE(window, nullptr);
-    GraphicSurface surface(window);
+    auto surfaceOwner = makeWindowSurface(window);
+    GraphicSurface &surface = *surfaceOwner;
     ASSERT_TRUE(surface.isValid());
     drain();
     EXPECT_EQ(shown(window, 3, 3), std::vector<BYTE>(27, 0));
@@ -173,7 +175,8 @@ TEST_F(SdlScreen, DesktopInputComesBackAsWindowMessages) {
 TEST_F(SdlScreen, PointerChangesAndUnknownWindowsAreSafe) {
     HWND window = SdlScreenCreateWindow("pointer", 4, 4);
     ASSERT_NE(window, nullptr);
-    GraphicSurface surface(window);
+    auto surfaceOwner = makeWindowSurface(window);
+    GraphicSurface &surface = *surfaceOwner;
     surface.setButtonCursor(1);
     drain();
     surface.setButtonCursor(0);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "flash.h"
+#include "flashwindow.h"
 #include "memscreen.h"
 
 namespace swftest {

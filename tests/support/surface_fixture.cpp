@@ -2,14 +2,16 @@
 
 #include <cstring>
 
+#include "windowbinding.h"
+
 namespace swftest {
 
 std::unique_ptr<GraphicSurface> makeSurface(int width, int height, int pixelBytes) {
     const FOURCC encoding = pixelBytes == 1   ? FOURCC_LUT8
                             : pixelBytes == 2 ? FOURCC_R565
                                               : FOURCC_RGB4;
-    auto s = std::make_unique<GraphicSurface>(
-        width, height, pixelBytes == 1 || pixelBytes == 2 ? pixelBytes : 4, encoding);
+    auto s = makeScreenSurface(width, height, pixelBytes == 1 || pixelBytes == 2 ? pixelBytes : 4,
+                               encoding);
     if (s->isValid()) {
         Canvas &canvas = s->getCanvas();
         std::memset(canvas.pixels.get(), 0, static_cast<size_t>(canvas.rowBytes) * height);

@@ -86,6 +86,12 @@ TEST(PageReader, FindsTheEmbeddedMovies) {
          R"(<table><tr><td><embed src="a.swf" width=1 height=2></table><p><embed src='b.swf)",
          {{"/site/pages/a.swf", 1, 2}},
          0},
+        {"markup that only looks like an embed",
+         R"(<!-- <embed src="a.swf"> --><script>document.write("<embed src='b.swf'>")</script>
+            <p title="<embed src=c.swf>">text</p><STYLE>x{content:"<embed src=d.swf>"}</style>
+            <textarea><object data="e.swf"></textarea><embed src="f.swf">)",
+         {{"/site/pages/f.swf", 0, 0}},
+         0},
         {"no movie",
          "<html><body><p>Nothing to see.</p><img src=\"a.swf.png\"></body></html>",
          {},
@@ -103,6 +109,17 @@ TEST(PageReader, FindsTheEmbeddedMovies) {
         }
         EXPECT_EQ(page.skipped.size(), c.skipped);
     }
+}
+
+// A large page of other markup is read past without parsing what cannot name a movie: the movie
+// after a million paragraphs is found.
+TEST(PageReader, MoviesAfterMuchOtherMarkup) {
+    std::string html;
+    for (int i = 0; i < 1000000; ++i) html += "<p>";
+    html += R"(<embed src="late.swf" width=5 height=6>)";
+    PageContents page = PageReader(kType, "/site").read(html);
+    ASSERT_EQ(page.movies.size(), 1u);
+    EXPECT_EQ(page.movies[0].path.string(), "/site/late.swf");
 }
 
 TEST(PageReader, APageOfManyMoviesPlaysTheFirstOnes) {

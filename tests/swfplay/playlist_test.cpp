@@ -3,6 +3,7 @@
 #include "playlist.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -98,6 +99,10 @@ TEST_F(PlaylistFiles, EachProblemIsOneLineNamingTheFile) {
     std::string noMovie = write("plain.html", "<html><body>No movies here.</body></html>");
     std::string missing =
         write("missing.html", "<embed src=\"gone.swf\"><embed src=\"notes.swf\">");
+    // A named pipe nobody writes to: opening it for reading the usual way waits for a writer.
+    std::string fifo = (dir / "pipe.swf").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string fifoPage = write("fifo.html", "<embed src=\"pipe.swf\">");
     struct Case {
         std::string file;
         std::string mentions;
@@ -106,6 +111,8 @@ TEST_F(PlaylistFiles, EachProblemIsOneLineNamingTheFile) {
         {empty, "not a movie"},
         {(dir / "nothing.swf").string(), "cannot read"},
         {dir.string(), "folder"},
+        {fifo, "pipe"},
+        {fifoPage, "pipe"},
         {noMovie, "embeds no movie"},
         {missing, "embeds no movie"},
     };
@@ -115,8 +122,9 @@ TEST_F(PlaylistFiles, EachProblemIsOneLineNamingTheFile) {
         EXPECT_FALSE(list.add(c.file));
         EXPECT_TRUE(list.movies().empty());
         ASSERT_FALSE(list.errors().empty());
-        const std::string &last = list.errors().back();
-        EXPECT_NE(last.find(c.mentions), std::string::npos) << last;
+        bool named = false;
+        for (const std::string &e : list.errors()) named |= e.find(c.mentions) != std::string::npos;
+        EXPECT_TRUE(named) << list.errors().back();
         for (const std::string &e : list.errors()) {
             EXPECT_EQ(e.find('\n'), std::string::npos);
             EXPECT_NE(e.find(dir.string()), std::string::npos) << e;

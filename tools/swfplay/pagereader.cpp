@@ -3,9 +3,10 @@
 #include <gumbo.h>
 
 #include <cctype>
-#include <fstream>
 #include <memory>
 #include <utility>
+
+#include "filereader.h"
 
 namespace {
 
@@ -87,6 +88,98 @@ std::string_view withoutQuery(std::string_view url) {
     return cut == std::string_view::npos ? url : url.substr(0, cut);
 }
 
+// Tags kept for the parse; a page holding more is cut there (it names kMaxPageMovies at most).
+constexpr size_t kMaxKeptTags = 4096;
+
+// Whether a tag name is `wanted` (lower case), in any case.
+bool nameIs(std::string_view name, std::string_view wanted) {
+    if (name.size() != wanted.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(name[i])) != wanted[i]) return false;
+    return true;
+}
+
+// The tags that can name a movie (embed, object and its end, param), in page order, with the rest
+// of the page left out: parsing a page builds a tree of every element and text of it, hundreds of
+// bytes each, which for a large page of other markup costs far more than the page. The scan
+// knows what the tokenizer knows about where tags are: comments, quoted attribute values, and
+// elements whose content is raw text (script, style, textarea, title, xmp, ...).
+std::string movieTags(std::string_view html) {
+    std::string out;
+    size_t kept = 0;
+    size_t i = 0;
+    const size_t n = html.size();
+    while (i < n && kept < kMaxKeptTags) {
+        size_t lt = html.find('<', i);
+        if (lt == std::string_view::npos) break;
+        if (html.compare(lt, 4, "<!--") == 0) {
+            size_t end = html.find("-->", lt + 4);
+            i = end == std::string_view::npos ? n : end + 3;
+            continue;
+        }
+        size_t p = lt + 1;
+        bool closing = p < n && html[p] == '/';
+        if (closing) ++p;
+        size_t nameStart = p;
+        while (p < n && std::isalnum(static_cast<unsigned char>(html[p]))) ++p;
+        std::string_view name = html.substr(nameStart, p - nameStart);
+        if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0]))) {
+            i = lt + 1;
+            continue;
+        }
+        // The tag's end: the first '>' outside a quoted attribute value.
+        char quote = 0;
+        while (p < n) {
+            char c = html[p];
+            if (quote) {
+                if (c == quote) quote = 0;
+            } else if (c == '"' || c == '\'') {
+                // A quote starts a value only after '='.
+                size_t q = p;
+                while (q > nameStart && std::isspace(static_cast<unsigned char>(html[q - 1]))) --q;
+                if (q > nameStart && html[q - 1] == '=') quote = c;
+            } else if (c == '>') {
+                break;
+            }
+            ++p;
+        }
+        size_t tagEnd = p < n ? p + 1 : n;
+        std::string_view tag = html.substr(lt, tagEnd - lt);
+        i = tagEnd;
+        if (p >= n) break;  // a tag the page ends inside is no tag
+        if (nameIs(name, "embed") || nameIs(name, "object") ||
+            (!closing && nameIs(name, "param"))) {
+            out.append(tag);
+            ++kept;
+            continue;
+        }
+        if (closing) continue;
+        static const char *const rawText[] = {"script",    "style",   "textarea", "title",
+                                              "xmp",       "iframe",  "noembed",  "noframes",
+                                              "plaintext", "noscript"};
+        for (const char *raw : rawText) {
+            if (!nameIs(name, raw)) continue;
+            if (nameIs(name, "plaintext")) return out;  // the rest of the page is text
+            std::string_view rawName(raw);
+            size_t at = i;
+            for (;;) {
+                size_t c = html.find("</", at);
+                if (c == std::string_view::npos) {
+                    i = n;
+                    break;
+                }
+                if (nameIs(html.substr(c + 2, rawName.size()), rawName)) {
+                    i = c;
+                    break;
+                }
+                at = c + 2;
+            }
+            break;
+        }
+    }
+    return out;
+}
+
 struct GumboDeleter {
     GumboOptions options;
     void operator()(GumboOutput *o) const { gumbo_destroy_output(&options, o); }
@@ -146,8 +239,9 @@ PageContents PageReader::read(std::string_view html) const {
     }
     GumboOptions options = kGumboDefaultOptions;
     options.max_errors = kMaxParseErrors;
+    const std::string tags = movieTags(html);
     std::unique_ptr<GumboOutput, GumboDeleter> output(
-        gumbo_parse_with_options(&options, html.data(), html.size()), GumboDeleter{options});
+        gumbo_parse_with_options(&options, tags.data(), tags.size()), GumboDeleter{options});
     if (!output) return page;
 
     size_t beyondLimit = 0;
@@ -216,24 +310,18 @@ PageContents PageReader::read(std::string_view html) const {
 
 bool PageReader::readFile(const std::filesystem::path &pagePath, PageContents &out,
                           std::string &error) const {
-    std::error_code ec;
-    auto size = std::filesystem::file_size(pagePath, ec);
-    if (ec) {
-        error = "cannot read " + pagePath.string() + ": " + ec.message();
-        return false;
+    std::vector<uint8_t> bytes;
+    switch (readRegularFile(pagePath.string(), kMaxPageBytes, true, bytes, error)) {
+        case FileRead::Read:
+            break;
+        case FileRead::TooLarge:
+            error = pagePath.string() + " is larger than " + std::to_string(kMaxPageBytes) +
+                    " bytes, too large for a page";
+            return false;
+        case FileRead::Failed:
+            return false;
     }
-    if (size > kMaxPageBytes) {
-        error = pagePath.string() + " is larger than " + std::to_string(kMaxPageBytes) +
-                " bytes, too large for a page";
-        return false;
-    }
-    std::ifstream in(pagePath, std::ios::binary);
-    std::string html(static_cast<size_t>(size), '\0');
-    if (!in.read(html.data(), static_cast<std::streamsize>(html.size()))) {
-        error = "cannot read " + pagePath.string();
-        return false;
-    }
-    out = read(html);
+    out = read(std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()));
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "filereader.h"
 #include "movieinflate.h"
 
 namespace fs = std::filesystem;
@@ -15,27 +16,7 @@ constexpr size_t kSniffBytes = 512;
 
 bool readFile(const std::string &path, uint64_t cap, std::vector<uint8_t> &out,
               std::string &error) {
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) {
-        error = path + " is a folder, not a movie or page";
-        return false;
-    }
-    uint64_t size = fs::file_size(path, ec);
-    if (ec) {
-        error = "cannot read " + path + ": " + ec.message();
-        return false;
-    }
-    if (size > cap) {
-        error = path + " is larger than " + std::to_string(cap) + " bytes, too large to play";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    out.resize(static_cast<size_t>(size));
-    if (!in || !in.read(reinterpret_cast<char *>(out.data()), static_cast<std::streamsize>(size))) {
-        error = "cannot read " + path;
-        return false;
-    }
-    return true;
+    return readRegularFile(path, cap, true, out, error) == FileRead::Read;
 }
 
 bool isMovieSignature(const std::vector<uint8_t> &b) {
@@ -101,22 +82,20 @@ bool Playlist::addMovie(const std::string &source, const std::string &path, int 
 }
 
 bool Playlist::add(const std::string &file, int width, int height) {
-    std::ifstream in(file, std::ios::binary);
-    std::string start(kSniffBytes, '\0');
-    if (in) {
-        in.read(start.data(), kSniffBytes);
-        start.resize(static_cast<size_t>(in.gcount()));
+    std::vector<uint8_t> head;
+    std::string error;
+    if (readRegularFile(file, kSniffBytes, false, head, error) != FileRead::Read) {
+        problems.push_back(error);
+        return false;
     }
-    std::vector<uint8_t> head(start.begin(), start.end());
+    std::string start(head.begin(), head.end());
     std::error_code ec;
-    if (!in.is_open() || fs::is_directory(file, ec) || isMovieSignature(head) ||
-        !looksLikePage(file, start)) {
+    if (isMovieSignature(head) || !looksLikePage(file, start)) {
         return addMovie(file, file, width, height, false);
     }
     fs::path folder = fs::absolute(fs::path(file), ec).parent_path();
     PageReader reader(type, folder);
     PageContents page;
-    std::string error;
     if (!reader.readFile(file, page, error)) {
         problems.push_back(error);
         return false;
