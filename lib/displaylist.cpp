@@ -5,12 +5,15 @@
 
 #include "graphic.h"
 #include "message.h"
+#include "morph.h"
 #include "moviebudget.h"
 
-void DisplayList::placeObject(Character *character, int32_t depth, Matrix *matrix, Cxform *cxform) {
-    DisplayItem item{character, depth, matrix, cxform};
+void DisplayList::placeObject(Character *character, int32_t depth, Matrix *matrix, Cxform *cxform,
+                              int32_t ratio) {
+    DisplayItem item{character, depth, matrix, cxform, 0, ratio < 0 ? 0 : ratio};
     auto at = items.find(depth);
     bool replaces = at != items.end();
+    if (replaces && ratio < 0) item.ratio = at->second.ratio;
     if (replaces && (!character || !matrix || !cxform)) {
         // A move keeps what the placement leaves out from the entry it replaces.
         if (!item.character) item.character = at->second.character;
@@ -105,6 +108,8 @@ int32_t DisplayList::renderItem(GraphicSurface *device, const DisplayItem &item,
         if (slot > 0 && slot <= 255)
             item.character->drawHitArea(device, &m, static_cast<unsigned char>(slot));
     }
+    if (item.character->getType() == CharMorph)
+        static_cast<MorphShape *>(item.character)->setRatio(item.ratio);
     return item.character->execute(device, &m, item.cxform);
 }
 

@@ -19,6 +19,7 @@ struct DisplayItem {
     Matrix *matrix = nullptr;  // borrowed from the placing control; null is the identity
     Cxform *cxform = nullptr;  // borrowed from the placing control; null leaves colours alone
     int32_t clipDepth = 0;     // a clip layer: masks the depths above it up to this one
+    int32_t ratio = 0;         // the form a morph shape takes (0..65535)
 };
 
 class DisplayList {
@@ -26,7 +27,9 @@ class DisplayList {
     DisplayList() = default;
     ~DisplayList() = default;
 
-    void placeObject(Character *character, int32_t depth, Matrix *matrix, Cxform *cxform);
+    // A ratio of -1 keeps the one of the entry replaced (0 for a new one).
+    void placeObject(Character *character, int32_t depth, Matrix *matrix, Cxform *cxform,
+                     int32_t ratio = -1);
     // A clip layer. Clip layers are kept apart from the other entries, which stay as they would
     // be without them: only the high-quality drawing uses them. A move (no character) at the
     // depth of a clip layer and a removal there reach it too.

@@ -308,7 +308,8 @@ int32_t Program::applyFrame(GraphicSurface *device, SoundOutput *mixer, int32_t 
                 }
                 displayList->placeObject(c->flags & 0x02 ? c->character : nullptr, c->depth,
                                          c->flags & 0x04 ? &c->matrix : nullptr,
-                                         c->flags & 0x08 ? &c->cxform : nullptr);
+                                         c->flags & 0x08 ? &c->cxform : nullptr,
+                                         c->kind == CtlPlace2 && (c->flags & 0x10) ? c->ratio : -1);
                 changed = 1;
                 break;
             case CtlRemove:

@@ -409,3 +409,79 @@ TEST(HighQualityClip, RemovingTheClipLayerEndsTheMask) {
     expectPixels(play(file, 60, 40, QUALITY_HIGH, 1), {{50, 5, 255, 255, 255}});
     expectPixels(play(file, 60, 40, QUALITY_HIGH, 2), {{50, 5, 255, 0, 0}});
 }
+
+namespace {
+
+// A DefineMorphShape (code 46) of one solid fill from the start rectangle and colour to the end
+// ones, no lines.
+Bytes morphRect(uint16_t id, const int32_t (&from)[4], const uint8_t (&fromColor)[4],
+                const int32_t (&to)[4], const uint8_t (&toColor)[4]) {
+    auto edges = [](const int32_t(&r)[4]) {
+        ShapeBuilder b(3);
+        int fill = b.solidFill(0, 0, 0);
+        b.moveTo(r[0], r[1], 0, fill).lineTo(r[2], r[1]).lineTo(r[2], r[3]).lineTo(r[0], r[3]);
+        b.lineTo(r[0], r[1]);
+        return b.records(1, 0);
+    };
+    swftest::Writer styles;
+    styles.u8(1).u8(0x00);  // one solid fill pair
+    styles.rgba(fromColor[0], fromColor[1], fromColor[2], fromColor[3]);
+    styles.rgba(toColor[0], toColor[1], toColor[2], toColor[3]);
+    styles.u8(0);  // no line styles
+    styles.bytes(edges(from));
+    const Bytes startPart = styles.data();
+    swftest::Writer w;
+    w.u16(id).rect(from[0], from[2], from[1], from[3]).rect(to[0], to[2], to[1], to[3]);
+    w.u32(static_cast<uint32_t>(startPart.size())).bytes(startPart).bytes(edges(to));
+    return swftest::tag(TagDefineMorphShape, w);
+}
+
+// PlaceObject2 of a character at a ratio.
+Bytes placeAtRatio(uint16_t depth, uint16_t id, uint16_t ratio) {
+    swftest::Writer w;
+    w.u8(0x16).u16(depth).u16(id).matrixIdentity().u16(ratio);
+    return swftest::tag(TagPlaceObject2, w);
+}
+
+}  // namespace
+
+TEST(HighQualityMorph, RatiosGiveTheStartTheMidpointAndTheEndShapes) {
+    const int32_t from[4] = {0, 0, 400, 400}, to[4] = {400, 200, 1200, 600};
+    const uint8_t red[4] = {255, 0, 0, 255}, blue[4] = {0, 0, 255, 255};
+    const Bytes morph = morphRect(1, from, red, to, blue);
+    // What each ratio must show: start + (end - start) * ratio / 65535, toward zero.
+    struct Case {
+        uint16_t ratio;
+        int32_t rect[4];
+        uint8_t color[4];
+    } cases[] = {{0, {0, 0, 400, 400}, {255, 0, 0, 255}},
+                 {32768, {200, 100, 800, 500}, {128, 0, 127, 255}},
+                 {65535, {400, 200, 1200, 600}, {0, 0, 255, 255}}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.ratio);
+        const Bytes shown = sceneMovie({morph}, {placeAtRatio(1, 1, k.ratio)}, 64, 32);
+        const Bytes expected =
+            sceneMovie({swftest::defineRectShape(1, k.rect[0], k.rect[1], k.rect[2], k.rect[3],
+                                                 k.color[0], k.color[1], k.color[2], 3)},
+                       {swftest::placeObject2(1, 1)}, 64, 32);
+        EXPECT_EQ(play(shown, 64, 32, QUALITY_HIGH), play(expected, 64, 32, QUALITY_HIGH));
+        // The exact path leaves morph shapes out.
+        const RgbImage low = play(shown, 64, 32, QUALITY_LOW);
+        for (uint8_t v : low.rgb) ASSERT_EQ(v, 255);
+    }
+}
+
+TEST(HighQualityMorph, AMoveChangesTheRatioOfWhatIsPlaced) {
+    const int32_t from[4] = {0, 0, 400, 400}, to[4] = {800, 0, 1200, 400};
+    const uint8_t red[4] = {255, 0, 0, 255};
+    swftest::MovieHeader header;
+    header.xmax = 1280, header.ymax = 640, header.frames = 2;
+    swftest::Writer move;  // PlaceObject2 move with a ratio only
+    move.u8(0x11).u16(1).u16(65535);
+    const Bytes file = swftest::movie(
+        header, {morphRect(1, from, red, to, red), swftest::setBackgroundColor(255, 255, 255),
+                 placeAtRatio(1, 1, 0), swftest::showFrame(), swftest::tag(TagPlaceObject2, move),
+                 swftest::showFrame(), swftest::end()});
+    expectPixels(play(file, 64, 32, QUALITY_HIGH, 1), {{5, 5, 255, 0, 0}, {50, 5, 255, 255, 255}});
+    expectPixels(play(file, 64, 32, QUALITY_HIGH, 2), {{5, 5, 255, 255, 255}, {50, 5, 255, 0, 0}});
+}

@@ -39,6 +39,8 @@ const std::set<std::string> kExpectedMatches = {
     "swfdec/mask-terminates-clip-maskee-5.swf",
     "swfdec/morph-end-4.swf",
     "swfdec/morph-end-6.swf",
+    "swfdec/morph-gradient-5.swf",
+    "swfdec/morph-gradient-6.swf",
     "swfdec/replace-button-button-5.swf",
     "swfdec/replace-button-movie-5.swf",
     "swfdec/replace-button-movie-6.swf",
