@@ -1,8 +1,10 @@
 // The desktop back end: the shared screen model, with every top-level window mirrored by a
 // desktop window. Blits and painting only write the windows' pixel stores (any thread, under the
 // model's mutex); the pump, on the desktop thread, composes each top-level window that changed
-// (its own pixels and its children's within their visible regions) into a streaming texture of
-// the desktop's own layout and presents it, and turns desktop events into window messages.
+// (its own pixels and its children's within their visible regions) straight into the desktop
+// window's own surface when that has the model's layout (one conversion, at most, otherwise) and
+// shows it, and turns desktop events into window messages. The picture is drawn in software, so
+// no accelerated renderer (nor the GL driver it would load) is used for it.
 #include "sdlscreen.h"
 
 #include <SDL.h>
@@ -26,10 +28,9 @@ constexpr FOURCC kTextureEncoding = FOURCC_BGR4;
 
 struct DesktopWindow {
     SDL_Window *window = nullptr;
-    SDL_Renderer *renderer = nullptr;
-    SDL_Texture *texture = nullptr;
-    int width = 0;  // of the texture
+    int width = 0;  // of the picture composed
     int height = 0;
+    std::vector<BYTE> staging;  // the picture, when the surface cannot take it directly
     HPOINTER wantedPointer = nullptr;
     uint64_t underPointer = 0;  // the window the pointer was last over
 };
@@ -51,25 +52,39 @@ Desktop &desktop() {
 }
 
 void closeDesktopWindow(DesktopWindow &w) {
-    if (w.texture) SDL_DestroyTexture(w.texture);
-    if (w.renderer) SDL_DestroyRenderer(w.renderer);
     if (w.window) SDL_DestroyWindow(w.window);
     w = DesktopWindow{};
 }
 
+// Shows the window's surface as it is.
 void present(DesktopWindow &w) {
-    SDL_RenderClear(w.renderer);
-    SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
-    SDL_RenderPresent(w.renderer);
+    if (w.window && SDL_GetWindowSurface(w.window)) SDL_UpdateWindowSurface(w.window);
 }
 
-// With the model's mutex held.
+// Whether the surface holds pixels of the model's layout (32-bit words 0x00RRGGBB).
+bool sameLayout(const SDL_Surface *surface) {
+    Uint32 f = surface->format->format;
+    return f == SDL_PIXELFORMAT_RGB888 || f == SDL_PIXELFORMAT_ARGB8888;
+}
+
+// With the model's mutex held: the window's picture onto its surface, clipped to it.
 void upload(State &s, DesktopWindow &d, uint64_t id) {
-    void *pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(d.texture, nullptr, &pixels, &pitch) != 0) return;
-    compose(s, id, kTextureEncoding, static_cast<BYTE *>(pixels), static_cast<size_t>(pitch));
-    SDL_UnlockTexture(d.texture);
+    SDL_Surface *surface = SDL_GetWindowSurface(d.window);
+    if (!surface || d.width <= 0 || d.height <= 0) return;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    auto *pixels = static_cast<BYTE *>(surface->pixels);
+    if (sameLayout(surface) && surface->w >= d.width && surface->h >= d.height) {
+        compose(s, id, kTextureEncoding, pixels, static_cast<size_t>(surface->pitch));
+    } else {
+        const size_t pitch = static_cast<size_t>(d.width) * 4;
+        d.staging.resize(pitch * static_cast<size_t>(d.height));
+        if (compose(s, id, kTextureEncoding, d.staging.data(), pitch)) {
+            int w = std::min(d.width, surface->w), h = std::min(d.height, surface->h);
+            SDL_ConvertPixels(w, h, kTextureFormat, d.staging.data(), static_cast<int>(pitch),
+                              surface->format->format, pixels, surface->pitch);
+        }
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
 }
 
 uint64_t handleOfDesktopWindow(Uint32 windowId) {
@@ -136,12 +151,6 @@ void showChanges() {
                                   : found->second.pointer;
             if (node->second.width != w.width || node->second.height != w.height) {
                 // Resized: by the user (the desktop window has the size already) or by a call.
-                SDL_Texture *texture = SDL_CreateTexture(
-                    w.renderer, kTextureFormat, SDL_TEXTUREACCESS_STREAMING,
-                    std::max(node->second.width, 1), std::max(node->second.height, 1));
-                if (!texture) continue;
-                SDL_DestroyTexture(w.texture);
-                w.texture = texture;
                 w.width = node->second.width;
                 w.height = node->second.height;
                 int shownWidth = 0, shownHeight = 0;
@@ -363,6 +372,11 @@ void dispatch(const SDL_Event &e) {
             if (key) {
                 ULONG character = up ? 0 : characterOfVirtualKey(key);
                 postChar(top, flags | KC_VIRTUALKEY | (character ? KC_CHAR : 0), character, key);
+            } else if (!up && (e.key.keysym.mod & KMOD_CTRL) && e.key.keysym.sym >= 0x20 &&
+                       e.key.keysym.sym < 0x7F) {
+                // With Ctrl held the desktop types nothing: the press comes with its key's
+                // character.
+                postChar(top, flags | KC_CHAR, static_cast<ULONG>(e.key.keysym.sym), 0);
             } else if (up && e.key.keysym.sym > 0 && e.key.keysym.sym < 0x80) {
                 // The release of a key that typed a character (the press came as text).
                 postChar(top, flags, static_cast<ULONG>(e.key.keysym.sym), 0);
@@ -437,6 +451,9 @@ extern "C" {
 int SdlScreenInit(void) {
     Desktop &d = desktop();
     if (d.started) return 1;
+    // The window surface is the X server's shared memory (or the driver's own frame buffer),
+    // not a texture of an accelerated renderer: software-drawn pictures need no GL driver.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 0;
     d.started = true;
     d.wakeEvent = SDL_RegisterEvents(1);
@@ -496,15 +513,8 @@ HWND SdlScreenCreateWindow(const char *title, int width, int height) {
     w.height = height;
     w.window = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_UNDEFINED,
                                 SDL_WINDOWPOS_UNDEFINED, width, height, SDL_WINDOW_SHOWN);
-    if (w.window) {
-        w.renderer = SDL_CreateRenderer(w.window, -1, 0);
-        if (!w.renderer) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (w.renderer)
-        w.texture = SDL_CreateTexture(w.renderer, kTextureFormat, SDL_TEXTUREACCESS_STREAMING,
-                                      width, height);
     State &s = state();
-    if (!w.texture) {
+    if (!w.window || !SDL_GetWindowSurface(w.window)) {
         closeDesktopWindow(w);
         std::lock_guard lock(s.mutex);
         destroyWindow(s, fromHandle(handle));
@@ -530,6 +540,14 @@ void SdlScreenDestroyWindow(HWND window) {
     WinDestroyWindow(window);
     closeDesktopWindow(it->second);
     d.windows.erase(it);
+}
+
+int SdlScreenSetTitle(HWND window, const char *title) {
+    Desktop &d = desktop();
+    auto it = d.windows.find(fromHandle(window));
+    if (it == d.windows.end() || !title) return 0;
+    SDL_SetWindowTitle(it->second.window, title);
+    return 1;
 }
 
 int SdlScreenSetResizable(HWND window, int resizable) {
@@ -576,12 +594,13 @@ int SdlScreenReadShown(HWND window, BYTE *rgb) {
     auto it = d.windows.find(fromHandle(window));
     if (!rgb || it == d.windows.end()) return 0;
     DesktopWindow &w = it->second;
-    // What a present shows is the texture; draw it again and read the picture before it is
-    // handed over, since a presented back buffer may be gone.
-    SDL_RenderClear(w.renderer);
-    SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
-    return SDL_RenderReadPixels(w.renderer, nullptr, SDL_PIXELFORMAT_RGB24, rgb, w.width * 3) == 0
-               ? 1
-               : 0;
+    // What is shown is the window's surface.
+    SDL_Surface *surface = SDL_GetWindowSurface(w.window);
+    if (!surface || surface->w < w.width || surface->h < w.height) return 0;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return 0;
+    int ok = SDL_ConvertPixels(w.width, w.height, surface->format->format, surface->pixels,
+                               surface->pitch, SDL_PIXELFORMAT_RGB24, rgb, w.width * 3) == 0;
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    return ok;
 }
 }

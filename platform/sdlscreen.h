@@ -41,6 +41,8 @@ int SdlScreenConfigure(int bitsPerPixel, FOURCC encoding);
 HWND SdlScreenCreateWindow(const char *title, int width, int height);
 /* Destroys the window with its children. */
 void SdlScreenDestroyWindow(HWND window);
+/* Sets the desktop window's title (on the thread of SdlScreenInit). */
+int SdlScreenSetTitle(HWND window, const char *title);
 /* Lets the user resize the desktop window (WM_SIZE and visible-region changes follow). */
 int SdlScreenSetResizable(HWND window, int resizable);
 

@@ -10,6 +10,9 @@
 //                         it on.
 //   SWF_PLAYER_TRACE_DIR  the folder the log files go to; unset or empty means the current
 //                         directory.
+//   SWF_PLAYER_TRACE_MAX  a size in bytes: a file that would grow past it is renamed FILE.1
+//                         (replacing the older one) and a new FILE begun, so the trace takes
+//                         at most about twice that. Unset, 0 or not a number: no bound.
 // Both are read at every message, so a host may change them while it runs.
 #ifndef SWF_PLUGIN_DEBUGLOG_H
 #define SWF_PLUGIN_DEBUGLOG_H

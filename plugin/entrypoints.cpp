@@ -63,6 +63,11 @@ NPError NPN_GetURL(NPP instance, const char *url, const char *target) {
     return t && t->geturl ? t->geturl(instance, url, target) : NPERR_INVALID_FUNCTABLE_ERROR;
 }
 
+void NPN_Status(NPP instance, const char *message) {
+    const NPNetscapeFuncs *t = browserTable();
+    if (t && t->status) t->status(instance, message);
+}
+
 SWF_EXPORT NPError NP_GetEntryPoints(NPPluginFuncs *table) {
     // A table too short for the slots filled here would be written past its end.
     if (!table || table->size < kPluginTableNeeded) return NPERR_INVALID_FUNCTABLE_ERROR;

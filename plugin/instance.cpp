@@ -1,5 +1,7 @@
 // The plug-in functions the browser calls on an instance: creation and destruction, the window,
 // the movie stream, printing, and the URL handler through which the movie reaches the browser.
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -54,9 +56,86 @@ bool reserve(PlayerInstance *inst, uint32_t needed) {
     return true;
 }
 
+bool sameText(const char *a, const char *b) {
+    for (; *a && *b; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) !=
+            std::tolower(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == *b;
+}
+
+// "true"/"false" as pages write them; -1 for anything else.
+int truth(const char *v) {
+    for (const char *t : {"true", "yes", "1", "on"})
+        if (sameText(v, t)) return 1;
+    for (const char *f : {"false", "no", "0", "off"})
+        if (sameText(v, f)) return 0;
+    return -1;
+}
+
+// "#RRGGBB" or "RRGGBB"; -1 for anything else.
+int64_t colour(const char *v) {
+    if (*v == '#') ++v;
+    int64_t rgb = 0;
+    int digits = 0;
+    for (; *v; ++v, ++digits) {
+        int d = std::isdigit(static_cast<unsigned char>(*v)) ? *v - '0'
+                : std::isxdigit(static_cast<unsigned char>(*v))
+                    ? std::tolower(static_cast<unsigned char>(*v)) - 'a' + 10
+                    : -1;
+        if (d < 0 || digits >= 6) return -1;
+        rgb = rgb * 16 + d;
+    }
+    return digits == 6 ? rgb : -1;
+}
+
+int quality(const char *v) {
+    for (const char *low : {"low", "autolow"})
+        if (sameText(v, low)) return QUALITY_LOW;
+    for (const char *high : {"high", "autohigh", "best", "medium"})
+        if (sameText(v, high)) return QUALITY_HIGH;
+    return -1;
+}
+
+// The attributes of the tag that change how the movie plays; the others are the browser's.
+void readAttributes(PlayerInstance *inst, int16_t argc, char *argn[], char *argv[]) {
+    if (argc <= 0 || !argn || !argv) return;
+    for (int16_t i = 0; i < argc; ++i) {
+        const char *name = argn[i], *value = argv[i];
+        if (!name || !value) continue;
+        if (sameText(name, "loop"))
+            inst->loopAttribute = truth(value);
+        else if (sameText(name, "play"))
+            inst->playAttribute = truth(value);
+        else if (sameText(name, "bgcolor"))
+            inst->backgroundAttribute = colour(value);
+        else if (sameText(name, "quality"))
+            inst->qualityAttribute = quality(value);
+    }
+}
+
+// The engine's messages about the movie (a damaged file, an unknown tag) are the plug-in's to
+// report, never the page's output: they go to standard error whatever their level.
+void movieMessage(int32_t, const char *text, void *) {
+    std::fprintf(stderr, "%s\n", text);
+}
+
+// Gives the movie the window: drawing, the blitter and the visible region follow it.
+void attachWindow(PlayerInstance *inst, NPP instance) {
+    {
+        std::lock_guard lock(inst->engineLock);
+        FlashAttachWindow(inst->movie, inst->hwnd);
+        // A new surface draws the whole frame at the next tick.
+        FlashSetPan(inst->movie, 0, 0);
+    }
+    inst->visibleRegionKnown = false;
+    SetupBlitter(instance);
+    WinSetVisibleRegionNotify(inst->hwnd, TRUE);
+}
+
 }  // namespace
 
-NPError NPP_New(NPMIMEType, NPP instance, uint16_t mode, int16_t, char *[], char *[],
+NPError NPP_New(NPMIMEType, NPP instance, uint16_t mode, int16_t argc, char *argn[], char *argv[],
                 NPSavedData *saved) {
     if (!instance) return NPERR_INVALID_INSTANCE_ERROR;
     debugLog(kPlayerLog, "New\n");
@@ -68,6 +147,7 @@ NPError NPP_New(NPMIMEType, NPP instance, uint16_t mode, int16_t, char *[], char
     inst->mode = mode;
     inst->savedData = saved;
     inst->instance = instance;
+    readAttributes(inst, argc, argn, argv);
     return NPERR_NO_ERROR;
 }
 
@@ -78,17 +158,28 @@ NPError NPP_SetWindow(NPP instance, NPWindow *window) {
     HWND hwnd = window ? static_cast<HWND>(window->window) : nullptr;
     debugLog(kPlayerLog, "Setwindow\n");
     logWindowPos("SetWindowPos (%d", hwnd);
-    if (hwnd && !inst->hwnd) {
-        inst->window = window;
-        inst->hwnd = hwnd;
-        associateInstance(inst, hwnd);
-        return NPERR_NO_ERROR;
-    }
     if (hwnd == inst->hwnd) return NPERR_NO_ERROR;
     inst->window = window;
-    dissociateInstance(inst, inst->hwnd);
+    if (inst->hwnd) {
+        WinSetVisibleRegionNotify(inst->hwnd, FALSE);
+        dissociateInstance(inst, inst->hwnd);
+    }
     inst->hwnd = hwnd;
-    if (hwnd) associateInstance(inst, hwnd);
+    if (!hwnd) {
+        // No window for now: nothing is copied until the browser gives one.
+        if (inst->movie) {
+            std::lock_guard lock(inst->engineLock);
+            FlashDisableBlit(inst->movie);
+        }
+        return NPERR_NO_ERROR;
+    }
+    associateInstance(inst, hwnd);
+    // The movie follows the window at any time: one loaded already draws into the new one, and
+    // one whose stream ended before any window came starts playing now.
+    if (inst->movie) {
+        attachWindow(inst, instance);
+        if (inst->playerThreadId == 0) playerStart(inst);
+    }
     return NPERR_NO_ERROR;
 }
 
@@ -159,17 +250,34 @@ NPError NPP_DestroyStream(NPP instance, NPStream *stream, NPReason) {
     if (stream != inst->stream || inst->streamEnded) return NPERR_NO_ERROR;  // not the movie's
     inst->stream = nullptr;
     inst->streamEnded = true;
-    if (inst->movieBuffer) inst->movie = FlashCreate(inst->movieBuffer, inst->bytesReceived);
+    if (inst->movieBuffer) {
+        FlashCreateOptions options{};
+        options.messageHandler = movieMessage;
+        inst->movie = FlashCreateEx(inst->movieBuffer, inst->bytesReceived, &options, nullptr);
+    }
     if (inst->movie) {
         inst->movieBuffer = nullptr;  // the movie's now
         FlashQueryInfo(inst->movie, &inst->info);
-        FlashAttachWindow(inst->movie, inst->hwnd);
+        // Only what the tag asks for changes the engine's own behaviour.
+        if (inst->loopAttribute >= 0)
+            FlashSetOptions(inst->movie, inst->loopAttribute ? OPT_LOOP : 0);
+        if (inst->backgroundAttribute >= 0)
+            FlashSetDefaultBackground(inst->movie,
+                                      static_cast<uint32_t>(inst->backgroundAttribute));
+        if (inst->qualityAttribute >= 0) FlashSetQuality(inst->movie, inst->qualityAttribute);
         FlashAttachSound(inst->movie, "sound.txt");
         FlashSetUrlHandler(inst->movie, getUrlCallback, instance);
         inst->handUrl = [](NPP np, const char *url, const char *target) {
             NPN_GetURL(np, url, target);
         };
+        inst->handStatus = [](NPP np, const char *text) { NPN_Status(np, text); };
         inst->audio = AudioOpenStream(pullMovieSound, inst->movie);
+        if (!inst->hwnd) {
+            // The window comes later (NPP_SetWindow), and with it the player thread.
+            debugLog(kPlayerLog, "streamDestroy %d\n", 0);
+            return NPERR_NO_ERROR;
+        }
+        FlashAttachWindow(inst->movie, inst->hwnd);
         SetupBlitter(instance);
         WinSetVisibleRegionNotify(inst->hwnd, TRUE);
         debugLog(kPlayerLog, "SET TINFO %08X\n",

@@ -28,6 +28,11 @@ enum : uint8_t {
     REQ_PAUSE = 5,
     REQ_REWIND = 6,
     REQ_WINDOW_MESSAGE = 7,
+    REQ_TOGGLE_PLAY = 8,      // play a paused or stopped movie, pause a playing one
+    REQ_STEP = 9,             // param1: +1 the next frame, -1 the one before; the movie pauses
+    REQ_RESET_VIEW = 10,      // zoom 1, no scroll
+    REQ_TOGGLE_LOOP = 11,     // loop after the last frame, or stop there
+    REQ_TOGGLE_QUALITY = 12,  // high and low quality
 };
 
 struct PlayerRequest {
@@ -103,8 +108,18 @@ struct PlayerInstance {
     // the engine lock released: a browser may serve them on its window thread and wait, and that
     // thread takes the engine lock for the blitter setup. Player thread only.
     std::vector<std::pair<std::string, std::string>> pendingUrls;
+    // What the tag's attributes ask (-1: the attribute is absent, the engine's own behaviour):
+    // loop after the last frame, start playing, the stage colour when the movie sets none
+    // (0xRRGGBB), the drawing quality.
+    int loopAttribute = -1;
+    int playAttribute = -1;
+    int64_t backgroundAttribute = -1;
+    int qualityAttribute = -1;
     // Hands one of them to the browser (the plug-in's call of the browser's GetURL).
     void (*handUrl)(NPP instance, const char *url, const char *target) = nullptr;
+    // Tells the browser, as a status line, where the movie is ("frame 3 of 24", with ", paused"
+    // when it does not play); called by the player thread outside the engine lock.
+    void (*handStatus)(NPP instance, const char *text) = nullptr;
 };
 
 #endif

@@ -1,8 +1,10 @@
 #include "playerthread.h"
 
 #include <cstdint>
+#include <cstdio>
 
 #include "debuglog.h"
+#include "inspect.h"
 
 const unsigned kPlayerStackBytes = SWF_PLAYER_STACK_BYTES;
 
@@ -78,6 +80,54 @@ bool merge(PlayerRequest &earlier, const PlayerRequest &later) {
     return true;
 }
 
+// Where the movie stands, told to the browser when it stops or starts playing, and while it
+// plays at most this often.
+constexpr uint32_t kStatusPeriod = 250;
+
+struct Standing {
+    int32_t frame = -1;
+    int32_t frames = 0;
+    int32_t playing = -1;
+    uint32_t toldAt = 0;
+};
+
+TimelineInfo timeline(PlayerInstance *inst) {
+    TimelineInfo t{};
+    std::lock_guard lock(inst->engineLock);
+    FlashInspectTimeline(inst->movie, &t);
+    return t;
+}
+
+void tellStanding(PlayerInstance *inst, Standing &told, uint32_t now) {
+    if (!inst->handStatus) return;
+    TimelineInfo t = timeline(inst);
+    bool changed = t.currentFrame != told.frame || t.frameCount != told.frames;
+    if (t.playing == told.playing && (!changed || now - told.toldAt < kStatusPeriod)) return;
+    told.frame = t.currentFrame;
+    told.frames = t.frameCount;
+    told.playing = t.playing;
+    told.toldAt = now;
+    char text[64];
+    std::snprintf(text, sizeof text, "frame %d of %d%s", static_cast<int>(t.currentFrame) + 1,
+                  static_cast<int>(t.frameCount), t.playing ? "" : ", paused");
+    inst->handStatus(inst->instance, text);
+}
+
+// Plays the frame the timeline stands before and pauses there, ready for the one after it (a
+// pause leaves the timeline before its current frame again: a step counts it as played).
+void playOneFrame(PlayerInstance *inst, uint32_t *wakeUp) {
+    run(inst, RUN_PLAY | RUN_ADVANCE, nullptr, wakeUp);
+    run(inst, RUN_PAUSE, nullptr, wakeUp);
+    run(inst, RUN_STEP, nullptr, wakeUp);
+}
+
+// One frame on, shown, and the movie paused there.
+void showNextFrameAndPause(PlayerInstance *inst, uint32_t *wakeUp) {
+    TimelineInfo t = timeline(inst);
+    if (!t.playing && t.nextFrame == t.currentFrame) run(inst, RUN_STEP, nullptr, wakeUp);
+    playOneFrame(inst, wakeUp);
+}
+
 constexpr int32_t kMinWait = 20;
 
 // A pan position moved by a step, held within the range of the engine's offsets.
@@ -97,8 +147,13 @@ void playerThread(void *arg) {
     int32_t panX = 0;
     int32_t panY = 0;
     int32_t timeout = 0;
+    bool looping = inst->loopAttribute == 1;
+    Standing told;
     uint32_t wakeUp = WinGetCurrentTime(clock);
     run(inst, RUN_ADVANCE, nullptr, &wakeUp);
+    // A tag saying play="false": the first frame shows and the movie waits there.
+    if (inst->playAttribute == 0) run(inst, RUN_PAUSE, nullptr, &wakeUp);
+    tellStanding(inst, told, WinGetCurrentTime(clock));
 
     // The engine's answer (call me on the timer, or idle) does not change the wait: an idle
     // movie is asked again on the same frame schedule as a playing one instead of at once, so the
@@ -158,11 +213,61 @@ void playerThread(void *arg) {
                         debugLog(kPlayerLog, "%s\n", "PAUSE");
                         run(inst, RUN_PAUSE, nullptr, &wakeUp);
                         break;
-                    case REQ_REWIND:
+                    case REQ_REWIND: {
                         debugLog(kPlayerLog, "%s\n", "REWIND");
+                        // A paused movie goes back to its first frame and stays paused there.
+                        bool wasPlaying = timeline(inst).playing != 0;
                         run(inst, RUN_REWIND, nullptr, &wakeUp);
-                        run(inst, RUN_PLAY, nullptr, &wakeUp);
+                        if (wasPlaying)
+                            run(inst, RUN_PLAY, nullptr, &wakeUp);
+                        else
+                            playOneFrame(inst, &wakeUp);
                         break;
+                    }
+                    case REQ_TOGGLE_PLAY:
+                        debugLog(kPlayerLog, "%s\n", "PLAY/PAUSE");
+                        run(inst, timeline(inst).playing ? RUN_PAUSE : RUN_PLAY, nullptr, &wakeUp);
+                        break;
+                    case REQ_STEP: {
+                        debugLog(kPlayerLog, "STEP %d\n", req.param1);
+                        if (req.param1 >= 0) {
+                            showNextFrameAndPause(inst, &wakeUp);
+                            break;
+                        }
+                        // Back: from the first frame, forward to the one before this one.
+                        int32_t now = timeline(inst).currentFrame;
+                        int32_t target = now > 0 ? now - 1 : 0;
+                        run(inst, RUN_REWIND, nullptr, &wakeUp);
+                        playOneFrame(inst, &wakeUp);
+                        for (int32_t f = 0; f < target && timeline(inst).currentFrame < target; ++f)
+                            showNextFrameAndPause(inst, &wakeUp);
+                        break;
+                    }
+                    case REQ_RESET_VIEW: {
+                        debugLog(kPlayerLog, "%s\n", "RESET VIEW");
+                        zoomFactor = 1;
+                        panX = panY = 0;
+                        std::lock_guard lock(inst->engineLock);
+                        FlashSetZoom(inst->movie, 1);
+                        FlashSetPan(inst->movie, 0, 0);
+                        break;
+                    }
+                    case REQ_TOGGLE_LOOP: {
+                        looping = !looping;
+                        debugLog(kPlayerLog, "LOOP %d\n", looping ? 1 : 0);
+                        std::lock_guard lock(inst->engineLock);
+                        FlashSetOptions(inst->movie, looping ? OPT_LOOP : 0);
+                        break;
+                    }
+                    case REQ_TOGGLE_QUALITY: {
+                        std::lock_guard lock(inst->engineLock);
+                        int32_t q = FlashGetQuality(inst->movie) == QUALITY_HIGH ? QUALITY_LOW
+                                                                                 : QUALITY_HIGH;
+                        debugLog(kPlayerLog, "QUALITY %d\n", q);
+                        FlashSetQuality(inst->movie, q);
+                        FlashSetPan(inst->movie, panX, panY);  // drawn again
+                        break;
+                    }
                     case REQ_WINDOW_MESSAGE: {
                         HostInput input;
                         input.message = static_cast<int32_t>(req.message);
@@ -183,7 +288,9 @@ void playerThread(void *arg) {
                 }
             }
         }
-        timeout = static_cast<int32_t>(wakeUp - WinGetCurrentTime(clock));
+        uint32_t now = WinGetCurrentTime(clock);
+        tellStanding(inst, told, now);
+        timeout = static_cast<int32_t>(wakeUp - now);
     }
 }
 

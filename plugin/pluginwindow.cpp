@@ -41,10 +41,113 @@ MPARAM toEngineRows(HWND hwnd, MPARAM param1) {
     return MPFROM2SHORT(x, row);
 }
 
+// The key code a movie's script reads for a virtual key (its Key object's codes); 0 for none.
+int32_t movieCodeOfVirtualKey(USHORT key) {
+    switch (key) {
+        case VK_LEFT:
+            return 37;
+        case VK_UP:
+            return 38;
+        case VK_RIGHT:
+            return 39;
+        case VK_DOWN:
+            return 40;
+        case VK_HOME:
+            return 36;
+        case VK_END:
+            return 35;
+        case VK_PAGEUP:
+            return 33;
+        case VK_PAGEDOWN:
+            return 34;
+        case VK_INSERT:
+            return 45;
+        case VK_DELETE:
+            return 46;
+        case VK_NEWLINE:
+            return 13;
+        case VK_ESC:
+            return 27;
+        case VK_BACKSPACE:
+            return 8;
+        case VK_TAB:
+            return 9;
+        default:
+            if (key >= VK_F1 && key <= VK_F1 + 11) return 112 + (key - VK_F1);
+            return 0;
+    }
+}
+
+// The key code of a typed character: letters by their capital, digits and space as themselves,
+// the punctuation keys of a US keyboard by their key's code.
+int32_t movieCodeOfCharacter(USHORT c) {
+    if (c >= 'a' && c <= 'z') return c - 'a' + 'A';
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ') return c;
+    switch (c) {
+        case ';':
+        case ':':
+            return 186;
+        case '=':
+        case '+':
+            return 187;
+        case ',':
+        case '<':
+            return 188;
+        case '-':
+        case '_':
+            return 189;
+        case '.':
+        case '>':
+            return 190;
+        case '/':
+        case '?':
+            return 191;
+        case '`':
+        case '~':
+            return 192;
+        case '[':
+        case '{':
+            return 219;
+        case '\\':
+        case '|':
+            return 220;
+        case ']':
+        case '}':
+            return 221;
+        case '\'':
+        case '"':
+            return 222;
+        default:
+            return c < 0x80 ? c : 0;
+    }
+}
+
+// Every key reaches the movie as a press and a release (HOST_KEYDOWN, HOST_KEYUP), except with
+// Ctrl held: then it is the player's alone.
+void keyToMovie(PlayerInstance *inst, USHORT flags, USHORT character, USHORT virtualKey) {
+    if (flags & KC_CTRL) return;
+    bool up = flags & KC_KEYUP;
+    int32_t code = 0;
+    uint32_t typed = 0;
+    if (flags & KC_VIRTUALKEY) {
+        code = movieCodeOfVirtualKey(virtualKey);
+        if (!up && (flags & KC_CHAR)) typed = character & 0xFF;
+    } else if (up || (flags & KC_CHAR)) {
+        code = movieCodeOfCharacter(character & 0xFF);
+        if (!up) typed = character & 0xFF;
+    }
+    if (code == 0) return;
+    post(inst, REQ_WINDOW_MESSAGE, code, up ? HOST_KEYUP : HOST_KEYDOWN, typed);
+}
+
 MRESULT handleKey(PlayerInstance *inst, HWND hwnd, MPARAM p1, MPARAM p2) {
     USHORT flags = SHORT1FROMMP(p1);
     USHORT character = SHORT1FROMMP(p2);
     USHORT virtualKey = SHORT2FROMMP(p2);
+    keyToMovie(inst, flags, character, virtualKey);
+    // A press with Ctrl comes without its character from some desktops: the key's own is used.
+    if ((flags & KC_CTRL) && !(flags & KC_KEYUP) && !(flags & KC_VIRTUALKEY) && character)
+        flags |= KC_CHAR;
     if ((flags & KC_VIRTUALKEY) && (flags & KC_KEYUP)) {
         switch (virtualKey) {
             case VK_LEFT:
@@ -97,6 +200,26 @@ MRESULT handleKey(PlayerInstance *inst, HWND hwnd, MPARAM p1, MPARAM p2) {
         }
         case 'w':
         case 'W':
+            return MRFROMLONG(1);
+        case ' ':
+            post(inst, REQ_TOGGLE_PLAY);
+            return MRFROMLONG(1);
+        case '.':
+            post(inst, REQ_STEP, +1);
+            return MRFROMLONG(1);
+        case ',':
+            post(inst, REQ_STEP, -1);
+            return MRFROMLONG(1);
+        case '0':
+            post(inst, REQ_RESET_VIEW);
+            return MRFROMLONG(1);
+        case 'l':
+        case 'L':
+            post(inst, REQ_TOGGLE_LOOP);
+            return MRFROMLONG(1);
+        case 'h':
+        case 'H':
+            post(inst, REQ_TOGGLE_QUALITY);
             return MRFROMLONG(1);
         case 'm':
         case 'M':

@@ -30,6 +30,7 @@ void setBrowserTable(const NPNetscapeFuncs *table);
 void *NPN_MemAlloc(uint32_t size);
 void NPN_MemFree(void *block);
 NPError NPN_GetURL(NPP instance, const char *url, const char *target);
+void NPN_Status(NPP instance, const char *message);
 
 // Plug-in functions (instance.cpp).
 NPError NPP_New(NPMIMEType type, NPP instance, uint16_t mode, int16_t argc, char *argn[],

@@ -25,6 +25,8 @@ EVENTS
 build/tools/swfrender "$out/demo.swf" --events "$out/click.events" --frames 0-39 \
   -o "$out/click" --audio "$out/demo.wav"
 echo "demo: a click on the play button written to $out/click/ (frames) and $out/demo.wav (sound)"
+build/tools/swfrender "$out/demo.swf" --events "$out/click.events" --frames 0-39 -o "$out/demo.mp4"
+echo "demo: the same as a video with its sound in $out/demo.mp4"
 if [ -n "${DISPLAY:-}" ] && [ -x build/tools/swfplay/swfplay ]; then
   echo "demo: playing $out/demo.swf in a window: click the round button to hear the chime and"
   echo "      play again, the square one to see its URL printed (close the window or press q to end)"

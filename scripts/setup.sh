@@ -11,6 +11,7 @@ packages=(
   lame xvfb xauth xdotool x11-apps libx11-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg libgif-dev
   gifsicle
+  pybind11-dev python3-dev python3-numpy python3-distributed
 )
 if [ "${SWF_SETUP_EXTRA:-}" != "" ]; then
   # shellcheck disable=SC2206

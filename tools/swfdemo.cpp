@@ -193,6 +193,9 @@ int main(int argc, char **argv) {
                    (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0)) {
             std::fputs(kUsage, stdout);
             return 0;
+        } else if (!optionsDone && std::strcmp(arg, "--version") == 0) {
+            std::puts("swfdemo " SWF_VERSION);
+            return 0;
         } else if (!optionsDone && arg[0] == '-' && arg[1] != '\0') {
             std::fprintf(stderr, "swfdemo: unknown option %s (see --help)\n", arg);
             return 2;

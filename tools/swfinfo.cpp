@@ -44,6 +44,7 @@ const char kUsage[] =
     "                buttons (each button on the main display list with its state:\n"
     "                idle, overUp, overDown or outDown).\n"
     "  --help        this text.\n"
+    "  --version     the version.\n"
     "  --            ends the options: what follows is a file name, even '-name'.\n"
     "\n"
     "A file that cannot be read or is not an uncompressed movie gets a one-line message on\n"
@@ -350,6 +351,9 @@ int main(int argc, char **argv) {
             optionsDone = true;
         } else if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::puts("swfinfo " SWF_VERSION);
             return 0;
         } else if (arg == "--json") {
             options.json = true;

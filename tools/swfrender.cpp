@@ -74,6 +74,7 @@ const char kUsage[] =
     "  --time        prints on standard error the render time per frame (minimum, median,\n"
     "                maximum over the ticks that drew); without -o no image is written.\n"
     "  --help        this text.\n"
+    "  --version     the version.\n"
     "  --            ends the options: what follows is the file name, even '-name'.\n"
     "\n"
     "Runs of more than 50 frames report their progress on standard error every 50\n"
@@ -164,6 +165,9 @@ int parseArgs(int argc, char **argv, Options &o) {
         int64_t a = 0, b = 0;
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
+            return -1;
+        } else if (arg == "--version") {
+            std::puts("swfrender " SWF_VERSION);
             return -1;
         } else if (arg == "--transparent" || arg == "--thumbnail") {
             (arg == "--transparent" ? o.transparent : o.thumbnail) = true;

@@ -106,6 +106,26 @@ NPP BrowserHost::newInstance(uint16_t mode, NPSavedData *saved) {
     return np;
 }
 
+NPP BrowserHost::newInstance(const std::vector<std::pair<std::string, std::string>> &attributes) {
+    instances.push_back(std::make_unique<NPP_t>());
+    NPP np = instances.back().get();
+    std::vector<std::string> texts;
+    for (const auto &[n, v] : attributes) {
+        texts.push_back(n);
+        texts.push_back(v);
+    }
+    std::vector<char *> names, values;
+    for (size_t i = 0; i < texts.size(); i += 2) {
+        names.push_back(texts[i].data());
+        values.push_back(texts[i + 1].data());
+    }
+    char mime[] = "application/x-shockwave-flash";
+    if (pluginFuncs.newp(mime, np, NP_EMBED, static_cast<int16_t>(names.size()), names.data(),
+                         values.data(), nullptr) != NPERR_NO_ERROR)
+        return nullptr;
+    return np;
+}
+
 NPError BrowserHost::setWindow(NPP instance, HWND window) {
     windows.push_back(std::make_unique<NPWindow>());
     NPWindow *w = windows.back().get();

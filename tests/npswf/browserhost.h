@@ -53,6 +53,8 @@ class BrowserHost {
 
     // An instance in the given mode.
     NPP newInstance(uint16_t mode = NP_EMBED, NPSavedData *saved = nullptr);
+    // An embedded instance with the tag's attributes (name, value).
+    NPP newInstance(const std::vector<std::pair<std::string, std::string>> &attributes);
     NPError setWindow(NPP instance, HWND window);
     // NPP_NewStream, the blocks (sizes; the last size repeats), NPP_DestroyStream.
     void stream(NPP instance, const Bytes &file, std::vector<int32_t> blocks = {16384},

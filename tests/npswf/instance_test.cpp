@@ -2,8 +2,10 @@
 // destruction, with the trace they leave.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <sstream>
+#include <thread>
 
 #include "browserhost.h"
 #include "playerinstance.h"
@@ -270,4 +272,144 @@ TEST(NpswfInstance, Print) {
     WinReleasePS(printer);
     std::string t = host.trace();
     EXPECT_EQ(t.substr(t.size() - 18), "print\nprint\nprint\n");
+}
+
+namespace {
+
+uint32_t colourAt(HWND w, int x, int y) {
+    int width = 0, height = 0;
+    MemScreenPixels(w, &width, &height, nullptr, nullptr);
+    std::vector<BYTE> rgb(static_cast<size_t>(width) * height * 3);
+    MemScreenReadRGB(w, rgb.data());
+    const BYTE *p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+    return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+}
+
+std::vector<std::string> frameUrls(const BrowserHost &host, NPP np) {
+    std::vector<std::string> out;
+    for (const auto &u : host.urls())
+        if (u.instance == np && u.url.rfind("frame:", 0) == 0) out.push_back(u.url);
+    return out;
+}
+
+// Three frames at 50 a second, each asking for "frame:N", a red square at (10, 10); with
+// `background`, the movie sets white.
+Bytes threeFrames(bool background) {
+    MovieHeader header;
+    header.xmax = 100 * 20;
+    header.ymax = 100 * 20;
+    header.rate = 50 << 8;
+    header.frames = 3;
+    std::vector<Bytes> tags;
+    if (background) tags.push_back(setBackgroundColor(255, 255, 255));
+    tags.push_back(defineRectShape(1, 0, 0, 400, 400, 255, 0, 0));
+    for (int f = 0; f < 3; ++f) {
+        tags.push_back(placeObject2(1, f == 0 ? 1 : -1, 200, 200, f != 0));
+        tags.push_back(doAction(actionGetURL("frame:" + std::to_string(f), "")));
+        tags.push_back(showFrame());
+    }
+    tags.push_back(end());
+    return movie(header, tags);
+}
+
+}  // namespace
+
+// The tag's loop, play and bgcolor attributes; a tag without them plays as the engine does by
+// itself (stops at the end, plays at once, black where the movie sets no colour), and so does a
+// tag with values that mean nothing.
+TEST(NpswfInstance, LoopPlayAndBackgroundAttributes) {
+    using Attributes = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        const char *name;
+        Attributes attributes;
+        bool background;
+        size_t minFrames, maxFrames;  // frames asked for within the wait
+        uint32_t corner;              // the colour at (90, 90)
+    } cases[] = {
+        {"none", {}, false, 3, 3, 0x000000},
+        {"loop", {{"LOOP", "true"}}, false, 7, 1000, 0x000000},
+        {"no loop", {{"loop", "false"}}, false, 3, 3, 0x000000},
+        {"not playing", {{"play", "false"}}, false, 1, 1, 0x000000},
+        {"bgcolor", {{"bgcolor", "#00FF00"}}, false, 3, 3, 0x00FF00},
+        {"the movie's colour", {{"bgcolor", "00ff00"}}, true, 3, 3, 0xFFFFFF},
+        {"meaningless",
+         {{"loop", "often"}, {"bgcolor", "green"}, {"play", ""}},
+         false,
+         3,
+         3,
+         0x000000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        BrowserHost host;
+        ASSERT_TRUE(host.start());
+        HWND window = MemScreenCreateWindow(100, 100);
+        NPP np = host.newInstance(c.attributes);
+        ASSERT_NE(np, nullptr);
+        host.setWindow(np, window);
+        host.stream(np, threeFrames(c.background));
+        BrowserHost::waitFor([&] { return frameUrls(host, np).size() >= c.minFrames; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.maxFrames < 7 ? 300 : 0));
+        size_t frames = frameUrls(host, np).size();
+        EXPECT_GE(frames, c.minFrames);
+        EXPECT_LE(frames, c.maxFrames);
+        EXPECT_EQ(colourAt(window, 90, 90), c.corner);
+        EXPECT_EQ(colourAt(window, 15, 15), 0xFF0000u);
+        host.destroy(np);
+    }
+}
+
+// The picture follows the window the browser gives: after another window, frames go there and
+// no longer to the first; a window given only after the stream ended gets the movie then.
+TEST(NpswfInstance, PictureFollowsTheWindowGivenAtAnyTime) {
+    BrowserHost host;
+    ASSERT_TRUE(host.start());
+    HWND page = MemScreenCreateWindow(300, 150);
+    HWND first = MemScreenCreateChildWindow(page, 0, 0, 100, 100);
+    HWND second = MemScreenCreateChildWindow(page, 150, 0, 100, 100);
+    NPP np = host.newInstance();
+    host.setWindow(np, first);
+    host.stream(np, colouredMovie(400, 50, 100, 100, 255, 0, 0));
+    ASSERT_TRUE(BrowserHost::waitFor([&] { return colourAt(first, 15, 15) == 0xFF0000u; }));
+    host.setWindow(np, second);
+    EXPECT_TRUE(BrowserHost::waitFor([&] { return colourAt(second, 15, 15) == 0xFF0000u; }));
+    // The first window is painted over and nothing of the movie reaches it any more.
+    HPS ps = WinGetPS(first);
+    RECTL all{0, 0, 100, 100};
+    WinFillRect(ps, &all, CLR_WHITE);
+    WinReleasePS(ps);
+    ASSERT_EQ(colourAt(first, 15, 15), 0xFFFFFFu);
+    size_t seen = frameUrls(host, np).size();
+    ASSERT_TRUE(BrowserHost::waitFor([&] { return frameUrls(host, np).size() > seen + 5; }));
+    EXPECT_NE(colourAt(first, 15, 15), 0xFF0000u);
+    host.destroy(np);
+
+    HWND late = MemScreenCreateWindow(100, 100);
+    NPP later = host.newInstance();
+    host.stream(later, colouredMovie(400, 50, 100, 100, 0, 0, 255));
+    EXPECT_EQ(static_cast<PlayerInstance *>(later->pdata)->playerThreadId, 0u);
+    host.setWindow(later, late);
+    EXPECT_TRUE(BrowserHost::waitFor([&] { return colourAt(late, 15, 15) == 0x0000FFu; }));
+    host.destroy(later);
+    EXPECT_EQ(host.liveBlocks(), 0);
+}
+
+// The engine's messages about a damaged movie go to standard error, never among the page's
+// output on standard output.
+TEST(NpswfInstance, EngineMessagesGoToStandardError) {
+    BrowserHost host;
+    ASSERT_TRUE(host.start());
+    HWND window = MemScreenCreateWindow(100, 100);
+    Bytes file = colouredMovie(3, 50, 100, 100, 255, 0, 0);
+    file.resize(file.size() - 10);  // cut: shorter than its header says
+    NPP np = host.newInstance();
+    host.setWindow(np, window);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    host.stream(np, file);
+    host.destroy(np);
+    std::string out = ::testing::internal::GetCapturedStdout();
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "");
+    EXPECT_NE(err, "");
 }

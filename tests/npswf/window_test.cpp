@@ -104,7 +104,9 @@ MRESULT sendKey(HWND w, USHORT flags, USHORT character, USHORT virtualKey) {
 
 }  // namespace
 
-// Keys: arrows act when released, character keys on every press; what each answers and traces.
+// Keys: every key reaches the movie (a request of the window message kind, "Event 7") unless Ctrl
+// is held; arrows act when released, the player's character keys on every press; what each
+// answers and traces.
 TEST(NpswfWindow, KeysBecomeRequests) {
     BrowserHost host;
     ASSERT_TRUE(host.start());
@@ -117,34 +119,55 @@ TEST(NpswfWindow, KeysBecomeRequests) {
         USHORT character;
         USHORT virtualKey;
         ULONG result;
-        const char *traced;  // "" for nothing new in the trace
+        bool toMovie;        // "Event 7" for the movie's key event
+        const char *traced;  // the player's own lines; "" for none
+        const char *window;  // the window thread's line; "" for none
     } cases[] = {
-        {"right released", KC_VIRTUALKEY | KC_KEYUP, 0, VK_RIGHT, 1, "Event 1\nLEFT/RIGHT 10\n"},
-        {"right pressed", KC_VIRTUALKEY, 0, VK_RIGHT, 0, ""},
-        {"left released", KC_VIRTUALKEY | KC_KEYUP, 0, VK_LEFT, 1, "Event 1\nLEFT/RIGHT -10\n"},
-        {"up released", KC_VIRTUALKEY | KC_KEYUP, 0, VK_UP, 1, "Event 0\nUP/DOWN 10\n"},
-        {"down released", KC_VIRTUALKEY | KC_KEYUP, 0, VK_DOWN, 1, "Event 0\nUP/DOWN -10\n"},
-        {"+", KC_CHAR, '+', 0, 1, "Event 2\nZOOM\n"},
-        {"-", KC_CHAR, '-', 0, 1, "Event 2\nZOOM\n"},
-        {"p", KC_CHAR, 'p', 0, 1, ">PAUSE = 5\nEvent 5\nPAUSE\n"},
-        {"C", KC_CHAR, 'C', 0, 1, ">PLAY = 4\nEvent 4\nPLAY\n"},
-        {"r", KC_CHAR, 'r', 0, 1, ">REWIND = 6\nEvent 6\nREWIND\n"},
-        {"W", KC_CHAR, 'W', 0, 1, ""},
-        {"x", KC_CHAR, 'x', 0, 0, ""},
-        {"x released", KC_KEYUP, 'x', 0, 0, ""},
+        {"right released", KC_VIRTUALKEY | KC_KEYUP, 0, VK_RIGHT, 1, true,
+         "Event 1\nLEFT/RIGHT 10\n", ""},
+        {"right pressed", KC_VIRTUALKEY, 0, VK_RIGHT, 0, true, "", ""},
+        {"left released", KC_VIRTUALKEY | KC_KEYUP, 0, VK_LEFT, 1, true,
+         "Event 1\nLEFT/RIGHT -10\n", ""},
+        {"up released", KC_VIRTUALKEY | KC_KEYUP, 0, VK_UP, 1, true, "Event 0\nUP/DOWN 10\n", ""},
+        {"down released", KC_VIRTUALKEY | KC_KEYUP, 0, VK_DOWN, 1, true, "Event 0\nUP/DOWN -10\n",
+         ""},
+        {"+", KC_CHAR, '+', 0, 1, true, "Event 2\nZOOM\n", ""},
+        {"-", KC_CHAR, '-', 0, 1, true, "Event 2\nZOOM\n", ""},
+        {"p", KC_CHAR, 'p', 0, 1, true, "Event 5\nPAUSE\n", ">PAUSE = 5\n"},
+        {"C", KC_CHAR, 'C', 0, 1, true, "Event 4\nPLAY\n", ">PLAY = 4\n"},
+        {"r", KC_CHAR, 'r', 0, 1, true, "Event 6\nREWIND\n", ">REWIND = 6\n"},
+        {"space", KC_CHAR, ' ', 0, 1, true, "Event 8\nPLAY/PAUSE\n", ""},
+        {".", KC_CHAR, '.', 0, 1, true, "Event 9\nSTEP 1\n", ""},
+        {",", KC_CHAR, ',', 0, 1, true, "Event 9\nSTEP -1\n", ""},
+        {"0", KC_CHAR, '0', 0, 1, true, "Event 10\nRESET VIEW\n", ""},
+        {"l", KC_CHAR, 'l', 0, 1, true, "Event 11\nLOOP 1\n", ""},
+        {"ctrl+p: the player's alone", KC_CHAR | KC_CTRL, 'p', 0, 1, false, "Event 5\nPAUSE\n",
+         ">PAUSE = 5\n"},
+        {"ctrl+x", KC_CTRL, 'x', 0, 0, false, "", ""},
+        {"W", KC_CHAR, 'W', 0, 1, true, "", ""},
+        {"x", KC_CHAR, 'x', 0, 0, true, "", ""},
+        {"x released", KC_KEYUP, 'x', 0, 0, true, "", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         size_t before = host.trace().size();
         EXPECT_EQ(LONGFROMMR(sendKey(window, c.flags, c.character, c.virtualKey)), c.result);
         ASSERT_TRUE(requestTaken(np));
-        if (*c.traced) {
-            ASSERT_TRUE(host.waitFor([&] {
-                return hasText(windowLines(host.trace().substr(before)), c.traced);
-            })) << host.trace().substr(before);
-        } else {
-            EXPECT_EQ(windowLines(host.trace().substr(before)), "");
+        std::string expected = std::string(c.toMovie ? "Event 7\n" : "") + c.traced + c.window;
+        ASSERT_TRUE(host.waitFor([&] {
+            return windowLines(host.trace().substr(before)).size() >= expected.size();
+        })) << host.trace().substr(before);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::string seen = windowLines(host.trace().substr(before));
+        EXPECT_EQ(seen.size(), expected.size()) << seen;
+        // The window thread's line may fall anywhere between the player thread's.
+        std::string player = seen;
+        if (*c.window) {
+            size_t at = player.find(c.window);
+            ASSERT_NE(at, std::string::npos) << seen;
+            player.erase(at, std::strlen(c.window));
         }
+        EXPECT_EQ(player, std::string(c.toMovie ? "Event 7\n" : "") + c.traced);
     }
 }
 

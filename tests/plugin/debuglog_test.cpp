@@ -112,3 +112,25 @@ TEST(DebugLog, LosesOnlyWhatCannotBeWritten) {
     debugLog(kPlayerLog, "four\n");
     EXPECT_EQ(t.read(), "three\nfour\n");
 }
+
+// With a bound, the file is rolled over to FILE.1 before it would grow past it: the two files
+// together stay within twice the bound however long the trace runs, and the newest messages are
+// in the current one. Without a bound (or with a bad one) it only grows.
+TEST(DebugLog, RollsOverAtTheBound) {
+    TraceDir t("swf-trace-roll");
+    setenv("SWF_PLAYER_TRACE_MAX", "1000", 1);
+    for (int i = 0; i < 500; ++i) debugLog(kPlayerLog, "Write %d\n", 16384 + i);
+    std::string now = t.read(), old = t.read("player.txt.1");
+    EXPECT_LE(now.size(), 1000u);
+    EXPECT_LE(old.size(), 1000u);
+    EXPECT_GT(old.size(), 900u);
+    EXPECT_EQ(now.substr(now.size() - 12), "Write 16883\n");
+    EXPECT_FALSE(fs::exists(t.dir / "player.txt.2"));
+    for (const char *unbounded : {"0", "lots", ""}) {
+        setenv("SWF_PLAYER_TRACE_MAX", unbounded, 1);
+        fs::remove(t.dir / "player.txt");
+        for (int i = 0; i < 200; ++i) debugLog(kPlayerLog, "Write %d\n", 16384 + i);
+        EXPECT_EQ(t.read().size(), 200u * 12) << unbounded;
+    }
+    unsetenv("SWF_PLAYER_TRACE_MAX");
+}

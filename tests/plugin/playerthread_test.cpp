@@ -126,20 +126,59 @@ TEST(PlayerThread, ZoomStepsStayWithinTheEnginesFactors) {
     }
 }
 
-// "r" while paused at frame 7: back to frame 0, and playing again.
-TEST(PlayerThread, RewindWhilePausedPlaysFromFrameZero) {
+// "r" while paused at frame 7: back to frame 0, shown and still paused there until play; while
+// playing, "r" plays on from frame 0.
+TEST(PlayerThread, RewindKeepsAPausedMoviePaused) {
     PlayerRig rig(framedMovie(20), 100, 100);
     int pausedAt = -1;
+    size_t rewound = 0;
+    bool again = false;
     rig.onWait = [&](int i) {
         if (pausedAt < 0 && rig.lastFrame() == 7) {
             pausedAt = i;
             rig.post(REQ_PAUSE);
         }
         if (pausedAt >= 0 && i == pausedAt + 10) rig.post(REQ_REWIND);
-        if (rig.frames().size() == 11) rig.post(REQ_QUIT);
+        if (pausedAt >= 0 && i == pausedAt + 20) {
+            rewound = rig.frames().size();
+            rig.post(REQ_PLAY);
+        }
+        if (rig.frames().size() == 11 && !again) {
+            again = true;
+            rig.post(REQ_REWIND);
+        }
+        if (rig.frames().size() == 13) rig.post(REQ_QUIT);
     };
     rig.run();
-    EXPECT_EQ(rig.frames(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2}));
+    EXPECT_EQ(rewound, 9u);  // frame 0 shown, nothing after it while paused
+    EXPECT_EQ(rig.frames(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 0, 1}));
+}
+
+// Stepping: "." shows the next frame and pauses there, "," the one before (played again from the
+// first); space pauses a playing movie and plays a paused one.
+TEST(PlayerThread, StepsAndToggle) {
+    PlayerRig rig(framedMovie(20), 100, 100);
+    int pausedAt = -1;
+    std::vector<int> at;
+    rig.onWait = [&](int i) {
+        if (pausedAt < 0 && rig.lastFrame() == 4) {
+            pausedAt = i;
+            rig.post(REQ_TOGGLE_PLAY);
+        }
+        if (pausedAt < 0) return;
+        int k = i - pausedAt;
+        if (k == 5) rig.post(REQ_STEP, 1);
+        if (k == 10) rig.post(REQ_STEP, 1);
+        if (k == 15) rig.post(REQ_STEP, -1);
+        if (k == 5 || k == 10 || k == 15 || k == 20) at.push_back(rig.lastFrame());
+        if (k == 25) rig.post(REQ_TOGGLE_PLAY);
+        if (k > 25 && rig.lastFrame() == 9) rig.post(REQ_QUIT);
+    };
+    rig.run();
+    EXPECT_EQ(at, (std::vector<int>{4, 5, 6, 5}));
+    std::vector<int> f = rig.frames();
+    ASSERT_GE(f.size(), 4u);
+    EXPECT_EQ(std::vector<int>(f.end() - 4, f.end()), (std::vector<int>{6, 7, 8, 9}));
 }
 
 // A pointer move carries x in the low and y in the high 16 bits of its first parameter: 50 and

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "sdlscreen.h"
 
@@ -12,6 +13,7 @@ namespace {
 // Messages of the page window.
 constexpr ULONG kMsgUrlsWaiting = WM_USER + 1;
 constexpr ULONG kMsgOpenDropped = WM_USER + 2;
+constexpr ULONG kMsgStatusWaiting = WM_USER + 3;
 
 // URL texts longer than this are cut: a movie's GetURL names a page, not a file's worth of text.
 constexpr size_t kMaxUrlText = 64 * 1024;
@@ -40,7 +42,6 @@ int32_t writeStream(NPP, NPStream *, int32_t, void *) {
 NPError destroyStream(NPP, NPStream *, NPReason) {
     return NPERR_GENERIC_ERROR;
 }
-void status(NPP, const char *) {}
 const char *userAgent(NPP) {
     return "swfplay/1.0";
 }
@@ -121,7 +122,7 @@ bool Browser::connect(std::string &error) {
     table.newstream = newStream;
     table.write = writeStream;
     table.destroystream = destroyStream;
-    table.status = status;
+    table.status = statusLine;
     table.uagent = userAgent;
     table.memalloc = memAlloc;
     table.memfree = memFree;
@@ -175,6 +176,34 @@ NPError Browser::getUrl(NPP npp, const char *url, const char *target) {
     return NPERR_NO_ERROR;
 }
 
+// A movie's status line ("frame 3 of 24, paused") goes into the title when the page holds that
+// movie alone; the player thread only leaves it for the window thread.
+void Browser::statusLine(NPP npp, const char *message) {
+    auto *inst = npp ? static_cast<Instance *>(npp->ndata) : nullptr;
+    if (!inst || !message) return;
+    Browser *self = inst->browser;
+    bool post = false;
+    {
+        std::lock_guard<std::mutex> hold(self->urlLock);
+        if (!self->loneMovie) return;
+        self->pendingStatus = std::string(message, ::strnlen(message, 200));
+        post = !self->statusWaiting;
+        self->statusWaiting = true;
+    }
+    if (post) WinPostMsg(self->page, kMsgStatusWaiting, MPVOID, MPVOID);
+}
+
+void Browser::showStatus() {
+    std::string text;
+    {
+        std::lock_guard<std::mutex> hold(urlLock);
+        text.swap(pendingStatus);
+        statusWaiting = false;
+    }
+    if (text.empty() || !page) return;
+    SdlScreenSetTitle(page, (baseTitle + " (" + text + ")").c_str());
+}
+
 void Browser::deliverUrls() {
     std::vector<std::pair<std::string, std::string>> todo;
     size_t dropped = 0;
@@ -195,12 +224,30 @@ void Browser::deliverUrls() {
 bool Browser::startInstance(Instance &inst, std::string &error) {
     const NPPluginFuncs &f = plugin.functions();
     inst.npp.ndata = &inst;
-    std::string width = std::to_string(inst.movie.width);
-    std::string height = std::to_string(inst.movie.height);
-    char srcName[] = "src", widthName[] = "width", heightName[] = "height";
-    char *argn[] = {srcName, widthName, heightName};
-    char *argv[] = {inst.movie.source.data(), width.data(), height.data()};
-    NPError rc = f.newp(mimeType.data(), &inst.npp, NP_EMBED, 3, argn, argv, nullptr);
+    // The tag as a browser hands it over: src, width, height, then the play attributes (the
+    // page's, with the player's defaults for those it leaves out).
+    std::vector<std::pair<std::string, std::string>> tag{
+        {"src", inst.movie.source},
+        {"width", std::to_string(inst.movie.width)},
+        {"height", std::to_string(inst.movie.height)}};
+    auto set = [&](const std::string &name, const std::string &value, bool replace) {
+        for (auto &[n, v] : tag) {
+            if (n != name) continue;
+            if (replace) v = value;
+            return;
+        }
+        tag.emplace_back(name, value);
+    };
+    for (const auto &[n, v] : tagDefaults.forced) set(n, v, true);
+    for (const auto &[n, v] : inst.movie.attributes) set(n, v, false);
+    for (const auto &[n, v] : tagDefaults.defaults) set(n, v, false);
+    std::vector<char *> argn, argv;
+    for (auto &[n, v] : tag) {
+        argn.push_back(n.data());
+        argv.push_back(v.data());
+    }
+    NPError rc = f.newp(mimeType.data(), &inst.npp, NP_EMBED, static_cast<int16_t>(argn.size()),
+                        argn.data(), argv.data(), nullptr);
     if (rc != NPERR_NO_ERROR) {
         error = "the plug-in refused an instance for " + inst.movie.source + " (error " +
                 std::to_string(rc) + ")";
@@ -291,6 +338,8 @@ bool Browser::placeMovies(std::vector<LoadedMovie> movies, std::string &error) {
         }
         instances.push_back(std::move(inst));
     }
+    loneMovie = instances.size() == 1;
+    if (page && !loneMovie) SdlScreenSetTitle(page, baseTitle.c_str());
     for (auto &inst : instances) {
         std::string why;
         if (!startInstance(*inst, why)) std::fprintf(stderr, "swfplay: %s\n", why.c_str());
@@ -319,6 +368,7 @@ bool Browser::show(std::vector<LoadedMovie> movies, const std::string &title, st
         return false;
     }
     SdlScreenSetResizable(page, 1);
+    baseTitle = title;
     WinSetWindowPtr(page, QWL_USER, this);
     pageDefault = WinSubclassWindow(page, pageProcedure);
     return placeMovies(std::move(movies), error);
@@ -360,6 +410,9 @@ MRESULT Browser::pageMessage(HWND window, ULONG message, MPARAM param1, MPARAM p
         case kMsgOpenDropped:
             openDropped();
             return MRFROMLONG(0);
+        case kMsgStatusWaiting:
+            showStatus();
+            return MRFROMLONG(0);
         default:
             break;
     }
@@ -396,6 +449,8 @@ void Browser::openDropped() {
         if (list.movies().empty()) continue;
         // A dropped file takes the window's place, as a browser opens a file dropped on it.
         destroyInstances();
+        baseTitle = "swfplay: " + std::filesystem::path(file).filename().string();
+        SdlScreenSetTitle(page, baseTitle.c_str());
         std::string error;
         if (!placeMovies(std::move(list.movies()), error)) {
             std::fprintf(stderr, "swfplay: %s: %s\n", file.c_str(), error.c_str());

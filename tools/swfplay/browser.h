@@ -9,6 +9,7 @@
 #ifndef SWF_TOOLS_SWFPLAY_BROWSER_H
 #define SWF_TOOLS_SWFPLAY_BROWSER_H
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -40,8 +41,16 @@ constexpr int kPageRowWidth = 1280;
 // A lone movie fills its window; several get margins and rows.
 PageLayout layoutPage(const std::vector<std::pair<int, int>> &sizes, int rowWidth = kPageRowWidth);
 
+// The attributes every movie's tag gets when it does not give them itself (a movie given
+// directly has none of its own); a forced one overrides the tag's.
+struct TagDefaults {
+    std::vector<std::pair<std::string, std::string>> defaults;
+    std::vector<std::pair<std::string, std::string>> forced;
+};
+
 class Browser {
   public:
+    void setTagDefaults(TagDefaults d) { tagDefaults = std::move(d); }
     Browser(PluginLibrary &plugin, UrlOpener &urls);
     ~Browser();
     Browser(const Browser &) = delete;
@@ -79,11 +88,21 @@ class Browser {
 
     PluginLibrary &plugin;
     UrlOpener &urls;
+    TagDefaults tagDefaults;
     NPNetscapeFuncs table{};
     std::string mimeType;  // handed to NPP_New and NPP_NewStream, which take it writable
     HWND page = nullptr;
     PFNWP pageDefault = nullptr;
     std::vector<std::unique_ptr<Instance>> instances;
+
+    // The title the window has before any movie tells where it stands, and the latest status
+    // line of the page's one movie (from its player thread).
+    std::string baseTitle;
+    std::string pendingStatus;
+    bool statusWaiting = false;
+    std::atomic<bool> loneMovie{false};
+    void showStatus();
+    static void statusLine(NPP instance, const char *message);
 
     // URL requests from the player threads, waiting for the window thread.
     std::mutex urlLock;

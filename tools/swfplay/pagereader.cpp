@@ -180,6 +180,43 @@ std::string movieTags(std::string_view html) {
     return out;
 }
 
+constexpr const char *kPlayAttributes[] = {"loop", "play", "bgcolor", "quality", "scale"};
+// Attribute values longer than this are not ones the plug-in reads.
+constexpr size_t kMaxAttributeText = 64;
+
+void keepPlayAttribute(std::vector<std::pair<std::string, std::string>> &out, std::string name,
+                       std::string_view value) {
+    bool wanted = false;
+    for (const char *a : kPlayAttributes) wanted |= name == a;
+    if (!wanted || value.size() > kMaxAttributeText) return;
+    for (auto &[n, v] : out) {
+        if (n != name) continue;
+        v = std::string(trim(value));
+        return;
+    }
+    out.emplace_back(std::move(name), std::string(trim(value)));
+}
+
+// The attributes of an embed or object, and the parameters of an object, that tell the plug-in
+// how to play; the tag's own attributes win over its parameters.
+std::vector<std::pair<std::string, std::string>> playAttributes(const GumboElement &e) {
+    std::vector<std::pair<std::string, std::string>> out;
+    if (e.tag == GUMBO_TAG_OBJECT) {
+        for (unsigned i = 0; i < e.children.length; ++i) {
+            auto *child = static_cast<const GumboNode *>(e.children.data[i]);
+            if (child->type != GUMBO_NODE_ELEMENT || child->v.element.tag != GUMBO_TAG_PARAM)
+                continue;
+            keepPlayAttribute(out, lower(trim(attribute(child->v.element, "name"))),
+                              attribute(child->v.element, "value"));
+        }
+    }
+    for (unsigned i = 0; i < e.attributes.length; ++i) {
+        auto *a = static_cast<const GumboAttribute *>(e.attributes.data[i]);
+        keepPlayAttribute(out, lower(a->name), a->value);
+    }
+    return out;
+}
+
 struct GumboDeleter {
     GumboOptions options;
     void operator()(GumboOutput *o) const { gumbo_destroy_output(&options, o); }
@@ -258,6 +295,7 @@ PageContents PageReader::read(std::string_view html) const {
         }
         m.width = pixels(attribute(e, "width"));
         m.height = pixels(attribute(e, "height"));
+        m.attributes = playAttributes(e);
         page.movies.push_back(std::move(m));
     };
 

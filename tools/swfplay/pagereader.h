@@ -29,6 +29,9 @@ struct PageMovie {
     std::filesystem::path path;  // the local file it names
     int width = 0;               // pixels from the tag; 0: the movie's own
     int height = 0;
+    // The tag's other attributes that tell the plug-in how to play (loop, play, bgcolor,
+    // quality, scale), and an object's parameters of those names, names in lower case.
+    std::vector<std::pair<std::string, std::string>> attributes;
 };
 
 struct PageContents {

@@ -4,26 +4,43 @@
 
 #include "pagereader.h"
 
+#ifndef SWF_VERSION
+#define SWF_VERSION "0"
+#endif
+
+const char kPlayerVersion[] = "swfplay " SWF_VERSION;
+
 const char kPlayerUsage[] =
     "usage: swfplay [options] FILE...\n"
     "\n"
     "Plays movies (.swf, also compressed ones) and the movies a page embeds (.html) in a\n"
-    "desktop window, through the browser plug-in libnpswf.so. Click the movie's buttons;\n"
-    "keys: c play, p pause, r rewind, + and - zoom, arrows scroll, m mute and unmute\n"
-    "the movie's sound, q quit the movie.\n"
-    "Drop a .swf file on the window to open it too. Closing the window ends swfplay.\n"
+    "desktop window, through the browser plug-in libnpswf.so. Movies loop, on white where\n"
+    "they set no colour, drawn at high quality (a page's loop, bgcolor and quality\n"
+    "attributes win). Click the movie's buttons. Every key also reaches the movie; with\n"
+    "Ctrl held a key is the player's alone. Keys:\n"
+    "  space     play and pause          c / p     play / pause\n"
+    "  .         next frame (paused)     r         rewind (a paused movie stays paused)\n"
+    "  + / -     zoom in / out           arrows    scroll the zoomed movie\n"
+    "  0         reset zoom and scroll   l         loop on and off\n"
+    "  h         high and low quality    m         mute and unmute the movie's sound\n"
+    "  q         quit\n"
+    "Drop a .swf file or a page on the window to open it instead. Closing the window ends\n"
+    "swfplay.\n"
     "\n"
     "  --plugin PATH     the plug-in library (default: libnpswf.so beside swfplay).\n"
     "  --size WxH        window size of each movie given directly (default: the movie's\n"
     "                    own size); a page's movies take the size their tag gives.\n"
-    "  --trace on|off    the plug-in's trace file player.txt (default on).\n"
+    "  --trace on|off    the plug-in's trace file player.txt (default on); past 1 MB it\n"
+    "                    becomes player.txt.1 (the one before is deleted) and starts anew.\n"
     "  --trace-dir DIR   the folder player.txt goes to (default: $SWF_PLAYER_TRACE_DIR, else\n"
     "                    $XDG_STATE_HOME/swfplay, else ~/.local/state/swfplay).\n"
     "  --open-urls       hand the http and https URLs a movie asks for to xdg-open;\n"
     "                    without it, and for every other kind of URL, they are only\n"
     "                    printed (\"url URL target TARGET\" on standard output).\n"
     "  --mute            no sound at all (the movies' sounds play on, unheard).\n"
+    "  --no-loop         movies stop at their last frame (a page's loop attribute too).\n"
     "  --help            this text.\n"
+    "  --version         the version.\n"
     "  --                ends the options: what follows are file names, even '-name'.\n"
     "\n"
     "Exit status: 0 after the window was closed, 1 for a file that is not a movie, a page\n"
@@ -78,6 +95,11 @@ int parsePlayerOptions(int argc, const char *const *argv, PlayerOptions &o, std:
         if (arg == "--help" || arg == "-h") {
             o.help = true;
             return 0;
+        } else if (arg == "--version" && !inlineValue) {
+            o.version = true;
+            return 0;
+        } else if (arg == "--no-loop" && !inlineValue) {
+            o.loop = false;
         } else if (arg == "--open-urls" && !inlineValue) {
             o.openUrls = true;
         } else if (arg == "--mute" && !inlineValue) {

@@ -16,8 +16,13 @@ struct PlayerOptions {
     std::string traceDir;  // empty: the current folder
     bool openUrls = false;
     bool mute = false;  // the whole audio output muted
+    bool loop = true;   // --no-loop: every movie stops at its last frame
     bool help = false;
+    bool version = false;
 };
+
+// The version line of --version.
+extern const char kPlayerVersion[];
 
 // Parses argv. Returns 0 when the program should go on (or print the usage, with help set), 2
 // with a one-line message in error for bad arguments.

@@ -49,7 +49,8 @@ bool Playlist::frameSize(const std::vector<uint8_t> &movie, int &width, int &hei
 }
 
 bool Playlist::addMovie(const std::string &source, const std::string &path, int width, int height,
-                        bool fromPage) {
+                        bool fromPage,
+                        std::vector<std::pair<std::string, std::string>> attributes) {
     std::vector<uint8_t> file;
     std::string error;
     if (!readFile(path, kMaxMovieFileBytes, file, error)) {
@@ -77,6 +78,7 @@ bool Playlist::addMovie(const std::string &source, const std::string &path, int 
     frameSize(movie.bytes, w, h);
     movie.width = width > 0 ? width : w;
     movie.height = height > 0 ? height : h;
+    movie.attributes = std::move(attributes);
     list.push_back(std::move(movie));
     return true;
 }
@@ -103,7 +105,7 @@ bool Playlist::add(const std::string &file, int width, int height) {
     for (const std::string &s : page.skipped) problems.push_back(file + ": " + s);
     size_t before = list.size();
     for (const PageMovie &m : page.movies) {
-        addMovie(m.source, m.path.string(), m.width, m.height, true);
+        addMovie(m.source, m.path.string(), m.width, m.height, true, m.attributes);
     }
     if (list.size() == before) {
         problems.push_back(file + ": the page embeds no movie that can be played");

@@ -23,6 +23,8 @@ struct LoadedMovie {
     std::vector<uint8_t> bytes;  // an uncompressed movie
     int width = 0;               // window size in pixels
     int height = 0;
+    // The page tag's play attributes (see PageMovie); none for a movie given directly.
+    std::vector<std::pair<std::string, std::string>> attributes;
 };
 
 class Playlist {
@@ -44,7 +46,7 @@ class Playlist {
 
   private:
     bool addMovie(const std::string &source, const std::string &path, int width, int height,
-                  bool fromPage);
+                  bool fromPage, std::vector<std::pair<std::string, std::string>> attributes = {});
     MovieType type;
     std::vector<LoadedMovie> list;
     std::vector<std::string> problems;

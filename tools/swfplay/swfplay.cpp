@@ -59,9 +59,15 @@ int main(int argc, char **argv) {
         std::fputs(kPlayerUsage, stdout);
         return 0;
     }
+    if (options.version) {
+        std::puts(kPlayerVersion);
+        return 0;
+    }
 
-    // The plug-in reads where its trace goes from the environment; set it before it loads.
+    // The plug-in reads where its trace goes from the environment; set it before it loads. A
+    // desktop program runs for days: its trace rolls over at 1 MB, one older file kept.
     setenv("SWF_PLAYER_TRACE", options.trace ? "on" : "off", 1);
+    setenv("SWF_PLAYER_TRACE_MAX", "1048576", 0);
     if (!options.traceDir.empty()) {
         std::error_code ec;
         fs::create_directories(options.traceDir, ec);
@@ -117,6 +123,12 @@ int main(int argc, char **argv) {
     {
         UrlOpener urls(options.openUrls, stdout);
         Browser browser(plugin, urls);
+        // What a desktop player's user expects where the page says nothing: movies loop, on
+        // white, drawn at high quality.
+        TagDefaults tags;
+        tags.defaults = {{"loop", "true"}, {"bgcolor", "#FFFFFF"}, {"quality", "high"}};
+        if (!options.loop) tags.forced = {{"loop", "false"}};
+        browser.setTagDefaults(std::move(tags));
         std::string title =
             "swfplay: " + (lone ? fs::path(options.files[0]).filename().string()
                                 : std::to_string(playlist.movies().size()) + " movies");
