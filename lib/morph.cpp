@@ -89,7 +89,8 @@ Shape *MorphShape::shapeAt(int32_t ratio) {
     bounds.ymax = mixInt(startBounds.ymax, endBounds.ymax, ratio);
     form->setBounds(bounds);
 
-    auto fills = fillCount ? std::make_unique<FillStyle[]>(static_cast<size_t>(fillCount)) : nullptr;
+    auto fills =
+        fillCount ? std::make_unique<FillStyle[]>(static_cast<size_t>(fillCount)) : nullptr;
     for (int32_t i = 0; i < fillCount; i++) {
         const FillStyle &s = startFills[i];
         const FillStyle &e = endFills[i];
@@ -101,13 +102,14 @@ Shape *MorphShape::shapeAt(int32_t ratio) {
         const int32_t stops = std::min(s.gradient.gradientCount, e.gradient.gradientCount);
         f.gradient.gradientCount = std::clamp(stops, 0, 8);
         for (int32_t k = 0; k < f.gradient.gradientCount; k++) {
-            f.gradient.ratio[k] = static_cast<uint8_t>(
-                mixInt(s.gradient.ratio[k], e.gradient.ratio[k], ratio));
+            f.gradient.ratio[k] =
+                static_cast<uint8_t>(mixInt(s.gradient.ratio[k], e.gradient.ratio[k], ratio));
             f.gradient.color[k] = mixColor(s.gradient.color[k], e.gradient.color[k], ratio);
         }
     }
     form->setFillStyles(std::move(fills), fillCount);
-    auto lines = lineCount ? std::make_unique<LineStyle[]>(static_cast<size_t>(lineCount)) : nullptr;
+    auto lines =
+        lineCount ? std::make_unique<LineStyle[]>(static_cast<size_t>(lineCount)) : nullptr;
     for (int32_t i = 0; i < lineCount; i++) {
         lines[i].width = mixInt(startLines[i].width, endLines[i].width, ratio);
         lines[i].color = mixColor(startLines[i].color, endLines[i].color, ratio);
@@ -154,15 +156,21 @@ Shape *MorphShape::shapeAt(int32_t ratio) {
         const int32_t ax = mixInt(a.ax, b.ax, ratio), ay = mixInt(a.ay, b.ay, ratio);
         if (!a.curved && !b.curved) {
             out.type = StraightEdge;
-            out.deltaX = static_cast<int32_t>(static_cast<uint32_t>(ax) - static_cast<uint32_t>(ox));
-            out.deltaY = static_cast<int32_t>(static_cast<uint32_t>(ay) - static_cast<uint32_t>(oy));
+            out.deltaX =
+                static_cast<int32_t>(static_cast<uint32_t>(ax) - static_cast<uint32_t>(ox));
+            out.deltaY =
+                static_cast<int32_t>(static_cast<uint32_t>(ay) - static_cast<uint32_t>(oy));
         } else {
             const int32_t cx = mixInt(a.cx, b.cx, ratio), cy = mixInt(a.cy, b.cy, ratio);
             out.type = CurvedEdge;
-            out.controlX = static_cast<int32_t>(static_cast<uint32_t>(cx) - static_cast<uint32_t>(ox));
-            out.controlY = static_cast<int32_t>(static_cast<uint32_t>(cy) - static_cast<uint32_t>(oy));
-            out.anchorX = static_cast<int32_t>(static_cast<uint32_t>(ax) - static_cast<uint32_t>(cx));
-            out.anchorY = static_cast<int32_t>(static_cast<uint32_t>(ay) - static_cast<uint32_t>(cy));
+            out.controlX =
+                static_cast<int32_t>(static_cast<uint32_t>(cx) - static_cast<uint32_t>(ox));
+            out.controlY =
+                static_cast<int32_t>(static_cast<uint32_t>(cy) - static_cast<uint32_t>(oy));
+            out.anchorX =
+                static_cast<int32_t>(static_cast<uint32_t>(ax) - static_cast<uint32_t>(cx));
+            out.anchorY =
+                static_cast<int32_t>(static_cast<uint32_t>(ay) - static_cast<uint32_t>(cy));
         }
         sx = a.ax, sy = a.ay, ex = b.ax, ey = b.ay, ox = ax, oy = ay;
         form->addRecord(std::move(out));
