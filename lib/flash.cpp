@@ -431,4 +431,15 @@ void FlashSetDefaultBackground(FlashHandle handle, uint32_t rgb) {
     handle->defaultBackgroundSet = true;
     if (handle->device) handle->device->setDefaultBackground(colorOf(handle->defaultBackground));
 }
+
+int32_t FlashGotoFrame(FlashHandle handle, int32_t frame) {
+    Program *program = mainProgram(handle);
+    if (!program || frame < 0 || frame >= program->getFrameCount()) return 0;
+    program->pause();
+    // The buttons of the frame left behind must not answer the pointer any more.
+    if (handle->device) handle->device->resetHitMap();
+    program->replayTo(frame);
+    program->setFrame(frame);
+    return 1;
+}
 }

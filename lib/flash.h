@@ -210,6 +210,13 @@ int32_t FlashGetQuality(FlashHandle handle);
 /* The stage colour (0xRRGGBB) shown when the movie sets none; the engine's own is black. */
 void FlashSetDefaultBackground(FlashHandle handle, uint32_t rgb);
 
+/* ---- A host moving the main timeline ----
+ * Shows frame (counted from 0) of the main timeline and stops there: the display list becomes
+ * what the frames up to it place (their actions do not run) and the next FlashRun with
+ * RUN_ADVANCE draws it; RUN_PLAY goes on from it. Returns 1, or 0 for a null handle or a frame
+ * outside the timeline. */
+int32_t FlashGotoFrame(FlashHandle handle, int32_t frame);
+
 #ifdef __cplusplus
 }
 #endif

@@ -120,6 +120,19 @@
     if (m[2] === '%') return {percent: n};
     return n > 0 ? {px: Math.min(n, MAX_VIEW_SIDE)} : null;
   }
+  // The content size of the canvas's container with the canvas taken out.
+  function containerSize(canvas) {
+    var parent = canvas.parentElement;
+    if (!parent) return {width: 0, height: 0};
+    var display = canvas.style.display;
+    canvas.style.display = 'none';
+    var size = {width: parent.clientWidth, height: parent.clientHeight};
+    canvas.style.display = display;
+    return size;
+  }
+  function isPercent(size) {
+    return !!size && size.percent != null;
+  }
   function hexColor(rgb) {
     return '#' + (0x1000000 + rgb).toString(16).slice(1);
   }
@@ -200,6 +213,7 @@
     this.nextTick = 0;
     this.pointerDown = false;
     this.sound = null;
+    this.soundPulls = 0;  // how often the sound device pulled the mix
     this.firstFrameTime = 0;
     var self = this;
     ['urlrequest', 'trace', 'load', 'error', 'message'].forEach(function (name) {
@@ -209,6 +223,11 @@
     });
     this.ready = new Promise(function (resolve) { self._resolveReady = resolve; });
     players.push(this);
+    // A box sized in percent follows its container.
+    if (global.ResizeObserver && (isPercent(options.width) || isPercent(options.height))) {
+      this.resizeObserver = new ResizeObserver(function () { self.resize(); });
+      if (canvas.parentElement) this.resizeObserver.observe(canvas.parentElement);
+    }
     this._sizeCanvas();
     this._paintBackground();
     this._bindInput();
@@ -243,22 +262,26 @@
     var dpr = global.devicePixelRatio || 1;
     var w = o.width, h = o.height;
     var canvas = this.canvas;
-    if (w && w.percent != null) canvas.style.width = w.percent + '%';
-    else if (w && w.px) canvas.style.width = w.px + 'px';
-    if (h && h.percent != null) canvas.style.height = h.percent + '%';
-    else if (h && h.px) canvas.style.height = h.px + 'px';
     var cssW, cssH;
     if (w && w.px) cssW = w.px;
     if (h && h.px) cssH = h.px;
-    if (!cssW || !cssH) {
-      var rect = canvas.getBoundingClientRect();
-      if (!cssW) cssW = (w && w.percent != null && rect.width) || (this.info ? this.info.width : 0);
-      if (!cssH) cssH = (h && h.percent != null && rect.height) || (this.info ? this.info.height : 0);
+    // A size in percent is of the container's, measured without the canvas so that the canvas
+    // never sizes itself; an empty container gives the movie's proportions.
+    if (isPercent(w) || isPercent(h)) {
+      var box = containerSize(canvas);
+      if (isPercent(w) && box.width) cssW = Math.round(box.width * w.percent / 100);
+      if (isPercent(h) && box.height) cssH = Math.round(box.height * h.percent / 100);
+    }
+    if (this.info) {
+      if (!cssW && cssH) cssW = Math.round(cssH * this.info.width / this.info.height);
+      if (!cssH && cssW && isPercent(h)) cssH = Math.round(cssW * this.info.height / this.info.width);
+      if (!cssW) cssW = this.info.width;
+      if (!cssH) cssH = this.info.height;
     }
     if (!cssW) cssW = 1;
     if (!cssH) cssH = 1;
-    if (!(w && w.percent != null)) canvas.style.width = cssW + 'px';
-    if (!(h && h.percent != null)) canvas.style.height = cssH + 'px';
+    canvas.style.width = cssW + 'px';
+    canvas.style.height = cssH + 'px';
     var bw = Math.max(1, Math.min(MAX_VIEW_SIDE, Math.round(cssW * dpr)));
     var bh = Math.max(1, Math.min(MAX_VIEW_SIDE, Math.round(cssH * dpr)));
     if (canvas.width !== bw) canvas.width = bw;
@@ -579,6 +602,7 @@
         out.getChannelData(1).fill(0);
         return;
       }
+      self.soundPulls++;
       self._call('_swf_mix', self.movie, buffers, buffers + AUDIO_FRAMES * 4, n,
                  audio.sampleRate | 0);
       if (!self.core) return;
@@ -620,27 +644,18 @@
   };
   Player.prototype.play = function () { return this._command(RUN_PLAY); };
   Player.prototype.pause = function () { return this._command(RUN_PAUSE); };
+  // Back to the first frame: a playing movie plays on from there, a stopped one shows it.
   Player.prototype.rewind = function () {
-    this._command(RUN_REWIND);
-    if (this.state === 'playing') {
-      this._call('_swf_draw', this.movie);
-      this._present();
-    }
-    return this;
+    if (this.state !== 'playing') return this;
+    if (this.isPlaying()) return this._command(RUN_REWIND);
+    return this.goto(0);
   };
   Player.prototype.step = function () { return this._command(RUN_STEP); };
-  // Shows frame (counted from 0) and stays there; play() goes on from it.
+  // Shows frame (counted from 0) and stops there; play() goes on from it.
   Player.prototype.goto = function (frame) {
     if (this.state !== 'playing') return this;
     var target = Math.max(0, Math.min(this.info.frameCount - 1, frame | 0));
-    this._call('_swf_command', this.movie, RUN_PAUSE);
-    if (this.currentFrame() > target) this._call('_swf_command', this.movie, RUN_REWIND);
-    for (var guard = 0; guard <= this.info.frameCount && this.state === 'playing'; guard++) {
-      if (this.currentFrame() === target) break;
-      this._call('_swf_command', this.movie, RUN_STEP);
-      this._tick(performance.now());
-    }
-    this._present();
+    if (this._call('_swf_goto', this.movie, target)) this._present();
     return this;
   };
   Player.prototype.currentFrame = function () {
@@ -675,6 +690,7 @@
   Player.prototype.destroy = function () {
     if (this.state === 'closed') return;
     this._disconnectSound();
+    if (this.resizeObserver) this.resizeObserver.disconnect();
     if (this.core && this.movie) this._call('_swf_close', this.movie);
     this.state = 'closed';
     this.core = null;
@@ -865,6 +881,7 @@
         });
       }).observe(document.documentElement, {childList: true, subtree: true});
     }
+    // The pixel density changes with the page's zoom, which is a window resize.
     var resized = function () {
       for (var i = 0; i < players.length; i++) players[i].resize();
     };

@@ -92,24 +92,29 @@ EMSCRIPTEN_KEEPALIVE WebMovie *swf_open(uint8_t *data, uint32_t length) {
         lastError = "the file is empty";
         return nullptr;
     }
-    std::vector<uint8_t> file(data, data + length);
-    std::free(data);
-    InflatedMovie inflated = inflateMovie(std::move(file));
-    if (inflated.status == InflateStatus::NotAMovie || inflated.status == InflateStatus::Failed) {
-        lastError = inflated.reason;
-        return nullptr;
-    }
     auto *m = new WebMovie;
-    if (inflated.status == InflateStatus::Partial) addNote(m, 'w', inflated.reason.c_str());
-    size_t size = inflated.bytes.size();
-    auto *buffer = static_cast<unsigned char *>(std::malloc(size));
-    if (!buffer) {
-        delete m;
-        lastError = "out of memory";
-        return nullptr;
+    unsigned char *buffer = data;
+    size_t size = length;
+    // An uncompressed movie is handed over as it is; a compressed one is inflated first.
+    if (length >= 3 && (data[0] == 'C' || data[0] == 'Z') && data[1] == 'W' && data[2] == 'S') {
+        std::vector<uint8_t> file(data, data + length);
+        std::free(data);
+        InflatedMovie inflated = inflateMovie(std::move(file));
+        if (inflated.status == InflateStatus::Failed) {
+            lastError = inflated.reason;
+            delete m;
+            return nullptr;
+        }
+        if (inflated.status == InflateStatus::Partial) addNote(m, 'w', inflated.reason.c_str());
+        size = inflated.bytes.size();
+        buffer = static_cast<unsigned char *>(std::malloc(size));
+        if (!buffer) {
+            delete m;
+            lastError = "out of memory";
+            return nullptr;
+        }
+        std::memcpy(buffer, inflated.bytes.data(), size);
     }
-    std::memcpy(buffer, inflated.bytes.data(), size);
-    inflated.bytes = {};
     FlashCreateOptions options{};
     options.messageHandler = onMessage;
     options.messageUserData = m;
@@ -213,6 +218,14 @@ EMSCRIPTEN_KEEPALIVE int32_t swf_command(WebMovie *m, int32_t command) {
     if (!m) return 0;
     uint32_t wakeUp = 0;
     return FlashRun(m->handle, static_cast<uint8_t>(command & RUN_COMMAND_MASK), nullptr, &wakeUp);
+}
+
+// Shows frame and stops there (FlashGotoFrame), drawn now.
+EMSCRIPTEN_KEEPALIVE int32_t swf_goto(WebMovie *m, int32_t frame) {
+    if (!m || !FlashGotoFrame(m->handle, frame)) return 0;
+    FlashDraw(m->handle);
+    makeOpaque(m);
+    return 1;
 }
 
 EMSCRIPTEN_KEEPALIVE int32_t swf_draw(WebMovie *m) {

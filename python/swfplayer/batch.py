@@ -15,11 +15,13 @@ import hashlib
 import json
 import os
 import resource
+import select
 import signal
 import sqlite3
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 import zipfile
 import zlib
@@ -167,14 +169,21 @@ def run_job(request):
         record.update(outcome="refused", reason=str(e.args[0]) if e.args else "refused")
     except MemoryError:
         record.update(outcome="memory", reason="out of memory")
+    except (ValueError, RuntimeError, OSError) as e:
+        # The module's own refusals (a size it cannot draw, a thumbnail it cannot write).
+        record.update(outcome="refused", reason="%s: %s" % (type(e).__name__, e))
     return record
 
 
-def _job_main():
-    request = json.loads(sys.stdin.read())
-    record = run_job(request)
-    sys.stdout.write("\n" + json.dumps(record) + "\n")
-    sys.stdout.flush()
+def _serve_main():
+    """The job process: one request a line on standard input, one record a line on standard
+    output. After running out of memory it ends, since the engine may be left half-way."""
+    for line in sys.stdin:
+        record = run_job(json.loads(line))
+        sys.stdout.write(json.dumps(record) + "\n")
+        sys.stdout.flush()
+        if record.get("outcome") == "memory":
+            return
 
 
 def _limit_memory(megabytes):
@@ -186,8 +195,69 @@ def _limit_memory(megabytes):
     return apply
 
 
+class _JobProcess:
+    """The process a Dask worker plays its files in, kept from file to file (the interpreter,
+    NumPy and the engine load once) and started again after a file killed or ended it."""
+
+    def __init__(self, memory_limit):
+        self.memory_limit = memory_limit
+        env = dict(os.environ)
+        env["PYTHONPATH"] = os.path.dirname(os.path.dirname(os.path.abspath(__file__))) + (
+            os.pathsep + env["PYTHONPATH"] if env.get("PYTHONPATH") else "")
+        # One thread for NumPy's arithmetic: less address space under the limit.
+        env.setdefault("OPENBLAS_NUM_THREADS", "1")
+        self.errors = tempfile.TemporaryFile()
+        self.child = subprocess.Popen([sys.executable, "-m", "swfplayer.batch", "--serve"],
+                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                      stderr=self.errors, env=env,
+                                      preexec_fn=_limit_memory(memory_limit))
+
+    def alive(self):
+        return self.child.poll() is None
+
+    def kill(self):
+        try:
+            os.killpg(self.child.pid, signal.SIGKILL)
+        except OSError:
+            pass
+        self.child.wait()
+
+    def error_tail(self):
+        self.errors.seek(0)
+        text = self.errors.read().decode("utf-8", "replace").strip()
+        return text.splitlines()[-1] if text else "", text
+
+    def ask(self, request, time_limit):
+        """The record, or (None, why) when the process did not answer: "timeout" or "died"."""
+        try:
+            self.child.stdin.write((json.dumps(request) + "\n").encode())
+            self.child.stdin.flush()
+        except OSError:
+            return None, "died"
+        deadline = time.monotonic() + time_limit
+        line = b""
+        out = self.child.stdout.fileno()
+        while not line.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return None, "timeout"
+            ready, _, _ = select.select([out], [], [], left)
+            if not ready:
+                continue
+            chunk = os.read(out, 1 << 16)
+            if not chunk:
+                return None, "died"
+            line += chunk
+        return json.loads(line), None
+
+
+_job_process = None
+
+
 def process_file(path, thumbs, time_limit, memory_limit):
-    """Runs on a Dask worker: plays one file in a child process and classifies how it ended."""
+    """Runs on a Dask worker: plays one file in the worker's job process and classifies how it
+    ended."""
+    global _job_process
     start = time.monotonic()
     # The file's identity first, so that every record carries it, whatever the job does.
     facts = {"path": path}
@@ -199,40 +269,42 @@ def process_file(path, thumbs, time_limit, memory_limit):
         facts.update(outcome="refused", reason="cannot read: %s" % e,
                      seconds=time.monotonic() - start)
         return facts
-    request = json.dumps({"path": path, "thumbs": thumbs})
-    env = dict(os.environ)
-    env["PYTHONPATH"] = os.path.dirname(os.path.dirname(os.path.abspath(__file__))) + (
-        os.pathsep + env["PYTHONPATH"] if env.get("PYTHONPATH") else "")
-    child = subprocess.Popen([sys.executable, "-m", "swfplayer.batch", "--job"],
-                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                             env=env, preexec_fn=_limit_memory(memory_limit))
-    try:
-        out, err = child.communicate(request.encode(), timeout=time_limit)
-    except subprocess.TimeoutExpired:
-        os.killpg(child.pid, signal.SIGKILL)
-        child.communicate()
-        facts.update(outcome="timeout", seconds=time.monotonic() - start,
-                     reason="still playing after %g s" % time_limit)
-        return facts
-    seconds = time.monotonic() - start
-    lines = out.decode("utf-8", "replace").strip().splitlines()
-    record = None
-    if child.returncode == 0 and lines:
-        try:
-            record = json.loads(lines[-1])
-        except ValueError:
-            record = None
-    if record is None:
-        text = err.decode("utf-8", "replace")
-        memory = any(s in text for s in ("MemoryError", "bad_alloc", "out of memory",
-                                         "Cannot allocate memory"))
-        how = ("signal %d" % -child.returncode if child.returncode < 0
-               else "exit status %d" % child.returncode)
-        last = text.strip().splitlines()[-1] if text.strip() else ""
-        record = dict(facts, outcome="memory" if memory else "crashed",
-                      reason=("the job ended by %s" % how) + (": " + last[:300] if last else ""))
-    record["seconds"] = seconds
-    return record
+    # A process that ended after its last file (out of memory) is only seen to have ended when
+    # asked, so a file whose process died is tried once more in a fresh one: only a file that
+    # ends that one too is recorded as having crashed it.
+    for attempt in (1, 2):
+        if _job_process is None or not _job_process.alive() or \
+                _job_process.memory_limit != memory_limit:
+            if _job_process is not None:
+                _job_process.kill()
+            _job_process = _JobProcess(memory_limit)
+        job = _job_process
+        record, why = job.ask({"path": path, "thumbs": thumbs}, time_limit)
+        seconds = time.monotonic() - start
+        if record is not None:
+            record["seconds"] = seconds
+            if record.get("outcome") == "memory":
+                job.kill()
+                _job_process = None
+            return record
+        if why != "died" or attempt == 2:
+            break
+        job.kill()
+        _job_process = None
+    if why == "timeout":
+        job.kill()
+        _job_process = None
+        return dict(facts, outcome="timeout", seconds=seconds,
+                    reason="still playing after %g s" % time_limit)
+    job.child.wait()
+    last, text = job.error_tail()
+    _job_process = None
+    memory = any(s in text for s in ("MemoryError", "bad_alloc", "out of memory",
+                                     "Cannot allocate memory"))
+    code = job.child.returncode
+    how = "signal %d" % -code if code < 0 else "exit status %d" % code
+    return dict(facts, outcome="memory" if memory else "crashed", seconds=seconds,
+                reason=("the job ended by %s" % how) + (": " + last[:300] if last else ""))
 
 
 # ---- The driver ----
@@ -392,7 +464,7 @@ def main(argv=None):
 
 
 if __name__ == "__main__":
-    if sys.argv[1:] == ["--job"]:
-        _job_main()
+    if sys.argv[1:] == ["--serve"]:
+        _serve_main()
     else:
         sys.exit(main())

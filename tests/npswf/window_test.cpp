@@ -5,7 +5,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <regex>
 #include <thread>
 
 #include "browserhost.h"
@@ -26,9 +25,29 @@ bool hasText(const std::string &trace, const std::string &text) {
 // The trace without the player thread's frame requests, which may fall between any two messages
 // of the window thread. A request is two writes, so each half is taken out on its own: the window
 // thread may write between them.
+// (Plain string scans: std::regex trips a maybe-uninitialized warning in optimised sanitizer
+// builds.)
 std::string windowLines(const std::string &trace) {
-    std::string t = std::regex_replace(trace, std::regex("GetURL : frame:[0-9]+"), "");
-    return std::regex_replace(t, std::regex(" , \n"), "");
+    const std::string request = "GetURL : frame:";
+    std::string t;
+    for (size_t i = 0; i < trace.size();) {
+        if (trace.compare(i, request.size(), request) == 0) {
+            size_t end = i + request.size();
+            while (end < trace.size() && trace[end] >= '0' && trace[end] <= '9') ++end;
+            if (end > i + request.size()) {
+                i = end;
+                continue;
+            }
+        }
+        t += trace[i++];
+    }
+    const std::string rest = " , \n";
+    std::string out;
+    size_t from = 0;
+    for (size_t at; (at = t.find(rest, from)) != std::string::npos; from = at + rest.size())
+        out.append(t, from, at - from);
+    out.append(t, from, std::string::npos);
+    return out;
 }
 
 // Waits until the player thread has taken the request waiting for it.

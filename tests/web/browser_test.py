@@ -338,6 +338,8 @@ def demo_replay(ctx, scale):
            "the movie to play again after the click")
     _, _, again = canvas_rgb(b, "demo")
     check(again != end_rgb, "the picture did not change after the click")
+    # The first click started the page's sound, which now pulls the movie's mix.
+    b.wait("document.getElementById('demo').swfPlayer.soundPulls > 0", "the sound to be pulled")
     b.wait("""(function () { var p = document.getElementById('demo').swfPlayer;
               return !p.isPlaying() && p.currentFrame() === p.info.frameCount - 1; })()""",
            "the replay to reach the last frame again", timeout=20)
@@ -390,7 +392,7 @@ def case_movies_one_broken(ctx):
 def case_loop_and_bgcolor(ctx):
     b = ctx.browser(1)
     b.open(ctx.url + "attributes.html")
-    ids = ["looping", "once", "tinted", "white", "wide", "asks"]
+    ids = ["looping", "once", "tinted", "white", "wide", "percent", "asks"]
     b.wait("""(function () { var ids = %s;
               return ids.every(function (id) { var c = document.getElementById(id);
                 return c && c.swfPlayer && c.swfPlayer.state === 'playing'; }); })()""" %
@@ -401,6 +403,11 @@ def case_loop_and_bgcolor(ctx):
     # play="false" keeps it on its first frame.
     check(pixel_at(b, "wide", 20, 75) == [0xff, 0xcc, 0x00], "no bgcolor beside the movie")
     check(pixel_at(b, "wide", 150, 75) == RED, "the movie is not in the middle of its box")
+    # Sized in percent of its container, the movie shown whole in the middle.
+    st = player_state(b, "percent")
+    check((st["width"], st["height"]) == (240, 100), "the 100%% box: %s" % st)
+    check(pixel_at(b, "percent", 5, 50) == [0, 255, 255], "no bgcolor beside the 100% movie")
+    check(pixel_at(b, "percent", 120, 50) in (RED, GREEN, BLUE), "no movie in the 100% box")
     # Three frames at 12 per second: after a second the loop="false" movie rests on blue, the
     # other keeps cycling.
     time.sleep(1.0)
@@ -429,7 +436,79 @@ def case_url_request(ctx):
           "opened %s" % opened)
 
 
+API_PAGE = """<!DOCTYPE html>
+<meta charset="utf-8">
+<div id="box"></div><div id="bad"></div>
+<embed id="left" src="colors.swf" width="50" height="50">
+<script src="swfplayer.js" data-manual></script>
+<script>
+  window.events = [];
+  window.p = SwfPlayer.create(document.getElementById('box'), 'colors.swf',
+      {width: 200, height: 150, quality: 'low', onLoad: function () { events.push('load'); }});
+  window.p.canvas.id = 'api';
+  window.q = SwfPlayer.create(document.getElementById('bad'), 'cut-zlib.swf',
+      {width: 100, height: 75, onError: function (e) { window.badError = e.message; }});
+</script>
+"""
+
+
+def case_page_api(ctx):
+    with open(os.path.join(ctx.www, "api.html"), "w") as f:
+        f.write(API_PAGE)
+    b = ctx.browser(1)
+    b.open(ctx.url + "api.html")
+    b.wait("window.p && window.p.state === 'playing'", "the movie to play")
+    check(b.eval("window.events") == ["load"], "load events: %s" % b.eval("window.events"))
+    check(b.eval("document.getElementById('left').tagName") == "EMBED",
+          "data-manual still replaced the page's tags")
+    b.wait("window.badError", "the damaged movie's error")
+    check("damaged" in b.eval("window.badError"), "the error: %s" % b.eval("window.badError"))
+    check(b.eval("window.q.state") == "failed", "the damaged movie is not marked failed")
+    b.eval("window.p.pause(), window.p.goto(2), 0")
+    check(player_state(b, "api")["frame"] == 2, "goto(2): %s" % player_state(b, "api"))
+    check(pixel_at(b, "api", 100, 75) == BLUE, "goto(2) does not show the blue frame")
+    time.sleep(0.3)
+    check(pixel_at(b, "api", 100, 75) == BLUE, "the paused movie moved on")
+    b.eval("window.p.goto(1), 0")
+    check(pixel_at(b, "api", 100, 75) == GREEN, "goto(1) does not show the green frame")
+    b.eval("window.p.rewind(), 0")
+    check(player_state(b, "api")["frame"] == 0, "rewind: %s" % player_state(b, "api"))
+    check(pixel_at(b, "api", 100, 75) == RED, "rewind does not show the red frame")
+    b.eval("window.p.mute(true), window.p.play(), 0")
+    check(b.eval("window.p.muted && window.p.isPlaying()"), "mute or play did not take")
+    seen = set()
+    deadline = time.time() + 3
+    while len(seen) < 3 and time.time() < deadline:
+        seen.add(tuple(pixel_at(b, "api", 100, 75)))
+        time.sleep(0.02)
+    check(len(seen) == 3, "after play() the movie showed %s" % seen)
+    # A trap inside one movie's instance (here a read far outside its memory) ends that movie
+    # with a message in its box; the other plays on.
+    b.eval("""window.r = SwfPlayer.create(document.body, 'colors.swf', {width: 100, height: 75});
+              window.r.canvas.id = 'trapped'; 0""")
+    b.wait("window.r.state === 'playing'", "the third movie to play")
+    b.eval("window.r._call('_swf_tick', 0xFFFFFFF0, 0), 0")
+    check(b.eval("window.r.state") == "failed", "the trapped movie: %s" % b.eval("window.r.state"))
+    check(b.eval("window.r.error").startswith("the movie stopped"),
+          "the trapped movie's message: %s" % b.eval("window.r.error"))
+    check(pixel_at(b, "trapped", 3, 3) == [242, 242, 242], "no message box for the trapped movie")
+    seen = set()
+    deadline = time.time() + 3
+    while len(seen) < 3 and time.time() < deadline:
+        seen.add(tuple(pixel_at(b, "api", 100, 75)))
+        time.sleep(0.02)
+    check(len(seen) == 3, "after the other movie's trap this one showed %s" % seen)
+    b.eval("window.p.destroy(), 0")
+    check(b.eval("window.p.state") == "closed" and players_left(b) == 0,
+          "destroy left the player running")
+
+
+def players_left(b):
+    return b.eval("SwfPlayer.players.filter(function (p) { return p.state === 'playing'; }).length")
+
+
 CASES = {
+    "page-api": case_page_api,
     "demo-first-frame": case_demo_first_frame,
     "demo-replay": case_demo_replay,
     "pointer-scaled": case_pointer_scaled,
