@@ -129,20 +129,46 @@ void colorsRun(const Canvas &canvas, const PaletteColors &palette, int32_t y, in
     }
 }
 
+template <typename F>
+void sweepSolid(const Canvas &canvas, const PaletteColors &palette, CoverageRaster &raster,
+                Rgba c) {
+    const typename F::Pixel opaque = F::store({c.r, c.g, c.b}, canvas);
+    uint8_t *const base = canvas.pixels.get();
+    const size_t rowBytes = static_cast<size_t>(canvas.rowBytes);
+    raster.sweep([&](int32_t y, int32_t x, int32_t n, uint32_t coverage) {
+        typename F::Pixel *p =
+            reinterpret_cast<typename F::Pixel *>(base + static_cast<size_t>(y) * rowBytes) + x;
+        const uint32_t a = composite::mul255(coverage, c.a);
+        if (a == 255) {
+            if (n < 8) {
+                for (int32_t i = 0; i < n; i++) p[i] = opaque;
+            } else {
+                std::fill_n(p, n, opaque);
+            }
+            return;
+        }
+        if (a == 0) return;
+        for (int32_t i = 0; i < n; i++) blendPixel<F>(p + i, canvas, palette, c, a);
+    });
+}
+
 void noSolidRun(const Canvas &, const PaletteColors &, int32_t, int32_t, int32_t, Rgba, uint32_t) {}
 void noSolidMasked(const Canvas &, const PaletteColors &, int32_t, int32_t, int32_t, Rgba,
                    const uint8_t *) {}
 void noColorsRun(const Canvas &, const PaletteColors &, int32_t, int32_t, int32_t, const Rgba *,
                  uint32_t, const uint8_t *) {}
+void noSweepSolid(const Canvas &, const PaletteColors &, CoverageRaster &raster, Rgba) {
+    raster.sweep([](int32_t, int32_t, int32_t, uint32_t) {});
+}
 
 template <typename F>
 constexpr CompositeRoutines routinesOf() {
-    return {solidRun<F>, solidMasked<F>, colorsRun<F>};
+    return {solidRun<F>, solidMasked<F>, colorsRun<F>, sweepSolid<F>};
 }
 
 // Indexed by PixelFormat.
 const CompositeRoutines kRoutines[] = {
-    {noSolidRun, noSolidMasked, noColorsRun},
+    {noSolidRun, noSolidMasked, noColorsRun, noSweepSolid},
     routinesOf<Palette332Format>(),
     routinesOf<Rgb565Format>(),
     routinesOf<Rgb4Format>(),

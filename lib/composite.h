@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "canvas.h"
+#include "coverage.h"
 
 struct Rgba {
     uint8_t r = 0;
@@ -36,6 +37,10 @@ struct CompositeRoutines {
     // given.
     void (*colorsRun)(const Canvas &canvas, const PaletteColors &palette, int32_t y, int32_t x,
                       int32_t n, const Rgba *colors, uint32_t coverage, const uint8_t *coverages);
+    // The whole coverage of the raster in colour c, without a mask: the common case, with the
+    // blend inlined into the sweep. The raster is left empty.
+    void (*sweepSolid)(const Canvas &canvas, const PaletteColors &palette, CoverageRaster &raster,
+                       Rgba c);
 };
 
 // The routines of the canvas's format; those of PixelFormat::None draw nothing.

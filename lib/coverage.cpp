@@ -8,13 +8,14 @@
 namespace {
 
 // x on the line through (x0, y0) and (x1, y1) at height y, rounded toward negative infinity;
-// y0 != y1. The products stay in 64 bits: coordinates are at most 2^31 in magnitude.
+// y0 != y1. Coordinates are clamped to 2^30 in magnitude, so differences stay below 2^31 and
+// their products below 2^62.
 int64_t xAt(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t y) {
-    const __int128 num = static_cast<__int128>(x1 - x0) * (y - y0);
+    const int64_t num = (x1 - x0) * (y - y0);
     const int64_t den = y1 - y0;
-    __int128 q = num / den;
+    int64_t q = num / den;
     if ((num % den != 0) && ((num < 0) != (den < 0))) q -= 1;
-    return x0 + static_cast<int64_t>(q);
+    return x0 + q;
 }
 
 int64_t yAt(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t x) {

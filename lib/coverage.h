@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 class CoverageRaster {
@@ -84,6 +85,13 @@ void CoverageRaster::sweep(Sink &&sink) {
             sum += row[x];
             row[x] = 0;
             int32_t next = x + 1;
+            // Inside a shape most cells are empty: four at a time.
+            while (next + 3 <= hi) {
+                uint64_t pair[2];
+                std::memcpy(pair, row + next, sizeof pair);
+                if (pair[0] | pair[1]) break;
+                next += 4;
+            }
             while (next <= hi && row[next] == 0) next++;
             const uint32_t coverage = toCoverage(sum);
             if (coverage && x < width) {

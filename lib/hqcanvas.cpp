@@ -67,6 +67,10 @@ void HighQualityCanvas::fill(const Canvas &canvas, const Paint &paint) {
     if (coverageRow.size() < static_cast<size_t>(width))
         coverageRow.resize(static_cast<size_t>(width));
     const bool solid = paint.isSolid();
+    if (solid && !mask) {
+        routines.sweepSolid(canvas, palette, coverage, paint.color);
+        return;
+    }
     coverage.sweep([&](int32_t y, int32_t x, int32_t n, uint32_t c) {
         const uint8_t *cov = nullptr;
         if (mask) {

@@ -23,6 +23,12 @@ struct StyledEdge {
     int32_t x0, y0, x1, y1;
 };
 
+// The edges of one style: edges[first, last).
+struct Run {
+    int64_t key;
+    size_t first, last;
+};
+
 }  // namespace
 
 void Shape::renderHigh(GraphicSurface *device, const Matrix &m, const Cxform *own) {
@@ -36,8 +42,11 @@ void Shape::renderHigh(GraphicSurface *device, const Matrix &m, const Cxform *ow
     // Line widths scale with the matrix's area scale; a width under a pixel is drawn as one.
     const double scale =
         std::sqrt(std::fabs(static_cast<double>(m.a) * m.d - static_cast<double>(m.b) * m.c));
-    std::vector<StyledEdge> edges;
-    std::vector<stroke::Point> line;
+    // Scratch kept by the thread between shapes, so that drawing a shape allocates nothing once
+    // the vectors have grown.
+    thread_local std::vector<StyledEdge> edges;
+    thread_local std::vector<stroke::Point> line;
+    thread_local std::vector<const LineStyle *> lineStyles;
     const size_t pathCount = paths.size();
     size_t begin = 0;
     while (begin < pathCount) {
@@ -75,11 +84,8 @@ void Shape::renderHigh(GraphicSurface *device, const Matrix &m, const Cxform *ow
         std::stable_sort(edges.begin(), edges.end(), [](const StyledEdge &a, const StyledEdge &b) {
             return std::less<const FillStyle *>()(a.style, b.style);
         });
-        struct Run {
-            int64_t key;
-            size_t first, last;
-        };
-        std::vector<Run> runs;
+        thread_local std::vector<Run> runs;
+        runs.clear();
         for (size_t i = 0; i < edges.size();) {
             size_t j = i;
             while (j < edges.size() && edges[j].style == edges[i].style) j++;
@@ -102,7 +108,7 @@ void Shape::renderHigh(GraphicSurface *device, const Matrix &m, const Cxform *ow
         work += canvasPixels / 4;
         // Lines do not take part in a clip layer's mask.
         if (anyLine && !maskOnly) {
-            std::vector<const LineStyle *> lineStyles;
+            lineStyles.clear();
             for (size_t i = begin; i < end; i++)
                 for (const PathPoint &p : paths[i].points)
                     if (const LineStyle *l = pointStyles[p.styles].line)
