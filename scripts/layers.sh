@@ -14,10 +14,14 @@
 #               fills and the geometry they draw with (graphic, canvas, hitmap, framepresenter,
 #               rasterizer, fills, fillstyle, matrix) and the high-quality path's (coverage,
 #               composite, stroke, paint, clipmask, hqcanvas)
-#   platform    the platform interface headers the engine draws and waits through (platform/)
+#   platform    the platform's interface headers the engine draws and waits through
+#               (platform/include/)
 #   base        what every layer may use (movielimits, moviebudget, message)
-# The engine reaches the platform only through its interface headers: the back-end headers
-# (memscreen, sdlscreen, virtualscreen, region) are for hosts and tests.
+# The engine reaches the platform only through its interface headers: what the other folders of
+# platform/ hold (screen/: the shared screen model; memory/ and sdl/: the back ends) is for the
+# back ends, hosts and tests, and the interface headers include none of it. Of the engine's
+# sources only the window adapter (windowbinding, flashwindow) may see a window-system header
+# (pmtypes.h, pmwin.h, dive.h), directly or through other headers.
 #
 #   scripts/layers.sh          the graph, then "layers: no upward include" or the faults
 #   scripts/layers.sh --quiet  the faults only
@@ -27,7 +31,8 @@ cd "$(dirname "$0")/.."
 quiet=0
 [ "${1:-}" = "--quiet" ] && quiet=1
 
-declare -A rank=([interface]=5 [reader]=4 [timeline]=3 [drawing]=2 [platform]=1 [base]=0)
+declare -A rank=([interface]=5 [reader]=4 [timeline]=3 [drawing]=2 [platform]=1 [base]=0
+    [backend]=1)
 declare -A layerOf=(
     [flash]=interface [flashmovie]=interface [inspect]=interface
     [flashwindow]=interface [windowbinding]=interface
@@ -42,7 +47,8 @@ declare -A layerOf=(
     [hqcanvas]=drawing [shapehq]=timeline [morph]=timeline
     [movielimits]=base [moviebudget]=base [message]=base
 )
-backends=" memscreen.h sdlscreen.h virtualscreen.h region.h "
+windowHeaders=" pmtypes.h pmwin.h dive.h "
+windowUnits=" windowbinding flashwindow "
 
 # The layer of a file of lib/ or platform/, or nothing when it has none.
 layer() {
@@ -50,7 +56,8 @@ layer() {
     name=${path##*/}
     stem=${name%.*}
     case $path in
-        platform/*) echo platform; return ;;
+        platform/include/*) echo platform; return ;;
+        platform/*) echo backend; return ;;
     esac
     case $stem in
         script_*) echo reader; return ;;
@@ -65,6 +72,8 @@ fault() {
 }
 
 mapfile -t sources < <(git ls-files 'lib/*.h' 'lib/*.cpp' 'platform/*.h' 'platform/*.cpp')
+platformDirs=(platform/include platform/screen platform/memory platform/sdl)
+declare -A includes  # file -> the files of lib/ and platform/ it includes
 for src in "${sources[@]}"; do
     from=$(layer "$src")
     if [ -z "$from" ]; then
@@ -72,29 +81,61 @@ for src in "${sources[@]}"; do
         continue
     fi
     while IFS= read -r header; do
-        if [ -e "${src%/*}/$header" ]; then
-            target="${src%/*}/$header"
-        elif [ -e "lib/$header" ]; then
-            target="lib/$header"
-        elif [ -e "platform/$header" ]; then
-            target="platform/$header"
-        else
+        target=""
+        for dir in "${src%/*}" lib "${platformDirs[@]}"; do
+            if [ -e "$dir/$header" ]; then
+                target="$dir/$header"
+                break
+            fi
+        done
+        if [ -z "$target" ]; then
             fault "$src includes \"$header\", which is neither in lib/ nor in platform/"
             continue
         fi
+        includes[$src]+=" $target"
         to=$(layer "$target")
         [ -z "$to" ] && continue  # reported as a source of its own
         mark=""
-        if [ "${rank[$to]}" -gt "${rank[$from]}" ]; then
+        if [ "$to" = backend ] && [ "$from" != backend ]; then
+            mark="  BACK END"
+            fault "$src includes $target, which belongs to the back ends"
+        elif [ "$from" != backend ] && [ "${rank[$to]}" -gt "${rank[$from]}" ]; then
             mark="  UPWARD"
             fault "$src ($from) includes $target ($to)"
-        elif [ "${src%%/*}" = lib ] && [[ $backends == *" $header "* ]]; then
-            mark="  BACK END"
-            fault "$src includes the back-end header $target"
         fi
         [ $quiet -eq 0 ] && printf '%-9s %-26s -> %-9s %s%s\n' "$from" "$src" "$to" "$target" "$mark"
     done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$src")
 done
+
+# The engine's sources that see a window-system header, through any chain of includes.
+declare -A seesWindow
+for src in "${sources[@]}"; do
+    case $src in platform/*) [[ $windowHeaders == *" ${src##*/} "* ]] && seesWindow[$src]=1 ;; esac
+done
+changed=1
+while [ $changed -eq 1 ]; do
+    changed=0
+    for src in "${sources[@]}"; do
+        [ -n "${seesWindow[$src]:-}" ] && continue
+        for target in ${includes[$src]:-}; do
+            if [ -n "${seesWindow[$target]:-}" ]; then
+                seesWindow[$src]=1
+                changed=1
+                break
+            fi
+        done
+    done
+done
+windowSources=()
+for src in "${sources[@]}"; do
+    case $src in lib/*.cpp) ;; *) continue ;; esac
+    [ -n "${seesWindow[$src]:-}" ] || continue
+    windowSources+=("$src")
+    stem=${src##*/}
+    stem=${stem%.*}
+    [[ $windowUnits == *" $stem "* ]] || fault "$src sees a window-system header; only the window adapter may"
+done
+[ $quiet -eq 0 ] && echo "window system: seen by ${#windowSources[@]} engine source(s): ${windowSources[*]}"
 
 if [ $faults -ne 0 ]; then
     echo "layers: $faults fault(s)" >&2

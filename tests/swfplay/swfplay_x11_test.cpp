@@ -625,6 +625,113 @@ TEST_F(SwfplayOnX, MuteAndNoAudioDevice) {
     EXPECT_EQ(count(err, "\n"), 1u) << err;
 }
 
+// Four frames at 20 a second asking for "frame:N", 100 x 60 pixels, a red square at the top left
+// and, with `background`, a blue stage.
+Bytes fourFrames(bool background) {
+    MovieHeader header;
+    header.xmax = 100 * 20;
+    header.ymax = 60 * 20;
+    header.frames = 4;
+    header.rate = 20 << 8;
+    std::vector<Bytes> tags;
+    if (background) tags.push_back(setBackgroundColor(0, 0, 255));
+    tags.push_back(defineRectShape(1, 0, 0, 400, 400, 255, 0, 0));
+    tags.push_back(placeObject2(1, 1));
+    for (int f = 0; f < 4; ++f) {
+        tags.push_back(doAction(actionGetURL("frame:" + std::to_string(f), "")));
+        tags.push_back(showFrame());
+    }
+    tags.push_back(end());
+    return movie(header, tags);
+}
+
+// What a desktop player's user expects of a movie given directly: it loops (not with
+// --no-loop), shows on white where it sets no colour of its own, and the title tells the frame
+// and whether the movie is paused.
+TEST_F(SwfplayOnX, MoviesLoopOnWhiteAndTheTitleTellsTheFrame) {
+    std::string plain = write("plain.swf", fourFrames(false));
+    auto player = startSwfplay({plain});
+    std::string window = findWindow("swfplay: plain.swf");
+    ASSERT_FALSE(window.empty()) << readText(dir / "swfplay.err");
+    auto end = std::chrono::steady_clock::now() + 10s;
+    while (count(readText(dir / "swfplay.out"), "url frame:0 ") < 2 &&
+           std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_GE(count(readText(dir / "swfplay.out"), "url frame:0 "), 2u) << "does not loop";
+    RgbImage shot;
+    ASSERT_TRUE(screenshot(window, shot));
+    const uint8_t *corner = &shot.rgb[(size_t{50} * shot.width + 90) * 3];
+    EXPECT_EQ(std::vector<int>(corner, corner + 3), (std::vector<int>{255, 255, 255}));
+    // Paused with space: the title says so.
+    ASSERT_EQ(runTool({"xdotool", "mousemove", "--window", window, "50", "30"}), 0);
+    ASSERT_EQ(runTool({"xdotool", "key", "space"}), 0);
+    EXPECT_FALSE(findWindow("swfplay: plain.swf .frame [1-4] of 4, paused.").empty());
+    ASSERT_TRUE(closeWindow(window));
+    EXPECT_EQ(player->wait(15s), std::optional<int>(0)) << readText(dir / "swfplay.err");
+
+    std::string coloured = write("coloured.swf", fourFrames(true));
+    player = std::make_unique<Process>(
+        std::vector<std::string>{kSwfplay, "--trace", "off", "--no-loop", coloured}, env(),
+        dir / "swfplay.out", dir / "swfplay.err");
+    window = findWindow("swfplay: coloured.swf");
+    ASSERT_FALSE(window.empty()) << readText(dir / "swfplay.err");
+    EXPECT_FALSE(findWindow("swfplay: coloured.swf .frame 4 of 4, paused.").empty());
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(count(readText(dir / "swfplay.out"), "url frame:0 "), 1u);
+    ASSERT_TRUE(screenshot(window, shot));
+    corner = &shot.rgb[(size_t{50} * shot.width + 90) * 3];
+    EXPECT_EQ(std::vector<int>(corner, corner + 3), (std::vector<int>{0, 0, 255}));
+    // Stepping back on the stopped movie shows frame 3.
+    ASSERT_EQ(runTool({"xdotool", "mousemove", "--window", window, "50", "30"}), 0);
+    ASSERT_EQ(runTool({"xdotool", "key", "comma"}), 0);
+    EXPECT_FALSE(findWindow("swfplay: coloured.swf .frame 3 of 4, paused.").empty());
+    ASSERT_TRUE(closeWindow(window));
+    EXPECT_EQ(player->wait(15s), std::optional<int>(0)) << readText(dir / "swfplay.err");
+}
+
+// A window destroyed by another program ends swfplay as a close does: every instance destroyed,
+// the plug-in shut down, status 0, no X error.
+TEST_F(SwfplayOnX, WindowDestroyedFromOutsideEndsCleanly) {
+    std::string movie = write("moving.swf", movingMovie());
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        fs::remove_all(traceDir);
+        auto player = startSwfplay({movie});
+        std::string window = findWindow("swfplay: moving.swf");
+        ASSERT_FALSE(window.empty()) << readText(dir / "swfplay.err");
+        std::this_thread::sleep_for(300ms);
+        ASSERT_EQ(runTool({"xdotool", "windowclose", window}), 0);
+        EXPECT_EQ(player->wait(15s), std::optional<int>(0)) << readText(dir / "swfplay.err");
+        EXPECT_EQ(readText(dir / "swfplay.err"), "");
+        expectCompleteTrace(1);
+    }
+}
+
+// A stage taller than the screen (1024 x 768 here) gets a window that fits on it.
+TEST_F(SwfplayOnX, WindowNeverLargerThanTheScreen) {
+    MovieHeader header;
+    header.xmax = 219 * 20;
+    header.ymax = 6040 * 20;
+    std::string tall =
+        write("tall.swf", movie(header, {setBackgroundColor(255, 255, 255), showFrame(), end()}));
+    auto player = startSwfplay({tall});
+    std::string window = findWindow("swfplay: tall.swf");
+    ASSERT_FALSE(window.empty()) << readText(dir / "swfplay.err");
+    std::string geometry;
+    ASSERT_EQ(runTool({"xdotool", "getwindowgeometry", "--shell", window}, &geometry), 0);
+    auto value = [&](const std::string &name) {
+        size_t at = geometry.find(name + "=");
+        return at == std::string::npos ? -1 : std::atoi(geometry.c_str() + at + name.size() + 1);
+    };
+    EXPECT_EQ(value("WIDTH"), 219) << geometry;
+    EXPECT_LE(value("HEIGHT"), 768) << geometry;
+    EXPECT_GE(value("Y"), 0) << geometry;
+    EXPECT_LE(value("Y") + value("HEIGHT"), 768) << geometry;
+    ASSERT_TRUE(closeWindow(window));
+    EXPECT_EQ(player->wait(15s), std::optional<int>(0)) << readText(dir / "swfplay.err");
+}
+
 // What a user can get wrong, each answered by one line and an exit status; no X server needed.
 TEST(SwfplayCommandLine, ProblemsAreOneLineEach) {
     const fs::path plugin = fs::path(kSwfplay).parent_path() / "libnpswf.so";
@@ -667,6 +774,18 @@ TEST(SwfplayCommandLine, ProblemsAreOneLineEach) {
         EXPECT_NE(err.find(c.mentions), std::string::npos) << err;
         EXPECT_EQ(err.rfind("swfplay: ", 0), 0u) << err;
     }
+    // A display that does not answer (no server on it): one line and status 1 at once, not a
+    // player running unseen on some other video driver.
+    Process dead({kSwfplay, "--trace", "off", movie},
+                 {"DISPLAY=:9999", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=dummy"},
+                 dir / "out", dir / "err");
+    EXPECT_EQ(dead.wait(15s), std::optional<int>(1));
+    std::string deadErr = readText(dir / "err");
+    EXPECT_EQ(count(deadErr, "\n"), 1u) << deadErr;
+    EXPECT_NE(deadErr.find("cannot open the display :9999"), std::string::npos) << deadErr;
+    Process version({kSwfplay, "--version"}, noDisplay, dir / "out", dir / "err");
+    EXPECT_EQ(version.wait(15s), std::optional<int>(0));
+    EXPECT_EQ(readText(dir / "out").rfind("swfplay ", 0), 0u);
     Process help({kSwfplay, "--help"}, noDisplay, dir / "out", dir / "err");
     EXPECT_EQ(help.wait(15s), std::optional<int>(0));
     EXPECT_EQ(readText(dir / "out").rfind("usage: swfplay", 0), 0u);

@@ -139,6 +139,10 @@ InflatedMovie inflateMovie(std::vector<uint8_t> file) {
     uint32_t total = std::min(r.declaredLength, kMaxInflatedMovieBytes);
     size_t limit = total > kMovieHeadBytes ? total - kMovieHeadBytes : 0;
     std::vector<uint8_t> &out = r.bytes;
+    // Room for the most the movie may grow to, taken at once: pages are only touched as the
+    // output fills them, and the vector never doubles past the cap (a growth from 128 MB copies
+    // into 256 MB while holding both).
+    out.reserve(kMovieHeadBytes + limit);
     out.assign(file.begin(), file.begin() + kMovieHeadBytes);
     out[0] = 'F';
     BodyEnd end = BodyEnd::Damaged;
@@ -157,6 +161,8 @@ InflatedMovie inflateMovie(std::vector<uint8_t> file) {
         return r;
     }
     writeU32(out, 4, static_cast<uint32_t>(out.size()));
+    // A movie far shorter than it declared gives the rest of the room back.
+    if (out.capacity() - out.size() > kInflateStep) out.shrink_to_fit();
     if (end == BodyEnd::Full && total == r.declaredLength) {
         r.status = InflateStatus::Inflated;
         return r;

@@ -108,13 +108,23 @@ int main(int argc, char **argv) {
     // Without a display SDL may still find a video driver that shows nothing to anyone (a
     // framebuffer console, an off-screen one); a driver chosen on purpose is used as asked.
     const char *driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver && !*driver) driver = nullptr;
     const char *x11 = std::getenv("DISPLAY");
     const char *wayland = std::getenv("WAYLAND_DISPLAY");
     bool display = (driver && *driver) || (x11 && *x11) || (wayland && *wayland);
     if (!display) return fail("no display to show the movie on (is DISPLAY set?)");
+    if (!(driver && *driver)) {
+        // Left to choose, SDL falls back from a display that does not answer to drivers that
+        // show nothing (an off-screen one, a console's frame buffer) and swfplay would play on
+        // unseen: only the window systems named by the environment are tried.
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && *x11 && !(wayland && *wayland)   ? "x11"
+                                          : wayland && *wayland && !(x11 && *x11) ? "wayland"
+                                                                                  : "wayland,x11");
+    }
     if (!SdlScreenInit()) {
         const char *why = SDL_GetError();
-        return fail(std::string("cannot open the display") +
+        std::string where = x11 && *x11 ? std::string(" ") + x11 : std::string();
+        return fail("cannot open the display" + where +
                     (why && *why ? std::string(": ") + why : ""));
     }
     // The movies' sounds go to one audio device for the process, opened with the first stream.

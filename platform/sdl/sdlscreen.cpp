@@ -8,6 +8,7 @@
 #include "sdlscreen.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -49,6 +50,74 @@ struct Desktop {
 Desktop &desktop() {
     static Desktop d;
     return d;
+}
+
+// X errors. The X library's own handler ends the process at the first error, and a window that
+// another program destroyed (a window manager's kill, "xdotool windowclose") gives one at the
+// next picture shown in it. The back end answers every error itself: one about a window or
+// drawable that is gone marks the desktop's windows lost, and the pump closes them as if the
+// user had. The X library is the one SDL loaded; its calls are looked up, not linked.
+struct XErrorRecord {
+    int type;
+    void *display;
+    unsigned long resourceId;
+    unsigned long serial;
+    unsigned char errorCode;
+    unsigned char requestCode;
+    unsigned char minorCode;
+};
+constexpr unsigned char kBadWindow = 3;
+constexpr unsigned char kBadDrawable = 9;
+std::atomic<bool> windowsLost{false};
+// The connection an error came on, to wait there for the answers to what is still in flight.
+std::atomic<void *> errorDisplay{nullptr};
+
+int onXError(void *display, XErrorRecord *e) {
+    if (e && (e->errorCode == kBadWindow || e->errorCode == kBadDrawable)) windowsLost = true;
+    errorDisplay = display;
+    return 0;
+}
+
+using XHandler = int (*)(void *, XErrorRecord *);
+using XSetHandler = XHandler (*)(XHandler);
+using XSyncCall = int (*)(void *, int);
+XSetHandler setXHandler = nullptr;
+XSyncCall syncX = nullptr;
+
+// Before SDL starts, so that the handler SDL keeps as the one to fall back to (and puts back
+// when it stops, before it closes its connections) is ours. The library stays loaded: it is the
+// one SDL then loads too.
+void answerXErrors() {
+    const char *display = SDL_getenv("DISPLAY");
+    if (!display || !*display) return;
+    void *x11 = dlopen("libX11.so.6", RTLD_LAZY);
+    if (!x11) return;
+    setXHandler = reinterpret_cast<XSetHandler>(dlsym(x11, "XSetErrorHandler"));
+    syncX = reinterpret_cast<XSyncCall>(dlsym(x11, "XSync"));
+    if (setXHandler) setXHandler(onXError);
+}
+
+// SDL puts handlers of its own in place now and then and the X library's back at its end: ours
+// is put back before each pump and before the windows go.
+void keepAnsweringXErrors() {
+    if (setXHandler) setXHandler(onXError);
+}
+
+// Waits for the server's answers to what was sent, errors included, while ours still answers.
+void settleX() {
+    void *display = errorDisplay.load();
+    if (display && syncX && setXHandler) {
+        keepAnsweringXErrors();
+        syncX(display, 0);
+    }
+}
+
+// Closes the desktop's windows after an X error said one is gone: what is left of them cannot
+// be shown, and the application hears the close it would hear from the user.
+void closeLostWindows() {
+    if (!windowsLost.exchange(false)) return;
+    for (auto &[id, w] : desktop().windows)
+        WinPostMsg(toHandle<HWND>(id), WM_CLOSE, MPVOID, MPVOID);
 }
 
 void closeDesktopWindow(DesktopWindow &w) {
@@ -126,6 +195,17 @@ int desktopHeight(SDL_Window *window) {
     return bounds.h;
 }
 
+// A window size held within the screen's usable area (the display the window is on, or the
+// first): a window larger than the screen would put part of itself, its title bar even, out of
+// reach.
+void fitScreen(SDL_Window *window, int &width, int &height) {
+    int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
+    SDL_Rect usable{};
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0) return;
+    if (usable.w > 0) width = std::min(width, usable.w);
+    if (usable.h > 0) height = std::min(height, usable.h);
+}
+
 // The window's lower-left corner on the desktop, y up.
 POINTL desktopPosition(const DesktopWindow &w) {
     int x = 0, y = 0, width = 0, height = 0;
@@ -155,8 +235,10 @@ void showChanges() {
                 w.height = node->second.height;
                 int shownWidth = 0, shownHeight = 0;
                 SDL_GetWindowSize(w.window, &shownWidth, &shownHeight);
-                if (shownWidth != w.width || shownHeight != w.height)
-                    SDL_SetWindowSize(w.window, std::max(w.width, 1), std::max(w.height, 1));
+                int fitWidth = std::max(w.width, 1), fitHeight = std::max(w.height, 1);
+                fitScreen(w.window, fitWidth, fitHeight);
+                if (shownWidth != fitWidth || shownHeight != fitHeight)
+                    SDL_SetWindowSize(w.window, fitWidth, fitHeight);
                 found->second.dirty = true;
             }
             if (!found->second.dirty) continue;
@@ -454,7 +536,9 @@ int SdlScreenInit(void) {
     // The window surface is the X server's shared memory (or the driver's own frame buffer),
     // not a texture of an accelerated renderer: software-drawn pictures need no GL driver.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    answerXErrors();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 0;
+    keepAnsweringXErrors();
     d.started = true;
     d.wakeEvent = SDL_RegisterEvents(1);
     State &s = state();
@@ -473,8 +557,10 @@ void SdlScreenQuit(void) {
     std::vector<uint64_t> tops;
     for (auto &[id, w] : d.windows) tops.push_back(id);
     for (uint64_t id : tops) WinDestroyWindow(toHandle<HWND>(id));
+    keepAnsweringXErrors();
     for (auto &[id, w] : d.windows) closeDesktopWindow(w);
     d.windows.clear();
+    settleX();
     if (d.arrow) SDL_FreeCursor(d.arrow);
     if (d.text) SDL_FreeCursor(d.text);
     d.arrow = d.text = nullptr;
@@ -500,6 +586,7 @@ int SdlScreenConfigure(int bitsPerPixel, FOURCC encoding) {
 HWND SdlScreenCreateWindow(const char *title, int width, int height) {
     Desktop &d = desktop();
     if (!d.started || width <= 0 || height <= 0) return nullptr;
+    fitScreen(nullptr, width, height);
     HWND handle = nullptr;
     {
         State &s = state();
@@ -538,8 +625,10 @@ void SdlScreenDestroyWindow(HWND window) {
     auto it = d.windows.find(fromHandle(window));
     if (it == d.windows.end()) return;
     WinDestroyWindow(window);
+    keepAnsweringXErrors();
     closeDesktopWindow(it->second);
     d.windows.erase(it);
+    settleX();
 }
 
 int SdlScreenSetTitle(HWND window, const char *title) {
@@ -561,6 +650,8 @@ int SdlScreenSetResizable(HWND window, int resizable) {
 int SdlScreenDispatchEvents(int timeoutMs) {
     Desktop &d = desktop();
     if (!d.started) return 0;
+    keepAnsweringXErrors();
+    closeLostWindows();
     showChanges();
     int count = 0;
     SDL_Event e;

@@ -34,10 +34,11 @@ void SdlScreenQuit(void);
  * desktop what such a screen would show. Windows made later keep their pixels in it. */
 int SdlScreenConfigure(int bitsPerPixel, FOURCC encoding);
 
-/* A top-level desktop window of the given client size in pixels, or NULL. Child windows made in
- * it with WinCreateWindow (the plug-in windows of a page) are composed into it: the desktop shows
- * the window's own pixels with each shown child drawn over them within the child's visible
- * region. Its procedure is WinDefWindowProc until subclassed. */
+/* A top-level desktop window of the given client size in pixels (held within the screen's usable
+ * area: the desktop window never grows past it, its picture is then cut at its edges), or NULL.
+ * Child windows made in it with WinCreateWindow (the plug-in windows of a page) are composed into
+ * it: the desktop shows the window's own pixels with each shown child drawn over them within the
+ * child's visible region. Its procedure is WinDefWindowProc until subclassed. */
 HWND SdlScreenCreateWindow(const char *title, int width, int height);
 /* Destroys the window with its children. */
 void SdlScreenDestroyWindow(HWND window);
