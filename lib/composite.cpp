@@ -135,21 +135,40 @@ void sweepSolid(const Canvas &canvas, const PaletteColors &palette, CoverageRast
     const typename F::Pixel opaque = F::store({c.r, c.g, c.b}, canvas);
     uint8_t *const base = canvas.pixels.get();
     const size_t rowBytes = static_cast<size_t>(canvas.rowBytes);
-    raster.sweep([&](int32_t y, int32_t x, int32_t n, uint32_t coverage) {
-        typename F::Pixel *p =
-            reinterpret_cast<typename F::Pixel *>(base + static_cast<size_t>(y) * rowBytes) + x;
-        const uint32_t a = composite::mul255(coverage, c.a);
-        if (a == 255) {
-            if (n < 8) {
-                for (int32_t i = 0; i < n; i++) p[i] = opaque;
-            } else {
-                std::fill_n(p, n, opaque);
+    struct Sink {
+        uint8_t *base;
+        size_t rowBytes;
+        int32_t width;
+        typename F::Pixel opaque;
+        Rgba c;
+        const Canvas &canvas;
+        const PaletteColors &palette;
+        void operator()(int32_t y, int32_t x, int32_t n, uint32_t coverage) const {
+            typename F::Pixel *p =
+                reinterpret_cast<typename F::Pixel *>(base + static_cast<size_t>(y) * rowBytes) + x;
+            const uint32_t a = composite::mul255(coverage, c.a);
+            if (a == 255) {
+                if (n < 8) {
+                    for (int32_t i = 0; i < n; i++) p[i] = opaque;
+                } else {
+                    std::fill_n(p, n, opaque);
+                }
+                return;
             }
-            return;
+            if (a == 0) return;
+            for (int32_t i = 0; i < n; i++) blendPixel<F>(p + i, canvas, palette, c, a);
         }
-        if (a == 0) return;
-        for (int32_t i = 0; i < n; i++) blendPixel<F>(p + i, canvas, palette, c, a);
-    });
+        // The pixels under the next row's edges are read back for their blend: fetched now,
+        // while this row is drawn.
+        void nextRow(int32_t y, int32_t first, int32_t last) const {
+            if (first > last) return;
+            const auto *row = reinterpret_cast<const typename F::Pixel *>(
+                base + static_cast<size_t>(y) * rowBytes);
+            __builtin_prefetch(row + std::min(first, width - 1), 1);
+            __builtin_prefetch(row + std::min(last, width - 1), 1);
+        }
+    };
+    raster.sweep(Sink{base, rowBytes, canvas.width, opaque, c, canvas, palette});
 }
 
 void noSolidRun(const Canvas &, const PaletteColors &, int32_t, int32_t, int32_t, Rgba, uint32_t) {}

@@ -32,7 +32,8 @@ class CoverageRaster {
 
     // The coverage (1..255) of every run of pixels that has the same, row by row from the top,
     // left to right: sink(y, x, n, coverage). The cells are cleared on the way, ready for the next
-    // shape. Pixels of no coverage are skipped.
+    // shape. Pixels of no coverage are skipped. A sink with nextRow(y, first, last) hears, before
+    // each row, the cells the row after it touches (first > last: none).
     template <typename Sink>
     void sweep(Sink &&sink);
 
@@ -78,6 +79,10 @@ void CoverageRaster::sweep(Sink &&sink) {
         if (lo > hi) continue;
         rowMin[y] = INT32_MAX;
         rowMax[y] = -1;
+        // A sink may look ahead: the cells the next row touches.
+        if constexpr (requires { sink.nextRow(y, lo, hi); }) {
+            if (y < bottom) sink.nextRow(y + 1, rowMin[y + 1], rowMax[y + 1]);
+        }
         int32_t *row = cells.data() + static_cast<size_t>(y) * stride;
         int32_t sum = 0;
         int32_t x = lo;

@@ -149,3 +149,40 @@ TEST(ReferenceImages, HighQualityMatchesTheKnownMovies) {
     std::printf("reference images matched at high quality: %d of %d\n", matched, tried);
     for (const std::string &name : lost) ADD_FAILURE() << name << " no longer matches";
 }
+
+TEST(ReferenceImages, EveryCorpusMoviePlaysAtHighQuality) {
+    // Damaged files included: the high-quality path meets the same input as the exact one.
+    std::string why;
+    swftest::Corpus corpus;
+    if (!swftest::readCorpus(&corpus, &why)) GTEST_SKIP() << why;
+    MemScreenConfigure(32, 0);
+    int played = 0;
+    for (const swftest::CorpusEntry &row : corpus.entries) {
+        if (!row.complete || row.signature() != "FWS") continue;
+        SCOPED_TRACE(row.name);
+        swftest::Bytes bytes;
+        if (!row.readBytes(&bytes) || bytes.empty()) continue;
+        auto *buffer = static_cast<unsigned char *>(std::malloc(bytes.size()));
+        std::memcpy(buffer, bytes.data(), bytes.size());
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        FlashHandle movie = FlashCreate(buffer, static_cast<uint32_t>(bytes.size()));
+        if (movie) {
+            HWND window = MemScreenCreateWindow(96, 72);
+            FlashAttachWindow(movie, window);
+            FlashSetUrlHandler(movie, ignoreUrl, nullptr);
+            FlashSetQuality(movie, QUALITY_HIGH);
+            FlashEnableBlit(movie);
+            uint32_t wakeUp = 0;
+            for (int t = 0; t < 12; t++) FlashRun(movie, RUN_ADVANCE, nullptr, &wakeUp);
+            FlashDestroy(movie);
+            if (window) MemScreenDestroyWindow(window);
+            played++;
+        } else {
+            std::free(buffer);
+        }
+        testing::internal::GetCapturedStderr();
+        testing::internal::GetCapturedStdout();
+    }
+    if (played == 0) GTEST_SKIP() << "no movie of the corpus loads";
+}
