@@ -90,6 +90,13 @@ void playMovie(const uint8_t *data, size_t size, const PlayConfig &config) {
                 case 20:
                     FlashSetZoom(movie, 1);
                     break;
+                case 22:
+                    FlashGotoFrame(movie, info.frameCount - 1);
+                    break;
+                case 24:
+                    FlashGotoFrame(movie, info.frameCount / 2);
+                    flags |= RUN_PLAY;
+                    break;
                 default:
                     break;
             }

@@ -15,7 +15,7 @@ struct PlayConfig {
     int height = 48;
     int ticks = 24;         // timer ticks
     bool loop = false;      // OPT_LOOP
-    bool commands = false;  // pause, step, play, rewind, zoom and pan at fixed ticks
+    bool commands = false;  // pause, step, play, rewind, zoom, pan and goto at fixed ticks
     // Pointer events, one after each tick in turn: kind 0 move, 1 press, 2 release.
     struct Event {
         uint8_t kind;

@@ -399,6 +399,46 @@ void entryPointSeeds(const Bytes &shapes) {
 
 }  // namespace
 
+// Action lists for fuzz_actions: the choice byte (version and ticks), then the actions.
+void actionSeeds() {
+    struct Seed {
+        const char *name;
+        uint8_t choice;
+        swftest::Script script;
+    };
+    using swftest::Script;
+    Script loop;
+    loop.push("i").push(0.0).setVariable().label("top");
+    loop.push("i").push("i").getVariable().op(0x50).setVariable();
+    loop.push("i").getVariable().push(100.0).op(0x48).ifTrue("top");
+    Script clip;
+    clip.push("ball").getVariable().push("_x").push(5.0).op(0x4F);
+    clip.push(3.0).push("copy").push(2.0).push("ball").getVariable().push("duplicateMovieClip");
+    clip.op(0x52).op(0x17).push("copy._y").getVariable().trace();
+    Script objects;
+    objects.constants({"a", "b", "push"}).pushConstant(0).push(1.0).push(2.0).push(2.0);
+    objects.op(0x42).setVariable().push(9.0).push(1.0).pushConstant(0).getVariable();
+    objects.pushConstant(2).op(0x52).op(0x17).pushConstant(0).getVariable().op(0x55);
+    objects.label("next").storeRegister(0).pushNull().op(0x49).ifTrue("done");
+    objects.pushRegister(0).trace().jump("next").label("done");
+    Script functions;
+    functions.defineFunction("f", {"n"},
+                             Script().push("n").getVariable().push(2.0).op(0x0C).op(0x3E));
+    functions.push(21.0).push(1.0).push("f").op(0x3D).trace();
+    Seed seeds[] = {
+        {"loop-v6", 2 | 4, loop},
+        {"clip-v6", 2 | 8, clip},
+        {"objects-v5", 1 | 4, objects},
+        {"functions-v7", 3 | 4, functions},
+    };
+    for (const Seed &s : seeds) {
+        Bytes b{s.choice};
+        Bytes code = s.script.bytes();
+        b.insert(b.end(), code.begin(), code.end());
+        save("fuzz_actions", s.name, b);
+    }
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         std::fputs("usage: make_seeds OUT\n", stderr);
@@ -620,6 +660,7 @@ int main(int argc, char **argv) {
         }
         save("fuzz_sound", m.name, b);
     }
+    actionSeeds();
     entryPointSeeds(shapes);
     std::printf("make_seeds: %d seeds written to %s\n", written, outDir.c_str());
     return 0;

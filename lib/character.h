@@ -8,8 +8,10 @@
 #include "action.h"
 
 class GraphicSurface;
+class Program;
 struct Matrix;
 struct Cxform;
+struct Rect;
 
 enum EventKind : uint8_t {
     EventNone = 0,
@@ -56,6 +58,10 @@ class Character {
     virtual ActionRecord *handleEvent(GraphicSurface *device, MovieEvent *event);
     virtual void drawHitArea(GraphicSurface *device, Matrix *matrix, unsigned char slot);
     virtual void reset();
+    // The timeline of a character that has one (a sprite's definition), or null.
+    virtual Program *timeline() { return nullptr; }
+    // The box the character covers in its own space, in twips; false when it has none.
+    virtual bool coveredBox(Rect &) const { return false; }
 
   protected:
     int32_t id;

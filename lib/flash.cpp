@@ -72,6 +72,27 @@ To copyLimits(const From &from) {
     return to;
 }
 
+ActionMachine *machineOf(FlashHandle h) {
+    return h && h->movie ? h->movie->getMachine() : nullptr;
+}
+
+// What the script machine reports goes where the host's messages go.
+void scriptMessage(int32_t level, const char *text, void *data) {
+    FlashHandle h = static_cast<FlashHandle>(data);
+    if (h->messageHandler)
+        h->messageHandler(level, text, h->messageUserData);
+    else
+        message::print(level, text);
+}
+
+// ToggleQuality: the movie switches between low and high, but only where the host asked for a
+// quality; a host that asked nothing keeps the exact picture.
+void scriptToggleQuality(void *data) {
+    FlashHandle h = static_cast<FlashHandle>(data);
+    if (!h->qualitySet) return;
+    FlashSetQuality(h, h->quality == QUALITY_LOW ? QUALITY_HIGH : QUALITY_LOW);
+}
+
 Color colorOf(uint32_t rgb) {
     Color c;
     c.red = static_cast<int32_t>(rgb >> 16 & 0xFF);
@@ -148,6 +169,10 @@ FlashHandle createMovie(unsigned char *buffer, uint32_t length, const FlashLimit
     // second and still reports 0 as its rate.
     handle->framePeriod = rate > 0 ? 1000 / rate : 1000;
     if (Program *p = handle->movie->getMainProgram()) p->rewind();
+    if (ActionMachine *m = handle->movie->getMachine()) {
+        m->setMessageHandler(scriptMessage, handle.get());
+        m->setQualityToggle(scriptToggleQuality, handle.get());
+    }
     return handle.release();
 }
 
@@ -244,15 +269,6 @@ void FlashAttachSound(FlashHandle handle, const char *name) {
     handle->mixer = std::make_unique<SoundOutput>(name);
 }
 
-// What the movie's ToggleQuality actions asked since the last run: each switches between low
-// and high once the host has chosen a quality; for a host that never did, the exact picture
-// stays whatever the movie asks.
-static void applyQualityToggles(FlashHandle handle) {
-    const int32_t toggles = handle->budget.takeQualityToggles();
-    if (!handle->qualitySet || toggles % 2 == 0) return;
-    FlashSetQuality(handle, handle->quality == QUALITY_HIGH ? QUALITY_LOW : QUALITY_HIGH);
-}
-
 int32_t FlashRun(FlashHandle handle, uint8_t flags, HostInput *input, uint32_t *wakeUp) {
     Program *program = mainProgram(handle);
     if (!program) return 0;
@@ -284,9 +300,27 @@ int32_t FlashRun(FlashHandle handle, uint8_t flags, HostInput *input, uint32_t *
         // Taken before the tick, so the time spent drawing comes out of the wait that follows.
         uint32_t now = clockNow(handle);
         if (wakeUp) *wakeUp = now + static_cast<uint32_t>(handle->framePeriod);
+        if (ActionMachine *m = machineOf(handle)) m->beginTick(handle->scriptClock, mixer);
+        handle->scriptClock += static_cast<uint32_t>(handle->framePeriod);
         result = program->tick(device, mixer);
     }
+    if ((flags & RUN_EVENT) && input &&
+        (input->message == HOST_KEYDOWN || input->message == HOST_KEYUP)) {
+        if (ActionMachine *m = machineOf(handle)) {
+            const bool down = input->message == HOST_KEYDOWN;
+            m->keyEvent(input->x, input->y, down);
+            result = 1;
+        }
+    }
     if ((flags & RUN_EVENT) && input && device) {
+        if (ActionMachine *m = machineOf(handle)) {
+            // Window pixels to stage twips, at the view's default scale.
+            if (input->message == HOST_MOUSEMOVE)
+                handle->pointerX = input->x, handle->pointerY = input->y;
+            if (input->message == HOST_BUTTON1DOWN) handle->pointerDown = true;
+            if (input->message == HOST_BUTTON1UP) handle->pointerDown = false;
+            m->setMouse(handle->pointerX * 20, handle->pointerY * 20, handle->pointerDown);
+        }
         MovieEvent event;
         switch (input->message) {
             case HOST_PAINT:
@@ -312,7 +346,6 @@ int32_t FlashRun(FlashHandle handle, uint8_t flags, HostInput *input, uint32_t *
             result = 1;
         }
     }
-    applyQualityToggles(handle);
     return result;
 }
 
@@ -357,6 +390,7 @@ void FlashSetTraceHandler(FlashHandle handle, FlashTraceHandler handler, void *u
     if (!handle) return;
     handle->traceHandler = handler;
     handle->traceUserData = userData;
+    if (ActionMachine *m = machineOf(handle)) m->setTraceHandler(handler, userData);
 }
 
 void FlashSetClock(FlashHandle handle, FlashClock clock, void *userData) {

@@ -39,6 +39,13 @@ struct FlashMovie {
     bool defaultBackgroundSet = false;
     uint32_t defaultBackground = 0;  // 0xRRGGBB
 
+    // The script machine's clock: milliseconds of movie time, one frame period a tick, so that
+    // timers and getTimer run the same in every host and every run.
+    uint32_t scriptClock = 0;
+    // The pointer as the host last reported it, in window pixels.
+    int32_t pointerX = 0;
+    int32_t pointerY = 0;
+    bool pointerDown = false;
     // What a new device takes over from the one before: the stage colour the movie set (it sets
     // it once, not on every frame).
     struct Handover {

@@ -25,6 +25,12 @@ MovieLimits MovieBudget::clamp(const MovieLimits &w) {
     c.textDrawRecords = within(w.textDrawRecords, d.textDrawRecords);
     c.renderNesting = within(w.renderNesting, d.renderNesting);
     c.jumpChain = within(w.jumpChain, d.jumpChain);
+    c.actionsPerTick = within(w.actionsPerTick, d.actionsPerTick);
+    c.scriptCallDepth = within(w.scriptCallDepth, d.scriptCallDepth);
+    c.scriptStackValues = within(w.scriptStackValues, d.scriptStackValues);
+    c.scriptObjects = within(w.scriptObjects, d.scriptObjects);
+    c.scriptStringBytes = within(w.scriptStringBytes, d.scriptStringBytes);
+    c.clips = within(w.clips, d.clips);
     return c;
 }
 
@@ -53,5 +59,6 @@ MovieBudget::Frame::Frame(MovieBudget &b) : budget(b) {
         budget.draws = 0;
         budget.work = 0;
         budget.controls = 0;
+        budget.actions = 0;
     }
 }

@@ -26,6 +26,12 @@ struct MovieLimits {
     int64_t textDrawRecords = limits::kMaxTextDrawRecords;
     int32_t renderNesting = limits::kMaxRenderNesting;
     int32_t jumpChain = limits::kMaxJumpChain;
+    int64_t actionsPerTick = limits::kMaxActionsPerTick;
+    int32_t scriptCallDepth = limits::kMaxScriptCallDepth;
+    int64_t scriptStackValues = limits::kMaxScriptStackValues;
+    int64_t scriptObjects = limits::kMaxScriptObjects;
+    int64_t scriptStringBytes = limits::kMaxScriptStringBytes;
+    int64_t clips = limits::kMaxClips;
 
     bool operator==(const MovieLimits &) const = default;
 };
@@ -135,18 +141,27 @@ class MovieBudget {
         bool entered;
     };
 
+    // One action a script runs: false once the tick or event has run its limit. Counted outside
+    // a Frame too, so that a script run outside a tick still ends; the count starts afresh with
+    // the next outermost Frame.
+    bool takeAction() {
+        if (actions >= limits.actionsPerTick) return false;
+        ++actions;
+        return true;
+    }
+
+    // A movie clip made: false at the limit of clips alive, and then none may be made.
+    bool takeClip() {
+        if (liveClips >= limits.clips) return false;
+        ++liveClips;
+        return true;
+    }
+    void releaseClip() { --liveClips; }
+    int64_t getLiveClips() const { return liveClips; }
+
     // A jump taken while paused that runs its target's actions at once: false at the limit.
     bool enterJump();
     void leaveJump() { --jumps; }
-
-    // The movie's ToggleQuality actions since the host last looked: every timeline of a movie
-    // spends this budget, so it is where they meet. The host's side decides what they do.
-    void requestQualityToggle() { ++qualityToggles; }
-    int32_t takeQualityToggles() {
-        const int32_t n = qualityToggles;
-        qualityToggles = 0;
-        return n;
-    }
 
   private:
     MovieLimits limits;
@@ -159,7 +174,8 @@ class MovieBudget {
     int64_t controls = 0;
     int32_t renderDepth = 0;
     int32_t jumps = 0;
-    int32_t qualityToggles = 0;
+    int64_t actions = 0;
+    int64_t liveClips = 0;
 };
 
 #endif

@@ -51,6 +51,18 @@ constexpr int64_t kMaxControlsPerFrame = 1 << 18;
 // Jumps taken at once while paused, each running its target frame's actions.
 constexpr int kMaxJumpChain = 64;
 
+// Scripts. Actions one tick or event may run (an endless loop stops there and the movie plays
+// on), calls inside calls, values on the script stack, objects and string bytes a movie's
+// scripts may hold. Real movies run a few thousand actions a tick and hold far fewer objects.
+constexpr int64_t kMaxActionsPerTick = 1 << 21;
+constexpr int32_t kMaxScriptCallDepth = 256;
+constexpr int64_t kMaxScriptStackValues = 1 << 20;
+constexpr int64_t kMaxScriptObjects = 1 << 20;
+constexpr int64_t kMaxScriptStringBytes = 256ll * 1024 * 1024;
+// Movie clips alive at once: every sprite shown on a stage is a clip of its own, and sprites
+// that show each other many times over would otherwise make millions.
+constexpr int64_t kMaxClips = 1 << 16;
+
 // Shape records, glyphs of a text and glyph outlines of a font have no count of their own: each
 // takes some of its tag's bits, so the tag bounds how many a file can hold. What is bounded here
 // is the work a few bytes can ask for when they are drawn or read more than once.

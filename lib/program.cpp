@@ -17,6 +17,7 @@
 #include "graphic.h"
 #include "moviebudget.h"
 #include "sound.h"
+#include "sprite.h"
 
 namespace {
 
@@ -45,10 +46,30 @@ class BudgetFrame {
 
 Program::Program(int32_t count, MovieBudget &movieBudget)
     : budget(movieBudget),
-      displayList(std::make_unique<DisplayList>()),
+      displayList(std::make_unique<DisplayList>(this)),
       frameCount(count > 0 ? count : 0) {}
 
-Program::~Program() = default;
+Program::Program(const Program *def, Program *parent)
+    : budget(def->budget),
+      definition(def->definition ? def->definition : def),
+      countedClip(true),
+      machine(parent ? parent->machine : def->machine),
+      displayList(std::make_unique<DisplayList>(this)),
+      frameCount(def->frameCount) {
+    clip.parent = parent;
+    if (parent) {
+        dictionaryLookup = parent->dictionaryLookup;
+        dictionaryData = parent->dictionaryData;
+    }
+}
+
+Program::~Program() {
+    // The display list goes first: the clips on it point back here.
+    displayList.reset();
+    retired.clear();
+    if (machine) machine->forget(this);
+    if (countedClip) budget.releaseClip();
+}
 
 bool Program::validFrame(int32_t index) const {
     return index >= 0 && index < frameCount;
@@ -60,9 +81,10 @@ int32_t Program::clampFrame(int32_t index) const {
 }
 
 const Frame *Program::filledFrame(int32_t index) const {
-    auto it = std::lower_bound(filled.begin(), filled.end(), index,
+    const std::vector<FilledFrame> &frames = definition ? definition->filled : filled;
+    auto it = std::lower_bound(frames.begin(), frames.end(), index,
                                [](const FilledFrame &f, int32_t i) { return f.index < i; });
-    return it != filled.end() && it->index == index ? &it->frame : nullptr;
+    return it != frames.end() && it->index == index ? &it->frame : nullptr;
 }
 
 Frame &Program::frameToFill() {
@@ -107,6 +129,7 @@ void Program::rewind() {
 }
 
 int32_t Program::findLabel(const char *label) const {
+    if (definition) return definition->findLabel(label);
     if (!label) return 0;
     if (*label == '\0') {
         // Every frame without a label of its own reads as labelled "": the first such frame is
@@ -157,13 +180,16 @@ void Program::advance() {
 
 int32_t Program::playNextFrame(GraphicSurface *device, SoundOutput *mixer, bool nested) {
     advance();
+    bool rebuilt = false;
     if (currentFrame == 0) {
         // A sprite's characters share the hit map of the movie; only the main timeline's return
         // to the first frame starts it afresh.
         if (!nested && device) device->resetHitMap();
         displayList->clearEntries();
+        rebuilt = true;
     }
     const int32_t changed = applyFrame(device, mixer, currentFrame, ApplyWithActions);
+    if (rebuilt) displayList->endRebuild();
     // The main timeline stops at its last frame unless it loops; a sprite always loops, and only
     // a sprite of one frame stops.
     if (nested ? frameCount <= 1 : nextFrame >= frameCount && !(options & ProgramLoop)) pause();
@@ -172,6 +198,7 @@ int32_t Program::playNextFrame(GraphicSurface *device, SoundOutput *mixer, bool 
 
 int32_t Program::tick(GraphicSurface *device, SoundOutput *mixer) {
     BudgetFrame frame(budget, device);
+    retired.clear();
     int32_t soundBusy = mixer ? mixer->updateSounds() : 0;
     if (playing) dirty |= playNextFrame(device, mixer, false);
     // Without a device nothing is drawn; the stage stays dirty for the first tick that has one.
@@ -180,6 +207,9 @@ int32_t Program::tick(GraphicSurface *device, SoundOutput *mixer) {
         nestedActive = displayList->render(device, nullptr);
         dirty = 0;
         device->flush();
+    } else if (!device) {
+        // Headless, the clips still play (and run their scripts) as if drawn.
+        nestedActive = displayList->playClips(budget);
     }
     return nestedActive || playing || soundBusy ? 1 : 0;
 }
@@ -198,8 +228,20 @@ int32_t Program::redraw(GraphicSurface *device) {
 
 int32_t Program::tickNested(GraphicSurface *device, SoundOutput *mixer, Matrix *parent) {
     // Past the tick's budget of controls the sprite stays on its frame, as if paused for a tick.
-    if (playing && budget.controlsLeft()) playNextFrame(device, mixer, true);
-    nestedActive = device ? displayList->render(device, parent) : 0;
+    if (machine && definition) machine->clipEvent(*this, ClipEventEnterFrame, mixer);
+    if (clip.firstFramePending) {
+        // The first frame, shown since the clip was made: its actions run now, whether or not
+        // a script stopped the clip meanwhile.
+        clip.firstFramePending = false;
+        applyFrame(device, mixer, currentFrame, ApplyWithActions);
+        if (playing && nextFrame == currentFrame) {
+            nextFrame = currentFrame + 1;
+            if (frameCount <= 1) pause();
+        }
+    } else if (playing && budget.controlsLeft()) {
+        playNextFrame(device, mixer, true);
+    }
+    nestedActive = device ? displayList->render(device, parent) : displayList->playClips(budget);
     return nestedActive || playing ? 1 : 0;
 }
 
@@ -232,58 +274,280 @@ uint32_t Program::runActions(ActionRecord *first, SoundOutput *mixer) {
     uint32_t status = 0;
     int64_t run = 0;
     for (ActionRecord *a = first; a; a = a->next) {
-        ++run;
-        switch (a->code) {
-            case ActionRedraw:
-                status |= STATUS_REDRAW;
+        // A list read from the file runs on the script machine from its first record on.
+        if (machine) {
+            if (const ActionBytes *bytes = machine->findList(a)) {
+                status |= machine->run(*this, *bytes, mixer);
                 break;
-            case ActionStartSound:
-                if (mixer && a->sound()) mixer->startSound(a->sound());
-                status |= STATUS_REFRESH;
-                break;
-            case ActionNextFrame:
-                // frameCount is allowed here: the next advance wraps it to frame 0.
-                nextFrame = currentFrame < frameCount ? currentFrame + 1 : frameCount;
-                status |= STATUS_REFRESH;
-                break;
-            case ActionPreviousFrame:
-                nextFrame = clampFrame(currentFrame - 1);
-                status |= STATUS_REFRESH | STATUS_REBUILD;
-                break;
-            case ActionPlay:
-                playing = 1;
-                if (currentFrame == nextFrame) advance();
-                status |= STATUS_REFRESH;
-                break;
-            case ActionStop:
-                playing = 0;
-                nextFrame = currentFrame;
-                break;
-            case ActionStopSounds:
-                if (mixer) mixer->stopSounds();
-                break;
-            case ActionGotoFrame:
-                nextFrame = clampFrame(a->frame);
-                status |= STATUS_REFRESH | STATUS_REBUILD;
-                break;
-            case ActionGetURL:
-                if (urlHandler)
-                    urlHandler(a->url() ? a->url() : "", a->target() ? a->target() : "",
-                               urlHandlerData);
-                break;
-            case ActionGoToLabel:
-                nextFrame = findLabel(a->label());
-                status |= STATUS_REFRESH | STATUS_REBUILD;
-                break;
-            case ActionToggleQuality:
-                toggleQuality();
-                break;
-            default:
-                break;  // WaitForFrame, SetTarget and later codes
+            }
         }
+        ++run;
+        status |= control(*a, mixer);
     }
     budget.spendControls(run);
     return status;
+}
+
+uint32_t Program::control(const ActionRecord &action, SoundOutput *mixer) {
+    const ActionRecord *a = &action;
+    uint32_t status = 0;
+    switch (a->code) {
+        case ActionRedraw:
+            status |= STATUS_REDRAW;
+            break;
+        case ActionStartSound:
+            if (mixer && a->sound()) mixer->startSound(a->sound());
+            status |= STATUS_REFRESH;
+            break;
+        case ActionNextFrame:
+            // frameCount is allowed here: the next advance wraps it to frame 0.
+            nextFrame = currentFrame < frameCount ? currentFrame + 1 : frameCount;
+            status |= STATUS_REFRESH;
+            break;
+        case ActionPreviousFrame:
+            nextFrame = clampFrame(currentFrame - 1);
+            status |= STATUS_REFRESH | STATUS_REBUILD;
+            break;
+        case ActionPlay:
+            playing = 1;
+            if (currentFrame == nextFrame) advance();
+            status |= STATUS_REFRESH;
+            break;
+        case ActionStop:
+            playing = 0;
+            nextFrame = currentFrame;
+            break;
+        case ActionStopSounds:
+            if (mixer) mixer->stopSounds();
+            break;
+        case ActionGotoFrame:
+            nextFrame = clampFrame(a->frame);
+            status |= STATUS_REFRESH | STATUS_REBUILD;
+            break;
+        case ActionGetURL:
+            requestUrl(a->url() ? a->url() : "", a->target() ? a->target() : "");
+            break;
+        case ActionGoToLabel:
+            nextFrame = findLabel(a->label());
+            status |= STATUS_REFRESH | STATUS_REBUILD;
+            break;
+        default:
+            break;  // ToggleQuality, WaitForFrame and SetTarget act on the script machine
+    }
+    return status;
+}
+
+void Program::settle(uint32_t status, SoundOutput *mixer) {
+    if (status & (STATUS_REDRAW | STATUS_REFRESH)) dirty = 1;
+    if (!(status & STATUS_REBUILD)) return;
+    clip.firstFramePending = false;
+    replayTo(nextFrame);
+    dirty = 1;
+    if (!playing && budget.controlsLeft() && budget.enterJump()) {
+        // The frame jumped to is the one shown now: its actions run, and the next advance
+        // stays there.
+        currentFrame = nextFrame;
+        applyFrame(nullptr, mixer, nextFrame, ApplyWithActions);
+        budget.leaveJump();
+    }
+    if (Program *r = root()) r->dirty = 1;
+}
+
+bool Program::hasLabel(const char *label) const {
+    if (!label || !*label) return false;
+    const std::vector<FilledFrame> &frames = definition ? definition->filled : filled;
+    std::string_view wanted(label);
+    for (const FilledFrame &f : frames) {
+        std::string_view have(f.frame.label);
+        if (have.size() != wanted.size()) continue;
+        bool same = true;
+        for (size_t i = 0; i < have.size() && same; ++i)
+            same = (have[i] | 0x20) == (wanted[i] | 0x20) || have[i] == wanted[i];
+        if (same) return true;
+    }
+    return false;
+}
+
+void Program::requestUrl(const char *url, const char *target) {
+    // A timeline without a handler of its own asks through the main timeline's, the host's.
+    Program *r = urlHandler ? this : root();
+    if (r && r->urlHandler) r->urlHandler(url, target, r->urlHandlerData);
+}
+
+void Program::frameActionLists(int32_t index, std::vector<ActionBytes> &out) const {
+    const Frame *frame = validFrame(index) ? filledFrame(index) : nullptr;
+    if (!frame || !machine) return;
+    for (const std::unique_ptr<Control> &c : frame->controls) {
+        if (c->kind != CtlActions) continue;
+        if (const ActionBytes *b = machine->findList(c->actions.head())) out.push_back(*b);
+    }
+}
+
+void Program::clipEventLists(uint32_t eventBit, std::vector<ActionBytes> &out) const {
+    if (!clip.events) return;
+    for (const ClipEventList &e : *clip.events)
+        if (e.events & eventBit) out.push_back(e.actions);
+}
+
+Matrix Program::placementMatrix() const {
+    if (clip.scripted) return clip.matrix;
+    if (!clip.parent) return Matrix{};
+    const DisplayItem *item = clip.parent->displayList->itemAt(clip.depth);
+    return item && item->matrix ? *item->matrix : Matrix{};
+}
+
+Matrix Program::stageMatrix() const {
+    Matrix m = placementMatrix();
+    int guard = 0;
+    for (const Program *p = clip.parent; p && guard < 64; p = p->clip.parent, ++guard)
+        m = p->placementMatrix() * m;
+    return m;
+}
+
+namespace {
+
+void addBox(Rect &box, bool &any, const Rect &r, const Matrix &m) {
+    const int32_t xs[2] = {r.xmin, r.xmax}, ys[2] = {r.ymin, r.ymax};
+    for (int32_t x : xs)
+        for (int32_t y : ys) {
+            const int32_t px = m.getX(x, y), py = m.getY(x, y);
+            if (!any) {
+                box = Rect{px, px, py, py};
+                any = true;
+                continue;
+            }
+            box.xmin = std::min(box.xmin, px);
+            box.xmax = std::max(box.xmax, px);
+            box.ymin = std::min(box.ymin, py);
+            box.ymax = std::max(box.ymax, py);
+        }
+}
+
+bool boundsOf(const Program &p, const Matrix &matrix, Rect &box, bool &any, int depth) {
+    if (depth > 32) return any;
+    for (const DisplayItem &item : p.getDisplayList()->getItems()) {
+        if (!item.character) continue;
+        Matrix m = matrix;
+        if (item.clip) {
+            m = m * item.clip->placementMatrix();
+            boundsOf(*item.clip, m, box, any, depth + 1);
+            continue;
+        }
+        if (item.matrix) m = m * *item.matrix;
+        Rect r;
+        if (item.character->coveredBox(r)) addBox(box, any, r, m);
+    }
+    return any;
+}
+
+}  // namespace
+
+bool Program::boundsIn(const Matrix &matrix, Rect &box) const {
+    bool any = false;
+    box = Rect{};
+    return boundsOf(*this, matrix, box, any, 0);
+}
+
+const Program *Program::root() const {
+    const Program *p = this;
+    int guard = 0;
+    while (p->clip.parent && guard++ < 1024) p = p->clip.parent;
+    return p;
+}
+
+Program *Program::root() {
+    return const_cast<Program *>(static_cast<const Program *>(this)->root());
+}
+
+void Program::retire(std::shared_ptr<Program> gone) {
+    if (!gone) return;
+    if (machine) machine->clipEvent(*gone, ClipEventUnload, nullptr);
+    root()->retired.push_back(std::move(gone));
+}
+
+std::shared_ptr<Program> Program::makeClip(Character *sprite) {
+    Program *def = sprite ? sprite->timeline() : nullptr;
+    if (!def) return nullptr;
+    // Past the tick's controls a clip is not made (its first frame would apply more); the
+    // stage tries again when it next shows the sprite.
+    if (!budget.controlsLeft()) return nullptr;
+    // A sprite that shows itself, directly or through others, is not shown again inside itself.
+    int guard = 0;
+    for (const Program *p = this; p && guard < 1024; p = p->clip.parent, ++guard)
+        if (p == def || (p->clip.character == sprite)) return nullptr;
+    if (!budget.takeClip()) return nullptr;
+    auto made = std::make_shared<Program>(def, this);
+    made->clip.character = sprite;
+    made->rewind();
+    // What its first frame places is there at once, for the scripts of the frame that placed
+    // it; the first frame's actions run when it first plays.
+    made->replayTo(0);
+    made->clip.firstFramePending = true;
+    return made;
+}
+
+void Program::setClipName(const std::string &name) {
+    if (name == clip.name) return;
+    if (clip.parent) {
+        // The index is keyed by depth: a clip not yet on its parent's list is indexed when it
+        // gets there.
+        const DisplayItem *item = clip.parent->displayList->itemAt(clip.depth);
+        if (item && item->clip.get() == this)
+            clip.parent->displayList->renameClip(clip.depth, clip.name, name);
+    }
+    clip.name = name;
+}
+
+Program *Program::placeScriptClip(Character *sprite, int32_t depth, const char *name,
+                                  const Matrix &matrix) {
+    std::shared_ptr<Program> made = makeClip(sprite);
+    if (!made) return nullptr;
+    made->clip.name = name ? name : "";
+    made->clip.depth = depth;
+    made->clip.dynamic = true;
+    made->clip.scripted = true;
+    made->clip.matrix = matrix;
+    made->clip.firstFramePending = true;
+    Program *p = made.get();
+    if (machine) machine->clipMade();
+    displayList->placeClip(sprite, depth, std::move(made));
+    dirty = 1;
+    if (machine) machine->clipEvent(*p, ClipEventLoad, nullptr);
+    return p;
+}
+
+Program *Program::placeEmptyClip(int32_t depth, const char *name) {
+    // An empty clip is an instance of a timeline of one empty frame, its own.
+    if (!budget.takeClip()) return nullptr;
+    auto made = std::make_shared<Program>(1, budget);
+    made->countedClip = true;
+    made->clip.parent = this;
+    made->machine = machine;
+    made->dictionaryLookup = dictionaryLookup;
+    made->dictionaryData = dictionaryData;
+    made->clip.name = name ? name : "";
+    made->clip.depth = depth;
+    made->clip.dynamic = true;
+    made->clip.scripted = true;
+    Program *p = made.get();
+    if (machine) machine->clipMade();
+    displayList->placeClip(nullptr, depth, std::move(made));
+    dirty = 1;
+    return p;
+}
+
+void Program::removeScriptClip(int32_t depth) {
+    displayList->removeObjectAtDepth(depth);
+    dirty = 1;
+}
+
+void Program::swapDepths(int32_t a, int32_t b) {
+    displayList->swapDepths(a, b);
+    dirty = 1;
+}
+
+Character *Program::findCharacter(int32_t id) const {
+    return dictionaryLookup ? dictionaryLookup(id, dictionaryData) : nullptr;
 }
 
 int32_t Program::applyFrame(GraphicSurface *device, SoundOutput *mixer, int32_t index,
@@ -293,25 +557,31 @@ int32_t Program::applyFrame(GraphicSurface *device, SoundOutput *mixer, int32_t 
     budget.spendControls(static_cast<int64_t>(frame->controls.size()));
     int32_t changed = 0;
     uint32_t status = 0;
+    std::vector<Program *> loaded;
     for (const std::unique_ptr<Control> &cp : frame->controls) {
         Control *c = cp.get();
         switch (c->kind) {
             case CtlPlace:
-            case CtlPlace2:
+            case CtlPlace2: {
                 if (c->clipDepth != 0) {
                     // Clip layers are not shown; only the high-quality drawing applies them.
-                    displayList->placeClip(c->flags & 0x02 ? c->character : nullptr, c->depth,
-                                           c->flags & 0x04 ? &c->matrix : nullptr,
-                                           c->flags & 0x08 ? &c->cxform : nullptr, c->clipDepth);
+                    displayList->placeClipLayer(c->flags & 0x02 ? c->character : nullptr, c->depth,
+                                                c->flags & 0x04 ? &c->matrix : nullptr,
+                                                c->flags & 0x08 ? &c->cxform : nullptr,
+                                                c->clipDepth);
                     if (device && device->isHighQuality()) changed = 1;
                     break;
                 }
-                displayList->placeObject(c->flags & 0x02 ? c->character : nullptr, c->depth,
-                                         c->flags & 0x04 ? &c->matrix : nullptr,
-                                         c->flags & 0x08 ? &c->cxform : nullptr,
-                                         c->kind == CtlPlace2 && (c->flags & 0x10) ? c->ratio : -1);
+                Program *made = displayList->placeObject(
+                    c->flags & 0x02 ? c->character : nullptr, c->depth,
+                    c->flags & 0x04 ? &c->matrix : nullptr, c->flags & 0x08 ? &c->cxform : nullptr,
+                    c->flags & 0x20 ? c->name : nullptr,
+                    c->clipEvents.empty() ? nullptr : &c->clipEvents,
+                    c->kind == CtlPlace2 && (c->flags & 0x10) ? c->ratio : -1);
+                if (made && withActions) loaded.push_back(made);
                 changed = 1;
                 break;
+            }
             case CtlRemove:
                 if (!c->character) break;
                 displayList->removeObject(c->character, c->depth);
@@ -325,6 +595,10 @@ int32_t Program::applyFrame(GraphicSurface *device, SoundOutput *mixer, int32_t 
                 break;
             }
             case CtlActions:
+                if (c->flags & kActionsInitialise) {
+                    if (withActions && machine) machine->runInit(c->depth, mixer);
+                    break;
+                }
                 // Assigned, not merged: the last action list of the frame decides.
                 if (withActions) status = runActions(c->actions.head(), mixer);
                 break;
@@ -343,6 +617,9 @@ int32_t Program::applyFrame(GraphicSurface *device, SoundOutput *mixer, int32_t 
                 break;
         }
     }
+    if (machine)
+        for (Program *made : loaded)
+            if (displayList->holdsClip(made)) machine->clipEvent(*made, ClipEventLoad, mixer);
     if (status & STATUS_REBUILD) {
         replayTo(nextFrame);
         // A paused jump shows its target at once, actions included. A target whose actions jump
@@ -359,10 +636,6 @@ int32_t Program::applyFrame(GraphicSurface *device, SoundOutput *mixer, int32_t 
     return changed;
 }
 
-void Program::toggleQuality() {
-    budget.requestQualityToggle();
-}
-
 void Program::releaseCharacter(GraphicSurface *device, Character *character) {
     if (device && character->isInteractive()) device->unregisterHitId(character->getId());
     character->reset();
@@ -373,10 +646,11 @@ void Program::replayTo(int32_t n) {
     int32_t last = clampFrame(n);
     // Frames that hold nothing change nothing; without actions no stored frame changes the
     // stored frames either.
-    for (const FilledFrame &f : filled) {
+    for (const FilledFrame &f : definition ? definition->filled : filled) {
         if (f.index > last || f.index >= frameCount) break;
         applyFrame(nullptr, nullptr, f.index, ApplyPlacements);
     }
+    displayList->endRebuild();
 }
 
 const Frame *Program::getFrame(int32_t i) const {

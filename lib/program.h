@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "action.h"
+#include "avm.h"
 #include "character.h"
 #include "matrix.h"
 
+class ActionMachine;
 class DisplayList;
 class GraphicSurface;
 class MovieBudget;
@@ -30,6 +32,10 @@ enum ControlKind : uint8_t {
     CtlSoundStopAll = 6,
     CtlBackground = 7,
 };
+
+// Control flag of a CtlActions control read from DoInitAction: its list initialises the sprite
+// whose id is in depth, once, before the frame's other actions.
+constexpr uint8_t kActionsInitialise = 0x01;
 
 // runActions status bits.
 enum : uint32_t {
@@ -50,6 +56,26 @@ struct Control {
     const char *name = nullptr;  // points into the movie buffer
     Color color;
     ActionList actions;
+    std::vector<ClipEventList> clipEvents;  // PlaceObject2's clip actions
+};
+
+// What a timeline shown as a movie clip knows of its place: the parent timeline, its instance
+// name and depth there, and what scripts set of its placement.
+struct ClipState {
+    Program *parent = nullptr;
+    std::string name;
+    int32_t depth = 0;
+    Character *character = nullptr;  // the sprite it shows; null for the main timeline
+    // Once a script sets a property of the placement, the matrix is the script's and the
+    // timeline's moves of that depth no longer move it.
+    bool scripted = false;
+    Matrix matrix;
+    bool hasCxform = false;
+    Cxform cxform;
+    bool visible = true;
+    bool firstFramePending = false;  // made, its first frame's actions not yet run
+    bool dynamic = false;            // made by a script (duplicate, attach, createEmpty)
+    const std::vector<ClipEventList> *events = nullptr;  // the placing control's
 };
 
 struct Frame {
@@ -77,6 +103,9 @@ class Program {
 
     // The budget is the movie's, which outlives its timelines.
     Program(int32_t frameCount, MovieBudget &budget);
+    // An instance of a sprite's timeline: the frames are the definition's (which outlives it),
+    // the playback state its own.
+    Program(const Program *definition, Program *parent);
     ~Program();
     Program(const Program &) = delete;
     Program &operator=(const Program &) = delete;
@@ -105,9 +134,53 @@ class Program {
     int32_t applyFrame(GraphicSurface *device, SoundOutput *mixer, int32_t index,
                        FrameApply withActions);
     void replayTo(int32_t n);
-    // The ToggleQuality action: asks the movie to switch between low and high quality. Only a
-    // host that chose a quality lets it (flash.cpp); the switch shows from the next drawing on.
-    void toggleQuality();
+
+    // --- Scripts ---
+    void setMachine(ActionMachine *m) { machine = m; }
+    ActionMachine *getMachine() const { return machine; }
+    ClipState &clipState() { return clip; }
+    // A new instance name, also where the parent looks it up.
+    void setClipName(const std::string &name);
+    const ClipState &clipState() const { return clip; }
+    // One timeline action (next, previous, play, stop, goto, label, sounds, URL) on this
+    // timeline; the status bits it asks for.
+    uint32_t control(const ActionRecord &action, SoundOutput *mixer);
+    // What a jump made by another timeline's script asks of this one: the stage rebuilt, and a
+    // paused target's actions run.
+    void settle(uint32_t status, SoundOutput *mixer);
+    bool hasLabel(const char *label) const;
+    void requestUrl(const char *url, const char *target);
+    // The bytes of the action lists of a frame, in file order.
+    void frameActionLists(int32_t index, std::vector<ActionBytes> &out) const;
+    // The clip actions of this timeline's placement that answer the event.
+    void clipEventLists(uint32_t eventBit, std::vector<ActionBytes> &out) const;
+    // The placement matrix in the parent (the script's, or the placing control's).
+    Matrix placementMatrix() const;
+    // From this timeline's space to the stage's.
+    Matrix stageMatrix() const;
+    // The box of what the timeline shows, through matrix; false when it shows nothing.
+    bool boundsIn(const Matrix &matrix, Rect &box) const;
+    // Clips scripts make on this timeline, at a depth (replacing what is there).
+    Program *placeScriptClip(Character *sprite, int32_t depth, const char *name,
+                             const Matrix &matrix);
+    Program *placeEmptyClip(int32_t depth, const char *name);
+    void removeScriptClip(int32_t depth);
+    void swapDepths(int32_t a, int32_t b);
+    Character *findCharacter(int32_t id) const;
+    void setDictionary(Character *(*lookup)(int32_t id, void *data), void *data) {
+        dictionaryLookup = lookup;
+        dictionaryData = data;
+    }
+    void setMovieBytes(int64_t bytes) { fileBytes = bytes; }
+    int64_t movieBytes() const { return root()->fileBytes; }
+    // The main timeline this one is shown in.
+    const Program *root() const;
+    Program *root();
+    // A clip that left the stage: kept until the next tick of the main timeline, so that a
+    // script still running on it finishes on a live object.
+    void retire(std::shared_ptr<Program> clip);
+    // A new instance of the sprite for this timeline's display list.
+    std::shared_ptr<Program> makeClip(Character *sprite);
 
     // Accessors.
     DisplayList *getDisplayList() const { return displayList.get(); }
@@ -121,7 +194,9 @@ class Program {
     // read as one shared empty frame.
     const Frame *getFrame(int32_t index) const;
     // Frames that hold a control or a label: the only frames that take storage of their own.
-    int32_t getFilledFrameCount() const { return static_cast<int32_t>(filled.size()); }
+    int32_t getFilledFrameCount() const {
+        return static_cast<int32_t>((definition ? definition->filled : filled).size());
+    }
     // Frames named by more ShowFrame tags than the header counts; their controls were dropped.
     int32_t getExtraFrames() const { return extraFrames; }
     // Controls read while the frame being filled lay outside the timeline.
@@ -152,6 +227,14 @@ class Program {
     };
 
     MovieBudget &budget;
+    const Program *definition = nullptr;  // an instance's sprite timeline
+    bool countedClip = false;             // held against the budget's clips
+    ActionMachine *machine = nullptr;
+    ClipState clip;
+    std::vector<std::shared_ptr<Program>> retired;
+    Character *(*dictionaryLookup)(int32_t id, void *data) = nullptr;
+    void *dictionaryData = nullptr;
+    int64_t fileBytes = 0;
     std::unique_ptr<DisplayList> displayList;
     // A timeline may declare many more frames than its file fills (trailing frames often have no
     // ShowFrame of their own), so only the frames that hold something are stored, in frame order.

@@ -41,6 +41,7 @@ ScriptParser::~ScriptParser() {
     mainProgram.reset();
     program = nullptr;
     clearCharacters();
+    machine.reset();
     store.reset();
     std::free(in.buffer);
     in.buffer = nullptr;
@@ -89,6 +90,13 @@ int32_t ScriptParser::parseMovie(unsigned char *data, uint32_t length) {
     // says the file is shorter than expected, as for any tag that does not fit.
     in.overrun = false;
     mainProgram = std::make_unique<Program>(frameCount, budget);
+    machine = std::make_unique<ActionMachine>(version, budget);
+    mainProgram->setMachine(machine.get());
+    mainProgram->setDictionary(
+        [](int32_t id, void *data) { return static_cast<ScriptParser *>(data)->getCharacter(id); },
+        this);
+    mainProgram->setMovieBytes(fileLength);
+    machine->setRoot(mainProgram.get());
     program = mainProgram.get();
     parseTags();
     std::vector<ShapeRecord>().swap(shapeRecords);
@@ -230,6 +238,12 @@ void ScriptParser::parseTags() {
                 break;
             case TagDefineFont2:
                 readDefineFont2();
+                break;
+            case TagDoInitAction:
+                readDoInitAction();
+                break;
+            case TagExportAssets:
+                readExportAssets();
                 break;
             default:
                 break;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "action.h"
+#include "avm.h"
 #include "bytereader.h"
 #include "character.h"
 #include "jpegtables.h"
@@ -195,6 +196,14 @@ class ScriptParser : public Dictionary {
     void readRemoveObject();
     void readRemoveObject2();
     void readDoAction();
+    void readDoInitAction();
+    void readExportAssets();
+    // The bytes from start up to end (the list's end byte included) run as the list whose first
+    // record the list has; an empty list runs nothing.
+    void registerActions(const ActionList &list, uint32_t start, uint32_t end);
+    // PlaceObject2's clip actions, from the position to the tag's end.
+    void readClipActions(std::vector<ClipEventList> &out);
+    ActionMachine *getMachine() const { return machine.get(); }
     void readStartSound();
     void readStopSounds();
     // One action, appended to the list; null at the end of the list (the zero byte is consumed).
@@ -237,6 +246,8 @@ class ScriptParser : public Dictionary {
     ActionArena actionArena;
 
   private:
+    // The script machine: made with the main timeline, gone after every timeline.
+    std::unique_ptr<ActionMachine> machine;
     std::unique_ptr<Program> mainProgram;
     std::unique_ptr<ShapeStore> store;
 };

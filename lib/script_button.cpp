@@ -32,11 +32,13 @@ void readButtonRecords(ScriptParser &parser, Button *button, bool withCxform) {
 
 // Actions up to the end byte or the tag's end, left unbound on the button.
 void readButtonActions(ScriptParser &parser, Button *button) {
+    const uint32_t start = parser.in.position;
     while (!parser.atTagEnd() && !parser.isOverrun()) {
         uint32_t before = parser.in.position;
         if (!parser.readActionRecord(button->unboundActions())) break;
         if (parser.in.position <= before) break;
     }
+    parser.registerActions(button->unboundActions(), start, parser.in.position);
 }
 
 Button *findButton(ScriptParser &parser, uint32_t id) {
@@ -132,6 +134,7 @@ void ScriptParser::readDefineSprite() {
 
     Program *saved = program;
     program = sprite->getProgram();
+    program->setMachine(getMachine());
     {
         // The sprite's tags end with the DefineSprite tag, End or not.
         TagReader bound(*this, tagEnd, TagReader::FileOverrunStops);

@@ -10,6 +10,9 @@ constexpr uint8_t kPlaceHasCxform = 0x08;
 constexpr uint8_t kPlaceHasRatio = 0x10;
 constexpr uint8_t kPlaceHasName = 0x20;
 constexpr uint8_t kPlaceHasClipDepth = 0x40;
+constexpr uint8_t kPlaceHasClipActions = 0x80;
+// The key-press event of version 6 clip actions carries a key code before its actions.
+constexpr uint32_t kClipEventKeyPress = 0x20000;
 
 }  // namespace
 
@@ -40,6 +43,8 @@ void ScriptParser::readPlaceObject2() {
     if (control->flags & kPlaceHasRatio) control->ratio = static_cast<int32_t>(readU16());
     if (control->flags & kPlaceHasName) control->name = readString();
     if (control->flags & kPlaceHasClipDepth) control->clipDepth = static_cast<int32_t>(readU16());
+    if ((control->flags & kPlaceHasClipActions) && version >= 5)
+        readClipActions(control->clipEvents);
     program->appendControl(std::move(control));
 }
 
@@ -61,9 +66,68 @@ void ScriptParser::readRemoveObject2() {
 void ScriptParser::readDoAction() {
     auto control = std::make_unique<Control>();
     control->kind = CtlActions;
+    const uint32_t start = in.position;
     while (in.position < tagEnd)
         if (!readActionRecord(control->actions)) break;
+    registerActions(control->actions, start, tagEnd);
     program->appendControl(std::move(control));
+}
+
+void ScriptParser::registerActions(const ActionList &list, uint32_t start, uint32_t end) {
+    if (!machine || list.empty()) return;
+    if (end > in.bufferLength) end = in.bufferLength;
+    if (start >= end) return;
+    machine->addList(list.head(), ActionBytes{in.buffer + start, end - start});
+}
+
+void ScriptParser::readDoInitAction() {
+    const int32_t sprite = static_cast<int32_t>(readU16());
+    auto control = std::make_unique<Control>();
+    control->kind = CtlActions;
+    control->flags = kActionsInitialise;
+    control->depth = sprite;
+    const uint32_t start = in.position;
+    while (in.position < tagEnd)
+        if (!readActionRecord(control->actions)) break;
+    uint32_t end = tagEnd > in.bufferLength ? in.bufferLength : tagEnd;
+    if (machine && start < end)
+        machine->addInitList(sprite, ActionBytes{in.buffer + start, end - start});
+    program->appendControl(std::move(control));
+}
+
+void ScriptParser::readExportAssets() {
+    uint32_t count = readU16();
+    for (uint32_t i = 0; i < count && !atTagEnd() && !isOverrun(); ++i) {
+        const int32_t id = static_cast<int32_t>(readU16());
+        const char *name = readString();
+        if (machine) machine->exportName(name, id);
+    }
+}
+
+void ScriptParser::readClipActions(std::vector<ClipEventList> &out) {
+    const bool wide = version >= 6;
+    readU16();  // reserved
+    if (wide)
+        readU32();  // every event the records answer
+    else
+        readU16();
+    while (!atTagEnd() && !isOverrun()) {
+        const uint32_t events = wide ? readU32() : readU16();
+        if (events == 0) break;
+        uint32_t size = readU32();
+        const uint32_t left = bytesLeftInTag();
+        if (size > left) size = left;
+        uint32_t start = in.position;
+        uint32_t length = size;
+        if (wide && (events & kClipEventKeyPress) && length > 0) {
+            ++start;
+            --length;
+        }
+        if (length > 0)
+            out.push_back(ClipEventList{events, ActionBytes{in.buffer + start, length}});
+        in.position += size;
+        if (out.size() >= 64) break;
+    }
 }
 
 void ScriptParser::readStartSound() {

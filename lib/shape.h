@@ -129,6 +129,10 @@ class Shape : public Character {
 
     void setBounds(const Rect &rect) { bounds = rect; }
     const Rect &getBounds() const { return bounds; }
+    bool coveredBox(Rect &box) const override {
+        box = this->bounds;
+        return true;
+    }
     void setFillStyles(std::unique_ptr<FillStyle[]> styles, int32_t count);
     void setLineStyles(std::unique_ptr<LineStyle[]> styles, int32_t count);
     void addRecord(std::unique_ptr<ShapeRecord> record);

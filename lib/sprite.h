@@ -25,6 +25,7 @@ class Sprite : public Character {
     // The first action list a child hands back, already run on the sprite's own timeline.
     ActionRecord *handleEvent(GraphicSurface *device, MovieEvent *event) override;
     void reset() override;
+    Program *timeline() override { return program.get(); }
 
   private:
     std::unique_ptr<Program> program;

@@ -43,6 +43,8 @@ enum TagCode : uint16_t {
     TagSoundStreamHead2 = 45,
     TagDefineMorphShape = 46,
     TagDefineFont2 = 48,
+    TagExportAssets = 56,
+    TagDoInitAction = 59,
 };
 
 #endif

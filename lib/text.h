@@ -46,6 +46,10 @@ class Text : public Character {
 
     void setBounds(const Rect &rect) { bounds = rect; }
     const Rect &getBounds() const { return bounds; }
+    bool coveredBox(Rect &box) const override {
+        box = this->bounds;
+        return true;
+    }
     void setTextMatrix(const Matrix &matrix) { textMatrix = matrix; }
     const Matrix &getTextMatrix() const { return textMatrix; }
 

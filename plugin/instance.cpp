@@ -122,12 +122,16 @@ void movieMessage(int32_t, const char *text, void *) {
 
 // Gives the movie the window: drawing, the blitter and the visible region follow it.
 void attachWindow(PlayerInstance *inst, NPP instance) {
+    SWP pos{};
+    WinQueryWindowPos(inst->hwnd, &pos);
     {
         std::lock_guard lock(inst->engineLock);
         FlashAttachWindow(inst->movie, inst->hwnd);
         // A new surface draws the whole frame at the next tick.
         FlashSetPan(inst->movie, 0, 0);
     }
+    inst->attachedWidth = pos.cx;
+    inst->attachedHeight = pos.cy;
     inst->visibleRegionKnown = false;
     SetupBlitter(instance);
     WinSetVisibleRegionNotify(inst->hwnd, TRUE);
@@ -158,7 +162,19 @@ NPError NPP_SetWindow(NPP instance, NPWindow *window) {
     HWND hwnd = window ? static_cast<HWND>(window->window) : nullptr;
     debugLog(kPlayerLog, "Setwindow\n");
     logWindowPos("SetWindowPos (%d", hwnd);
-    if (hwnd == inst->hwnd) return NPERR_NO_ERROR;
+    if (hwnd == inst->hwnd) {
+        // The same window at another size: the movie is drawn again at the new size.
+        if (hwnd && inst->movie && inst->playerThreadId != 0) {
+            SWP pos{};
+            WinQueryWindowPos(hwnd, &pos);
+            if (pos.cx != inst->attachedWidth || pos.cy != inst->attachedHeight) {
+                inst->window = window;
+                inst->windowSized = true;
+                attachWindow(inst, instance);
+            }
+        }
+        return NPERR_NO_ERROR;
+    }
     inst->window = window;
     if (inst->hwnd) {
         WinSetVisibleRegionNotify(inst->hwnd, FALSE);
@@ -278,6 +294,10 @@ NPError NPP_DestroyStream(NPP instance, NPStream *stream, NPReason) {
             return NPERR_NO_ERROR;
         }
         FlashAttachWindow(inst->movie, inst->hwnd);
+        SWP pos{};
+        WinQueryWindowPos(inst->hwnd, &pos);
+        inst->attachedWidth = pos.cx;
+        inst->attachedHeight = pos.cy;
         SetupBlitter(instance);
         WinSetVisibleRegionNotify(inst->hwnd, TRUE);
         debugLog(kPlayerLog, "SET TINFO %08X\n",

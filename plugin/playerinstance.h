@@ -115,6 +115,12 @@ struct PlayerInstance {
     int playAttribute = -1;
     int64_t backgroundAttribute = -1;
     int qualityAttribute = -1;
+    // The size of the window the movie draws into, as it was when it was attached.
+    LONG attachedWidth = 0;
+    LONG attachedHeight = 0;
+    // The browser resized the window after the movie was attached: the picture is drawn and
+    // copied at the window's size, no longer the stage's.
+    bool windowSized = false;
     // Hands one of them to the browser (the plug-in's call of the browser's GetURL).
     void (*handUrl)(NPP instance, const char *url, const char *target) = nullptr;
     // Tells the browser, as a status line, where the movie is ("frame 3 of 24", with ", paused"

@@ -354,8 +354,8 @@ void SetupBlitter(NPP instance) {
     b.ulStructLen = offsetof(SETUP_BLITTER, pVisDstRects) + sizeof b.pVisDstRects;
     b.fInvert = 0;
     b.fccSrcColorFormat = FlashPixelFormat(inst->movie);
-    b.ulSrcWidth = static_cast<ULONG>(inst->info.width / 20);
-    b.ulSrcHeight = static_cast<ULONG>(inst->info.height / 20);
+    b.ulSrcWidth = static_cast<ULONG>(inst->windowSized ? pos.cx : inst->info.width / 20);
+    b.ulSrcHeight = static_cast<ULONG>(inst->windowSized ? pos.cy : inst->info.height / 20);
     b.ulSrcPosX = 0;
     b.ulSrcPosY = 0;
     b.ulDitherType = 0;

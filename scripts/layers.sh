@@ -34,6 +34,7 @@ quiet=0
 declare -A rank=([interface]=5 [reader]=4 [timeline]=3 [drawing]=2 [platform]=1 [base]=0
     [backend]=1)
 declare -A layerOf=(
+    [avm]=timeline [avm_core]=timeline [avm_builtins]=timeline
     [flash]=interface [flashmovie]=interface [inspect]=interface
     [flashwindow]=interface [windowbinding]=interface
     [script]=reader [bytereader]=reader [tagcode]=reader

@@ -146,6 +146,22 @@ source_of() {
 built() { [ -f "$prefix/.built-$1" ]; }
 mark_built() { touch "$prefix/.built-$1"; }
 
+# Runs a library's build with its output in deps/NAME.log, shown (the end of it) on failure.
+logged() {
+    local name=$1
+    shift
+    if ! ("$@") >"$deps/$name.log" 2>&1; then
+        tail -n 40 "$deps/$name.log" >&2
+        echo "web: building $name failed (all of it in $deps/$name.log)" >&2
+        exit 1
+    fi
+}
+
+make_zlib() {
+    cd "$1" && CFLAGS="-O2" emconfigure ./configure --static --prefix="$prefix" &&
+        emmake make -j"$jobs" libz.a && emmake make install
+}
+
 build_zlib() {
     local s
     s=$(source_of zlib1g-dev zlib)
@@ -155,9 +171,18 @@ build_zlib() {
     echo "web: building zlib for WebAssembly ($(basename "$s"))"
     local b=$deps/build/zlib
     rm -rf "$b" && mkdir -p "$b" && cp -a "$s/." "$b/"
-    (cd "$b" && CFLAGS="-O2" emconfigure ./configure --static --prefix="$prefix" >/dev/null &&
-        emmake make -j"$jobs" libz.a >/dev/null && emmake make install >/dev/null)
+    logged zlib make_zlib "$b"
     mark_built "$tag"
+}
+
+# Only the raw LZMA decoder the ZWS movies need.
+make_lzma() {
+    cd "$1" && CFLAGS="-O2" emconfigure "$2/configure" --prefix="$prefix" \
+        --host=wasm32-unknown-emscripten --disable-shared --enable-static --disable-threads \
+        --disable-encoders --enable-decoders=lzma1 --enable-checks=crc32 --enable-small \
+        --disable-xz --disable-xzdec --disable-lzmadec --disable-lzmainfo --disable-lzma-links \
+        --disable-scripts --disable-doc --disable-nls &&
+        emmake make -j"$jobs" -C src/liblzma && emmake make -C src/liblzma install
 }
 
 build_lzma() {
@@ -169,14 +194,21 @@ build_lzma() {
     echo "web: building liblzma for WebAssembly ($(basename "$s"))"
     local b=$deps/build/xz
     rm -rf "$b" && mkdir -p "$b"
-    # Only the raw LZMA decoder the ZWS movies need.
-    (cd "$b" && CFLAGS="-O2" emconfigure "$s/configure" --prefix="$prefix" --host=wasm32-unknown-emscripten \
-        --disable-shared --enable-static --disable-threads --disable-encoders \
-        --enable-decoders=lzma1 --enable-checks=crc32 --enable-small --disable-xz --disable-xzdec \
-        --disable-lzmadec --disable-lzmainfo --disable-lzma-links --disable-scripts --disable-doc \
-        --disable-nls >/dev/null &&
-        emmake make -j"$jobs" -C src/liblzma >/dev/null && emmake make -C src/liblzma install >/dev/null)
+    logged lzma make_lzma "$b" "$s"
     mark_built "$tag"
+}
+
+# The 62 interface without SIMD. CMake's type-size probe misreads emscripten's output, so
+# wasm32's sizes are given.
+make_jpeg() {
+    emcmake cmake -S "$2" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$prefix" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF \
+        -DWITH_TURBOJPEG=OFF -DWITH_JPEG8=OFF -DWITH_ARITH_ENC=OFF -DSIZE_T=4 \
+        -DUNSIGNED_LONG=4 &&
+        cmake --build "$1" -j"$jobs" --target jpeg-static &&
+        mkdir -p "$prefix/include" "$prefix/lib" &&
+        cp "$1/libjpeg.a" "$prefix/lib/" &&
+        cp "$1/jconfig.h" "$2/jpeglib.h" "$2/jmorecfg.h" "$2/jerror.h" "$prefix/include/"
 }
 
 build_jpeg() {
@@ -188,16 +220,18 @@ build_jpeg() {
     echo "web: building libjpeg for WebAssembly ($(basename "$s"))"
     local b=$deps/build/jpeg
     rm -rf "$b"
-    # CMake's type-size probe misreads emscripten's output; wasm32's sizes are given.
-    emcmake cmake -S "$s" -B "$b" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
-        -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF \
-        -DWITH_JPEG8=OFF -DWITH_ARITH_ENC=OFF -DHAVE_SIZE_T=TRUE -DSIZE_T=4 \
-        -DHAVE_UNSIGNED_LONG=TRUE -DUNSIGNED_LONG=4 >/dev/null
-    cmake --build "$b" -j"$jobs" --target jpeg-static >/dev/null
-    mkdir -p "$prefix/include" "$prefix/lib"
-    cp "$b/libjpeg.a" "$prefix/lib/"
-    cp "$b/jconfig.h" "$s/jpeglib.h" "$s/jmorecfg.h" "$s/jerror.h" "$prefix/include/"
+    logged jpeg make_jpeg "$b" "$s"
     mark_built "$tag"
+}
+
+# The decoder alone, in portable C: layer III only (what movies hold), fed from memory.
+make_mpg123() {
+    cd "$1" && CFLAGS="-O2" emconfigure "$2/configure" --prefix="$prefix" \
+        --host=wasm32-unknown-none --disable-shared --enable-static --disable-components \
+        --enable-libmpg123 --with-cpu=generic_fpu --disable-layer1 --disable-layer2 \
+        --disable-id3v2 --disable-icy --disable-largefile --with-seektable=0 \
+        --disable-lfs-alias --disable-modules &&
+        emmake make -j"$jobs" && emmake make install
 }
 
 build_mpg123() {
@@ -209,13 +243,7 @@ build_mpg123() {
     echo "web: building libmpg123 for WebAssembly ($(basename "$s"))"
     local b=$deps/build/mpg123
     rm -rf "$b" && mkdir -p "$b"
-    # The decoder alone, in portable C: layer III only (what movies hold), 16-bit output, fed
-    # from memory.
-    (cd "$b" && CFLAGS="-O2" emconfigure "$s/configure" --prefix="$prefix" --host=wasm32-unknown-none \
-        --disable-shared --enable-static --disable-components --enable-libmpg123 \
-        --with-cpu=generic_fpu --disable-layer1 --disable-layer2 --disable-id3v2 --disable-icy \
-        --disable-largefile --with-seektable=0 --disable-lfs-alias --disable-modules >/dev/null &&
-        emmake make -j"$jobs" >/dev/null 2>&1 && emmake make install >/dev/null 2>&1)
+    logged mpg123 make_mpg123 "$b" "$s"
     mark_built "$tag"
 }
 

@@ -440,3 +440,187 @@ Bytes ButtonBuilder::define() const {
 }
 
 }  // namespace swftest
+
+namespace swftest {
+
+namespace {
+
+void put16(Bytes &b, uint32_t v) {
+    b.push_back(static_cast<uint8_t>(v & 0xFF));
+    b.push_back(static_cast<uint8_t>(v >> 8 & 0xFF));
+}
+
+void put32(Bytes &b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i) & 0xFF));
+}
+
+void putString(Bytes &b, const std::string &s) {
+    b.insert(b.end(), s.begin(), s.end());
+    b.push_back(0);
+}
+
+}  // namespace
+
+Script &Script::op(uint8_t code) {
+    out.push_back(code);
+    return *this;
+}
+
+Script &Script::op(uint8_t code, const Bytes &operands) {
+    out.push_back(code);
+    put16(out, static_cast<uint32_t>(operands.size()));
+    out.insert(out.end(), operands.begin(), operands.end());
+    return *this;
+}
+
+Script &Script::push(const std::string &s) {
+    Bytes b{0};
+    putString(b, s);
+    return op(0x96, b);
+}
+
+Script &Script::push(double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    Bytes b{6};
+    // The high word first, each word little-endian.
+    put32(b, static_cast<uint32_t>(bits >> 32));
+    put32(b, static_cast<uint32_t>(bits));
+    return op(0x96, b);
+}
+
+Script &Script::pushInt(int32_t v) {
+    Bytes b{7};
+    put32(b, static_cast<uint32_t>(v));
+    return op(0x96, b);
+}
+
+Script &Script::pushFloat(float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    Bytes b{1};
+    put32(b, bits);
+    return op(0x96, b);
+}
+
+Script &Script::pushBool(bool v) {
+    return op(0x96, Bytes{5, static_cast<uint8_t>(v ? 1 : 0)});
+}
+
+Script &Script::pushNull() {
+    return op(0x96, Bytes{2});
+}
+
+Script &Script::pushUndefined() {
+    return op(0x96, Bytes{3});
+}
+
+Script &Script::pushRegister(uint8_t r) {
+    return op(0x96, Bytes{4, r});
+}
+
+Script &Script::pushConstant(uint16_t index) {
+    if (index < 256) return op(0x96, Bytes{8, static_cast<uint8_t>(index)});
+    Bytes b{9};
+    put16(b, index);
+    return op(0x96, b);
+}
+
+Script &Script::constants(const std::vector<std::string> &pool) {
+    Bytes b;
+    put16(b, static_cast<uint32_t>(pool.size()));
+    for (const std::string &s : pool) putString(b, s);
+    return op(0x88, b);
+}
+
+Script &Script::storeRegister(uint8_t r) {
+    return op(0x87, Bytes{r});
+}
+
+Script &Script::label(const std::string &name) {
+    labels.emplace_back(name, out.size());
+    return *this;
+}
+
+Script &Script::jump(const std::string &target) {
+    op(0x99, Bytes{0, 0});
+    fixups.push_back(Fixup{out.size() - 2, target});
+    return *this;
+}
+
+Script &Script::ifTrue(const std::string &target) {
+    op(0x9D, Bytes{0, 0});
+    fixups.push_back(Fixup{out.size() - 2, target});
+    return *this;
+}
+
+Script &Script::gotoFrame(uint16_t frame) {
+    Bytes b;
+    put16(b, frame);
+    return op(0x81, b);
+}
+
+Script &Script::gotoFrame2(bool play) {
+    return op(0x9F, Bytes{static_cast<uint8_t>(play ? 1 : 0)});
+}
+
+Script &Script::getUrl2(uint8_t method) {
+    return op(0x9A, Bytes{method});
+}
+
+Script &Script::setTarget(const std::string &path) {
+    Bytes b;
+    putString(b, path);
+    return op(0x8B, b);
+}
+
+Script &Script::goToLabel(const std::string &name) {
+    Bytes b;
+    putString(b, name);
+    return op(0x8C, b);
+}
+
+Script &Script::waitForFrame(uint16_t frame, uint8_t skip) {
+    Bytes b;
+    put16(b, frame);
+    b.push_back(skip);
+    return op(0x8A, b);
+}
+
+Script &Script::defineFunction(const std::string &name, const std::vector<std::string> &params,
+                               const Script &body) {
+    Bytes code = body.bytes();
+    Bytes b;
+    putString(b, name);
+    put16(b, static_cast<uint32_t>(params.size()));
+    for (const std::string &p : params) putString(b, p);
+    put16(b, static_cast<uint32_t>(code.size()));
+    op(0x9B, b);
+    out.insert(out.end(), code.begin(), code.end());
+    return *this;
+}
+
+Script &Script::with(const Script &body) {
+    Bytes code = body.bytes();
+    Bytes b;
+    put16(b, static_cast<uint32_t>(code.size()));
+    op(0x94, b);
+    out.insert(out.end(), code.begin(), code.end());
+    return *this;
+}
+
+Bytes Script::bytes() const {
+    Bytes b = out;
+    for (const Fixup &f : fixups) {
+        size_t target = 0;
+        for (const auto &l : labels)
+            if (l.first == f.label) target = l.second;
+        // Offsets count from the end of the jump's operands.
+        const int32_t offset = static_cast<int32_t>(target) - static_cast<int32_t>(f.at + 2);
+        b[f.at] = static_cast<uint8_t>(offset & 0xFF);
+        b[f.at + 1] = static_cast<uint8_t>(offset >> 8 & 0xFF);
+    }
+    return b;
+}
+
+}  // namespace swftest

@@ -180,4 +180,57 @@ class ButtonBuilder {
 
 }  // namespace swftest
 
+namespace swftest {
+
+// Writes action lists of the later format versions: pushes of every value type, the actions
+// with operands, and jumps to named labels resolved when the bytes are taken. Functions take
+// their body as another Script.
+class Script {
+  public:
+    Script &op(uint8_t code);                         // an action without operands
+    Script &op(uint8_t code, const Bytes &operands);  // with its operands
+    // Push, one value per call (each its own Push action).
+    Script &push(const std::string &s);
+    Script &push(const char *s) { return push(std::string(s)); }
+    Script &push(double v);  // as a double
+    Script &pushInt(int32_t v);
+    Script &pushFloat(float v);
+    Script &pushBool(bool v);
+    Script &pushNull();
+    Script &pushUndefined();
+    Script &pushRegister(uint8_t r);
+    Script &pushConstant(uint16_t index);  // 8-bit form below 256
+    Script &constants(const std::vector<std::string> &pool);
+    Script &storeRegister(uint8_t r);
+    Script &label(const std::string &name);
+    Script &jump(const std::string &label);
+    Script &ifTrue(const std::string &label);
+    Script &gotoFrame(uint16_t frame);
+    Script &gotoFrame2(bool play);
+    Script &getUrl2(uint8_t method);
+    Script &setTarget(const std::string &path);
+    Script &goToLabel(const std::string &label);
+    Script &waitForFrame(uint16_t frame, uint8_t skip);
+    Script &defineFunction(const std::string &name, const std::vector<std::string> &params,
+                           const Script &body);
+    Script &with(const Script &body);
+    // Common shorthands.
+    Script &trace() { return op(0x26); }
+    Script &getVariable() { return op(0x1C); }
+    Script &setVariable() { return op(0x1D); }
+    // The list's bytes, without the end byte (doAction adds it).
+    Bytes bytes() const;
+
+  private:
+    struct Fixup {
+        size_t at;  // offset of the 16-bit operand
+        std::string label;
+    };
+    Bytes out;
+    std::vector<std::pair<std::string, size_t>> labels;
+    std::vector<Fixup> fixups;
+};
+
+}  // namespace swftest
+
 #endif

@@ -71,6 +71,12 @@ class SpritePlayback : public ::testing::Test {
     }
 
     Sprite *sprite(int32_t id) { return static_cast<Sprite *>(parser->getCharacter(id)); }
+    // The clip a sprite placed at that depth of the main timeline shows: an instance of the
+    // sprite's timeline, made when it is first placed.
+    Program *clipAt(int32_t depth) {
+        const DisplayItem *item = parser->getMainProgram()->getDisplayList()->itemAt(depth);
+        return item ? item->clip.get() : nullptr;
+    }
 
     int32_t tick() { return parser->getMainProgram()->tick(device.get(), &mixer); }
     int32_t event(MovieEvent e) {
@@ -103,11 +109,12 @@ TEST_F(SpritePlayback, ThreeFrameSpriteCyclesWhileParentIsPaused) {
                           placeObject2(1, 2), showFrame(), end()},
                          1);
     ASSERT_NE(main, nullptr);
-    Program *own = sprite(2)->getProgram();
     for (int t = 0; t < 7; ++t) {
         int before[3];
         for (int i = 0; i < 3; ++i) before[i] = frameProbes[i]->executes;
         EXPECT_EQ(tick(), 1) << "tick " << t;
+        Program *own = clipAt(1);
+        ASSERT_NE(own, nullptr);
         EXPECT_EQ(main->isPlaying(), 0) << "tick " << t;
         EXPECT_EQ(own->getCurrentFrame(), t % 3) << "tick " << t;
         for (int i = 0; i < 3; ++i)
@@ -126,14 +133,14 @@ TEST_F(SpritePlayback, TrailingFramesWithoutShowFrameKeepTheDeclaredLength) {
                           placeObject2(1, 2), showFrame(), end()},
                          1);
     ASSERT_NE(main, nullptr);
-    Program *own = sprite(2)->getProgram();
-    ASSERT_EQ(own->getFrameCount(), 100);
+    ASSERT_EQ(sprite(2)->getProgram()->getFrameCount(), 100);
     std::vector<int> frameZeroTicks;
     struct Log {
         std::vector<int> *ticks;
         int tick = 0;
     } log{&frameZeroTicks};
-    own->setUrlHandler(
+    // The sprite's requests reach the host's handler on the main timeline.
+    main->setUrlHandler(
         [](const char *, const char *, void *data) {
             auto *l = static_cast<Log *>(data);
             l->ticks->push_back(l->tick);
@@ -143,7 +150,8 @@ TEST_F(SpritePlayback, TrailingFramesWithoutShowFrameKeepTheDeclaredLength) {
     for (int t = 0; t < 250; ++t) {
         log.tick = t;
         EXPECT_EQ(tick(), 1) << "tick " << t;
-        ASSERT_EQ(own->getCurrentFrame(), t % 100) << "tick " << t;
+        ASSERT_NE(clipAt(1), nullptr);
+        ASSERT_EQ(clipAt(1)->getCurrentFrame(), t % 100) << "tick " << t;
     }
     EXPECT_EQ(frameZeroTicks, (std::vector<int>{0, 100, 200}));
     EXPECT_EQ(child->executes, 250);  // on stage throughout, placed again at each wrap
@@ -161,8 +169,9 @@ TEST_F(SpritePlayback, OneFrameSpriteStops) {
     ASSERT_NE(main, nullptr);
     tick();
     EXPECT_EQ(still->executes, 1);
-    EXPECT_EQ(sprite(2)->getProgram()->isPlaying(), 0);
-    EXPECT_EQ(sprite(2)->getProgram()->getCurrentFrame(), 0);
+    ASSERT_NE(clipAt(1), nullptr);
+    EXPECT_EQ(clipAt(1)->isPlaying(), 0);
+    EXPECT_EQ(clipAt(1)->getCurrentFrame(), 0);
     EXPECT_EQ(tick(), 0);  // nothing plays or animates: no more redraws
     EXPECT_EQ(still->executes, 1);
 
@@ -175,9 +184,9 @@ TEST_F(SpritePlayback, OneFrameSpriteStops) {
     EXPECT_EQ(sprite(3)->execute(device.get(), &identity, nullptr), 0);
 }
 
-// A click on a button inside a sprite: its ActionStop runs on the sprite's timeline and then on
-// the main one.
-TEST_F(SpritePlayback, ButtonInsideSpriteStopsBothTimelines) {
+// A click on a button inside a sprite: its ActionStop runs on the sprite's timeline alone; the
+// main one plays on.
+TEST_F(SpritePlayback, ButtonInsideSpriteStopsItsOwnTimeline) {
     probe(10, 10, 10, 30, 30);  // the button's hit area: pixels 10..29
     Writer button;
     button.u16(3);                                            // button id
@@ -192,8 +201,9 @@ TEST_F(SpritePlayback, ButtonInsideSpriteStopsBothTimelines) {
          showFrame(), end()},
         6);
     ASSERT_NE(main, nullptr);
-    Program *own = sprite(2)->getProgram();
     tick();  // frame 0 of both: the button's hit area is drawn
+    Program *own = clipAt(1);
+    ASSERT_NE(own, nullptr);
     ASSERT_EQ(device->hitTest(3, 20, 20), 1);
 
     EXPECT_EQ(event(MovieEvent{EventMouseMove, 20, 20}), 1);
@@ -201,13 +211,13 @@ TEST_F(SpritePlayback, ButtonInsideSpriteStopsBothTimelines) {
     EXPECT_EQ(main->isPlaying(), 1);
     EXPECT_EQ(own->isPlaying(), 1);
     event(MovieEvent{EventButtonUp, 0, 0});
-    EXPECT_EQ(main->isPlaying(), 0);
+    EXPECT_EQ(main->isPlaying(), 1);
     EXPECT_EQ(own->isPlaying(), 0);
 
     const int32_t mainFrame = main->getCurrentFrame(), ownFrame = own->getCurrentFrame();
     tick();
     tick();
-    EXPECT_EQ(main->getCurrentFrame(), mainFrame);
+    EXPECT_EQ(main->getCurrentFrame(), mainFrame + 2);
     EXPECT_EQ(own->getCurrentFrame(), ownFrame);
 }
 

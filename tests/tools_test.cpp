@@ -214,16 +214,18 @@ TEST(ToolsEvents, MalformedScriptLineIsNamed) {
 
 TEST(ToolsInfo, UnreadableFilesAreNamedAndTheRestReported) {
     std::string missing = workDir() + "/no-such-movie.swf";
+    // A compressed signature over bytes that do not inflate, and a file that is no movie.
     Bytes compressed = movie(MovieHeader{.signature = "CWS"}, {end()});
     std::string cws = writeFile("compressed.swf", compressed);
+    std::string other = writeFile("other.swf", movie(MovieHeader{.signature = "XYZ"}, {end()}));
     std::string good = writeFile("good.swf", twoFrameMovie());
-    ToolResult r = runTool("swfinfo", {"--json", missing, cws, good});
+    ToolResult r = runTool("swfinfo", {"--json", missing, cws, other, good});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("swfinfo: " + missing + ": cannot open"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("swfinfo: " + cws + ": not a movie"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("swfinfo: " + cws + ": compressed"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("swfinfo: " + other + ": not a movie"), std::string::npos) << r.err;
     REQUIRE_ENGINE();
-    // The engine's own message for the compressed file goes to stderr; stdout is JSON only.
-    EXPECT_NE(r.err.find("Not a Flash File.\n"), std::string::npos) << r.err;
+    // Standard output is JSON only.
     EXPECT_EQ(countLines(r.out), 1u) << r.out;
     EXPECT_EQ(r.out.rfind("{\"file\":\"" + good + "\"", 0), 0u) << r.out;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "inspect.h"
+#include "movieinflate.h"
 #include "movielimits.h"
 
 namespace {
@@ -45,22 +46,41 @@ bool HeadlessPlayer::load(const std::string &path, std::string *error) {
         std::fclose(f);
         return false;
     }
-    // FlashCreate takes over a malloc'd buffer; at least one byte so that malloc(0) never
-    // counts as a failure.
-    auto *buffer = static_cast<unsigned char *>(std::malloc(size > 0 ? size : 1));
-    size_t got = std::fread(buffer, 1, static_cast<size_t>(size), f);
+    std::vector<uint8_t> file(static_cast<size_t>(size));
+    size_t got = size > 0 ? std::fread(file.data(), 1, file.size(), f) : 0;
     bool readError = std::ferror(f) != 0;
     std::fclose(f);
     if (readError || got != static_cast<size_t>(size)) {
         if (error) *error = path + ": cannot read: " + std::strerror(errno);
-        std::free(buffer);
         return false;
     }
+    // Compressed movies are inflated here, as a player does before it hands the bytes over.
+    InflatedMovie inflated = inflateMovie(std::move(file));
+    if (inflated.status == InflateStatus::Failed) {
+        if (error) *error = path + ": " + inflated.reason;
+        return false;
+    }
+    if (inflated.status == InflateStatus::NotAMovie) {
+        if (error) *error = path + ": not a movie (SWF) that can be read";
+        return false;
+    }
+    if (inflated.status == InflateStatus::Partial)
+        std::fprintf(stderr, "%s: %s; playing what inflated\n", path.c_str(),
+                     inflated.reason.c_str());
+    // FlashCreate takes over a malloc'd buffer; at least one byte so that malloc(0) never
+    // counts as a failure.
+    const size_t length = inflated.bytes.size();
+    auto *buffer = static_cast<unsigned char *>(std::malloc(length > 0 ? length : 1));
+    if (!buffer) {
+        if (error) *error = path + ": out of memory";
+        return false;
+    }
+    if (length) std::memcpy(buffer, inflated.bytes.data(), length);
     FlashCreateOptions options{nullptr, messageHandler, messageUserData};
-    handle = FlashCreateEx(buffer, static_cast<uint32_t>(got), &options, nullptr);
+    handle = FlashCreateEx(buffer, static_cast<uint32_t>(length), &options, nullptr);
     if (!handle) {
         std::free(buffer);
-        if (error) *error = path + ": not a movie (uncompressed SWF) that can be read";
+        if (error) *error = path + ": not a movie (SWF) that can be read";
         return false;
     }
     FlashQueryInfo(handle, &info);
@@ -140,6 +160,10 @@ int32_t HeadlessPlayer::recordUrl(const char *url, const char *target, void *sel
 
 int32_t HeadlessPlayer::run(uint8_t flags, HostInput *input) {
     return FlashRun(handle, flags, input, &wakeUp);
+}
+
+void HeadlessPlayer::setTraceHandler(FlashTraceHandler handler, void *userData) {
+    FlashSetTraceHandler(handle, handler, userData);
 }
 
 int32_t HeadlessPlayer::tick() {

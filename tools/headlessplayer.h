@@ -52,6 +52,9 @@ class HeadlessPlayer {
     bool attach(int width, int height, int depth, std::string *error,
                 const std::string &windowName = "");
 
+    // Where the movie's trace output goes (FlashSetTraceHandler).
+    void setTraceHandler(FlashTraceHandler handler, void *userData);
+
     // One timer tick; returns FlashRun's answer.
     int32_t tick();
     // Delivers one scripted event. A host's window system reports the pointer's motion before a

@@ -17,6 +17,7 @@ namespace {
 const char kUsage[] =
     "usage: swfinfo [--json] FILE...\n"
     "       swfinfo --timeline [--json] [--ticks N] [--events SCRIPT] [--quality low|high] FILE\n"
+    "       swfinfo --trace [--ticks N] FILE\n"
     "\n"
     "Prints what each movie file holds: format version, frame size in twips and pixels,\n"
     "frame rate, frame count, and per frame its label and how many controls of each kind\n"
@@ -33,8 +34,11 @@ const char kUsage[] =
     "                makes while stopping), and the URL requests made.\n"
     "                With --json one object per tick with the keys tick, frame, playing,\n"
     "                result (FlashRun's answer), displayList, background, actions, urls.\n"
+    "  --trace       plays the movie headless by timer ticks and prints exactly what its\n"
+    "                scripts trace, one line per trace call, and nothing else on standard\n"
+    "                output (the engine's messages go to standard error).\n"
     "  --ticks N     play at most N ticks (default: frame count + 1, or up to the last\n"
-    "                scripted event).\n"
+    "                scripted event; with --trace, frame count + 1 and at least 10).\n"
     "  --events SCRIPT  pointer events, one a line: \"TICK move X Y\", \"TICK down X Y\" or\n"
     "                \"TICK up X Y\" (window pixels from the top-left, ticks count from 1,\n"
     "                '#' starts a comment line), delivered in file order right after timer\n"
@@ -49,7 +53,8 @@ const char kUsage[] =
     "  --version     the version.\n"
     "  --            ends the options: what follows is a file name, even '-name'.\n"
     "\n"
-    "A file that cannot be read or is not an uncompressed movie gets a one-line message on\n"
+    "Compressed movies (CWS, ZWS) are inflated first.\n"
+    "A file that cannot be read or is not a movie gets a one-line message on\n"
     "standard error; the other files are still reported and the exit status is 1 (2 for bad\n"
     "arguments). With --json the engine's own messages go to standard error, so that\n"
     "standard output holds JSON only.\n";
@@ -62,6 +67,7 @@ static_assert(sizeof kKindNames / sizeof kKindNames[0] == kKinds);
 struct Options {
     bool json = false;
     bool timeline = false;
+    bool trace = false;
     int64_t ticks = -1;
     std::string eventsPath;
     int32_t quality = QUALITY_HIGH;
@@ -79,7 +85,7 @@ void messageToStandardError(int32_t, const char *text, void *) {
 }
 
 FlashMessageHandler engineMessages(const Options &options) {
-    return options.json ? messageToStandardError : nullptr;
+    return options.json || options.trace ? messageToStandardError : nullptr;
 }
 
 // The frame's label and control counts; a frame the timeline does not have has neither.
@@ -333,6 +339,32 @@ int runTimeline(const Options &options) {
     return 0;
 }
 
+// --trace: each traced line as it comes, on the report stream.
+void printTrace(const char *text, void *) {
+    std::fputs(text, report);
+    std::fputc('\n', report);
+}
+
+int runTrace(const Options &options) {
+    HeadlessPlayer player;
+    player.setMessageHandler(engineMessages(options), nullptr);
+    std::string error;
+    if (!player.load(options.files[0], &error)) {
+        std::fflush(report);
+        std::fprintf(stderr, "swfinfo: %s\n", error.c_str());
+        return 1;
+    }
+    player.setTraceHandler(printTrace, nullptr);
+    int64_t ticks = options.ticks;
+    if (ticks < 0) {
+        ticks = static_cast<int64_t>(player.getInfo().frameCount) + 1;
+        if (ticks < 10) ticks = 10;
+    }
+    for (int64_t t = 1; t <= ticks; ++t) player.tick();
+    std::fflush(report);
+    return 0;
+}
+
 bool parseCount(const char *text, int64_t &out) {
     char *end = nullptr;
     long long v = std::strtoll(text, &end, 10);
@@ -370,6 +402,8 @@ int main(int argc, char **argv) {
                 return 2;
             }
             options.quality = std::strcmp(v, "low") == 0 ? QUALITY_LOW : QUALITY_HIGH;
+        } else if (arg == "--trace") {
+            options.trace = true;
         } else if (arg == "--ticks" || arg == "--events") {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "swfinfo: %s needs a value (see --help)\n", arg.c_str());
@@ -393,7 +427,16 @@ int main(int argc, char **argv) {
         std::fputs("swfinfo: no file given (see --help)\n", stderr);
         return 2;
     }
-    if (!options.timeline && (options.ticks >= 0 || !options.eventsPath.empty())) {
+    if (options.trace && (options.timeline || options.json || !options.eventsPath.empty())) {
+        std::fputs("swfinfo: --trace goes alone, with --ticks at most (see --help)\n", stderr);
+        return 2;
+    }
+    if (options.trace && options.files.size() != 1) {
+        std::fputs("swfinfo: --trace plays one file (see --help)\n", stderr);
+        return 2;
+    }
+    if (!options.timeline && !options.trace &&
+        (options.ticks >= 0 || !options.eventsPath.empty())) {
         std::fputs("swfinfo: --ticks and --events go with --timeline (see --help)\n", stderr);
         return 2;
     }
@@ -403,7 +446,9 @@ int main(int argc, char **argv) {
     }
 
     int status = 0;
-    if (options.timeline) {
+    if (options.trace) {
+        status = runTrace(options);
+    } else if (options.timeline) {
         status = runTimeline(options);
     } else {
         for (const std::string &file : options.files) {

@@ -191,7 +191,8 @@
     } else if (t === '_self') {
       global.location.assign(resolved.href);
     } else {
-      global.open(resolved.href, t, 'noopener');
+      // A frame or window of the page's own (a frameset's frame, _top, _parent): found by name.
+      global.open(resolved.href, t);
     }
     return true;
   }
@@ -208,7 +209,7 @@
     this.core = null;
     this.movie = 0;
     this.info = null;
-    this.view = null;  // {x, y, width, height} of the frame buffer in canvas pixels
+    this.view = null;  // where the movie sits in the canvas (_layout)
     this.image = null;
     this.nextTick = 0;
     this.pointerDown = false;
@@ -295,16 +296,21 @@
     ctx.fillRect(0, 0, this.canvas.width, this.canvas.height);
   };
 
-  // Where the movie's frame buffer sits in the canvas, as the scale mode asks.
+  // Where the movie sits in the canvas, as the scale mode asks: the rectangle {x, y, width,
+  // height} in canvas pixels and the engine's buffer {bufferWidth, bufferHeight}, which is the
+  // rectangle itself except for exactfit. The engine keeps the movie's proportions, so exactfit
+  // draws them at the larger of the two scales and the canvas stretches the other side.
   Player.prototype._layout = function () {
     var cw = this.canvas.width, ch = this.canvas.height;
     var mw = this.info.width, mh = this.info.height;
     var vw, vh;
     switch (this.options.scale) {
-      case 'exactfit':
-        vw = cw;
-        vh = ch;
-        break;
+      case 'exactfit': {
+        var e = Math.min(Math.max(cw / mw, ch / mh), MAX_VIEW_SIDE / Math.max(mw, mh));
+        return {x: 0, y: 0, width: cw, height: ch,
+                bufferWidth: Math.max(1, Math.min(MAX_VIEW_SIDE, Math.round(mw * e))),
+                bufferHeight: Math.max(1, Math.min(MAX_VIEW_SIDE, Math.round(mh * e)))};
+      }
       case 'noscale':
         vw = Math.round(mw * this.dpr);
         vh = Math.round(mh * this.dpr);
@@ -323,7 +329,8 @@
     }
     vw = Math.max(1, Math.min(MAX_VIEW_SIDE, vw));
     vh = Math.max(1, Math.min(MAX_VIEW_SIDE, vh));
-    return {x: Math.floor((cw - vw) / 2), y: Math.floor((ch - vh) / 2), width: vw, height: vh};
+    return {x: Math.floor((cw - vw) / 2), y: Math.floor((ch - vh) / 2), width: vw, height: vh,
+            bufferWidth: vw, bufferHeight: vh};
   };
 
   // Calls into the engine; an exception (the instance aborted or ran out of memory) ends this
@@ -394,15 +401,22 @@
 
   Player.prototype._makeView = function () {
     var view = this._layout();
-    var ptr = this._call('_swf_set_view', this.movie, view.width, view.height);
+    var ptr = this._call('_swf_set_view', this.movie, view.bufferWidth, view.bufferHeight);
     if (this.state === 'failed') return false;
     if (!ptr) {
-      this._fail('cannot draw a ' + view.width + 'x' + view.height + ' picture');
+      this._fail('cannot draw a ' + view.bufferWidth + 'x' + view.bufferHeight + ' picture');
       return false;
     }
     this.view = view;
     this.viewPtr = ptr;
     this.image = null;
+    this.stretch = null;
+    if (view.bufferWidth !== view.width || view.bufferHeight !== view.height) {
+      // The buffer goes through a canvas of its own size, which the browser scales.
+      this.stretch = document.createElement('canvas');
+      this.stretch.width = view.bufferWidth;
+      this.stretch.height = view.bufferHeight;
+    }
     this._paintBackground();
     return true;
   };
@@ -411,15 +425,22 @@
   Player.prototype._present = function () {
     if (!this.core || this.state !== 'playing') return;
     var v = this.view;
-    var bytes = v.width * v.height * 4;
+    var bytes = v.bufferWidth * v.bufferHeight * 4;
     var heap = this.core.HEAPU8;
     if (!this.image || this.imageBuffer !== heap.buffer) {
       // The instance's memory may have grown, which replaces its buffer.
       var pixels = new Uint8ClampedArray(heap.buffer, this.viewPtr, bytes);
-      this.image = new ImageData(pixels, v.width, v.height);
+      this.image = new ImageData(pixels, v.bufferWidth, v.bufferHeight);
       this.imageBuffer = heap.buffer;
     }
-    this.canvas.getContext('2d').putImageData(this.image, v.x, v.y);
+    var ctx = this.canvas.getContext('2d');
+    if (!this.stretch) {
+      ctx.putImageData(this.image, v.x, v.y);
+      return;
+    }
+    this.stretch.getContext('2d').putImageData(this.image, 0, 0);
+    ctx.imageSmoothingEnabled = this.options.quality !== QUALITY_LOW;
+    ctx.drawImage(this.stretch, v.x, v.y, v.width, v.height);
   };
 
   Player.prototype._tick = function (now) {
@@ -431,6 +452,13 @@
   // Called once per animation frame; false once the player no longer needs frames.
   Player.prototype._frame = function (now) {
     if (this.state !== 'playing') return this.state === 'loading';
+    // A canvas taken off the page ends its movie, as a plug-in instance ended with its tag.
+    if (this.canvas.isConnected) {
+      this.wasConnected = true;
+    } else if (this.wasConnected) {
+      this.destroy();
+      return false;
+    }
     var period = this.info.framePeriod;
     var ran = 0;
     while (now >= this.nextTick && ran < MAX_TICKS_PER_FRAME && this.state === 'playing') {
@@ -503,12 +531,14 @@
 
   // ---- Input ----
   Player.prototype._moviePoint = function (event) {
-    var rect = this.canvas.getBoundingClientRect();
-    var sx = rect.width ? this.canvas.width / rect.width : 1;
-    var sy = rect.height ? this.canvas.height / rect.height : 1;
-    var x = (event.clientX - rect.left) * sx - this.view.x;
-    var y = (event.clientY - rect.top) * sy - this.view.y;
-    return {x: Math.floor(x), y: Math.floor(y)};
+    // Client pixels inside the border, to canvas pixels, to the buffer's pixels.
+    var canvas = this.canvas, v = this.view;
+    var rect = canvas.getBoundingClientRect();
+    var sx = canvas.clientWidth ? canvas.width / canvas.clientWidth : 1;
+    var sy = canvas.clientHeight ? canvas.height / canvas.clientHeight : 1;
+    var x = (event.clientX - rect.left - canvas.clientLeft) * sx - v.x;
+    var y = (event.clientY - rect.top - canvas.clientTop) * sy - v.y;
+    return {x: Math.floor(x * v.bufferWidth / v.width), y: Math.floor(y * v.bufferHeight / v.height)};
   };
 
   Player.prototype._send = function (message, x, y) {
@@ -679,7 +709,8 @@
     this._sizeCanvas();
     var view = this._layout();
     if (!this.view || view.width !== this.view.width || view.height !== this.view.height ||
-        view.x !== this.view.x || view.y !== this.view.y) {
+        view.x !== this.view.x || view.y !== this.view.y ||
+        view.bufferWidth !== this.view.bufferWidth || view.bufferHeight !== this.view.bufferHeight) {
       if (this._makeView()) {
         this._call('_swf_draw', this.movie);
         this._present();

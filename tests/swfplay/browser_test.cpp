@@ -182,6 +182,27 @@ TEST_F(BrowserOnDesktop, DroppedMovieTakesThePagesPlace) {
     EXPECT_EQ(r.yTop, 240);
 }
 
+// Started without a file, the window is empty and waits: the first movie dropped on it plays there,
+// and the title becomes the movie's.
+TEST_F(BrowserOnDesktop, EmptyWindowTakesADroppedMovie) {
+    std::string error;
+    ASSERT_TRUE(browser->showEmpty("swfplay: drop a movie", error)) << error;
+    HWND page = browser->pageWindow();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(browser->instanceCount(), 0u);
+    MovieHeader h;
+    h.xmax = 120 * 20;
+    h.ymax = 90 * 20;
+    LoadedMovie dropped = loaded("first.swf", movie(h, {showFrame(), end()}), 0, 0);
+    WinSendMsg(page, SDLSCREEN_WM_DROPFILE, MPFROMP(dropped.path.c_str()), MPVOID);
+    EXPECT_TRUE(pumpUntil([&] { return count(trace(), "New\n") == 1; }));
+    EXPECT_EQ(browser->instanceCount(), 1u);
+    RECTL r{};
+    WinQueryWindowRect(page, &r);
+    EXPECT_EQ(r.xRight, 120);
+    EXPECT_EQ(r.yTop, 90);
+}
+
 // Window coordinates count from the bottom; a page made taller keeps its movies under its top.
 TEST_F(BrowserOnDesktop, ResizedPageKeepsItsMoviesUnderItsTop) {
     std::string error;

@@ -41,6 +41,15 @@ TEST(PlayerOptions, DefaultsPlayWithTraceAndWithoutOpening) {
     EXPECT_EQ(o.width, 0);
 }
 
+TEST(PlayerOptions, NoFileIsAnEmptyWindow) {
+    PlayerOptions o;
+    std::string error;
+    EXPECT_EQ(parse({}, o, error), 0);
+    EXPECT_TRUE(o.files.empty());
+    EXPECT_EQ(parse({"--no-loop"}, o, error), 0);
+    EXPECT_FALSE(o.loop);
+}
+
 TEST(PlayerOptions, HelpWinsOverEverythingAfterIt) {
     PlayerOptions o;
     std::string error;
@@ -53,7 +62,6 @@ TEST(PlayerOptions, MistakesAreNamed) {
         std::vector<const char *> args;
         const char *mentions;
     } cases[] = {
-        {{}, "no movie"},
         {{"--bogus", "a.swf"}, "--bogus"},
         {{"a.swf", "--size"}, "--size needs a value"},
         {{"--size", "640", "a.swf"}, "\"640\""},

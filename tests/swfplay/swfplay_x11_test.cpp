@@ -690,6 +690,28 @@ TEST_F(SwfplayOnX, MoviesLoopOnWhiteAndTheTitleTellsTheFrame) {
     EXPECT_EQ(player->wait(15s), std::optional<int>(0)) << readText(dir / "swfplay.err");
 }
 
+// A movie alone in its window follows the window's size: resized, it is drawn again at the new
+// size (what swfrender draws at that size), not its old picture stretched.
+TEST_F(SwfplayOnX, ResizedWindowDrawsTheMovieAtItsSize) {
+    std::string movie = (dir / "demo.swf").string();
+    ASSERT_EQ(runTool({kToolsDir + "/swfdemo", movie}), 0);
+    std::string expected = (dir / "expected.png").string();
+    ASSERT_EQ(runTool({kToolsDir + "/swfrender", movie, "--frame", "23", "--size", "660x480", "-o",
+                       expected}),
+              0);
+    RgbImage want;
+    ASSERT_TRUE(readPng(expected, want));
+    auto player = startSwfplay({movie});
+    std::string window = findWindow("swfplay: demo.swf");
+    ASSERT_FALSE(window.empty()) << readText(dir / "swfplay.err");
+    std::this_thread::sleep_for(300ms);
+    ASSERT_EQ(runTool({"xdotool", "windowsize", window, "660", "480"}), 0);
+    EXPECT_TRUE(showsEventually(window, want, "resized"));
+    ASSERT_TRUE(closeWindow(window));
+    EXPECT_EQ(player->wait(15s), std::optional<int>(0)) << readText(dir / "swfplay.err");
+    expectCompleteTrace(1);
+}
+
 // A window destroyed by another program ends swfplay as a close does: every instance destroyed,
 // the plug-in shut down, status 0, no X error.
 TEST_F(SwfplayOnX, WindowDestroyedFromOutsideEndsCleanly) {
@@ -761,7 +783,7 @@ TEST(SwfplayCommandLine, ProblemsAreOneLineEach) {
         {{page}, 1, "embeds no movie"},
         {{(dir / "missing.swf").string()}, 1, "cannot read"},
         {{"--size", "big", movie}, 2, "--size"},
-        {{}, 2, "no movie or page"},
+        {{}, 1, "no display"},
     };
     for (const Case &c : cases) {
         std::vector<std::string> args{kSwfplay, "--trace", "off"};

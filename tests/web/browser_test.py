@@ -392,7 +392,7 @@ def case_movies_one_broken(ctx):
 def case_loop_and_bgcolor(ctx):
     b = ctx.browser(1)
     b.open(ctx.url + "attributes.html")
-    ids = ["looping", "once", "tinted", "white", "wide", "percent", "asks"]
+    ids = ["looping", "once", "tinted", "white", "wide", "percent", "exactfit", "noscale", "asks"]
     b.wait("""(function () { var ids = %s;
               return ids.every(function (id) { var c = document.getElementById(id);
                 return c && c.swfPlayer && c.swfPlayer.state === 'playing'; }); })()""" %
@@ -408,6 +408,16 @@ def case_loop_and_bgcolor(ctx):
     check((st["width"], st["height"]) == (240, 100), "the 100%% box: %s" % st)
     check(pixel_at(b, "percent", 5, 50) == [0, 255, 255], "no bgcolor beside the 100% movie")
     check(pixel_at(b, "percent", 120, 50) in (RED, GREEN, BLUE), "no movie in the 100% box")
+    # exactfit stretches the movie over the whole box; noscale keeps its size, in the middle.
+    colours = (RED, GREEN, BLUE)
+    check(all(pixel_at(b, "exactfit", x, y) in colours for x, y in ((0, 0), (99, 99), (0, 99))),
+          "exactfit leaves part of the box uncovered")
+    check(pixel_at(b, "noscale", 49, 100) == [0, 255, 255], "noscale: no bgcolor left of it")
+    check(pixel_at(b, "noscale", 50, 100) in colours, "noscale: the movie does not start at 50")
+    check(pixel_at(b, "noscale", 249, 100) in colours, "noscale: the movie ends before 250")
+    check(pixel_at(b, "noscale", 250, 100) == [0, 255, 255], "noscale: no bgcolor right of it")
+    check(pixel_at(b, "noscale", 150, 24) == [0, 255, 255], "noscale: no bgcolor above it")
+    check(pixel_at(b, "noscale", 150, 25) in colours, "noscale: the movie does not start at 25")
     # Three frames at 12 per second: after a second the loop="false" movie rests on blue, the
     # other keeps cycling.
     time.sleep(1.0)
@@ -498,6 +508,12 @@ def case_page_api(ctx):
         seen.add(tuple(pixel_at(b, "api", 100, 75)))
         time.sleep(0.02)
     check(len(seen) == 3, "after the other movie's trap this one showed %s" % seen)
+    # A movie whose canvas leaves the page ends with it.
+    b.eval("window.r2 = SwfPlayer.create(document.body, 'colors.swf', {width: 50, height: 50}); 0")
+    b.wait("window.r2.state === 'playing'", "the fourth movie to play")
+    time.sleep(0.2)
+    b.eval("window.r2.canvas.remove(), 0")
+    b.wait("window.r2.state === 'closed'", "the removed movie to end")
     b.eval("window.p.destroy(), 0")
     check(b.eval("window.p.state") == "closed" and players_left(b) == 0,
           "destroy left the player running")

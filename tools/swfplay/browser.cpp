@@ -374,6 +374,20 @@ bool Browser::show(std::vector<LoadedMovie> movies, const std::string &title, st
     return placeMovies(std::move(movies), error);
 }
 
+bool Browser::showEmpty(const std::string &title, std::string &error) {
+    page = SdlScreenCreateWindow(title.c_str(), kFallbackWidth, kFallbackHeight);
+    if (!page) {
+        error = "cannot open a window";
+        return false;
+    }
+    SdlScreenSetResizable(page, 1);
+    baseTitle = title;
+    WinSetWindowPtr(page, QWL_USER, this);
+    pageDefault = WinSubclassWindow(page, pageProcedure);
+    WinInvalidateRect(page, nullptr, FALSE);
+    return true;
+}
+
 MRESULT Browser::pageProcedure(HWND window, ULONG message, MPARAM param1, MPARAM param2) {
     auto *self = static_cast<Browser *>(WinQueryWindowPtr(window, QWL_USER));
     if (!self) return WinDefWindowProc(window, message, param1, param2);
@@ -421,6 +435,25 @@ MRESULT Browser::pageMessage(HWND window, ULONG message, MPARAM param1, MPARAM p
 }
 
 void Browser::keepMoviesAtTheTop(int pageHeight) {
+    // A movie alone on its page fills the window: resized, it is drawn again at the new size
+    // (the whole stage fitted in, its proportions kept), not stretched.
+    if (loneMovie && instances.size() == 1 && instances[0]->hwnd) {
+        Instance &inst = *instances[0];
+        SWP pagePos{};
+        WinQueryWindowPos(page, &pagePos);
+        int w = std::max<int>(pagePos.cx, 1), h = std::max<int>(pageHeight, 1);
+        WinSetWindowPos(inst.hwnd, nullptr, 0, 0, w, h, SWP_MOVE | SWP_SIZE);
+        if (inst.created) {
+            inst.window.x = 0;
+            inst.window.y = 0;
+            inst.window.width = static_cast<uint32_t>(w);
+            inst.window.height = static_cast<uint32_t>(h);
+            inst.window.clipRect = {0, 0, static_cast<uint16_t>(std::min(h, 65535)),
+                                    static_cast<uint16_t>(std::min(w, 65535))};
+            plugin.functions().setwindow(&inst.npp, &inst.window);
+        }
+        return;
+    }
     // Window coordinates count from the bottom: when the page's height changes, the movies
     // move to stay where they were under its top edge, and each plug-in hears where its
     // window went.

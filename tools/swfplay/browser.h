@@ -61,6 +61,9 @@ class Browser {
     // Opens the desktop window for the movies and starts each in its instance. False with a
     // reason when not even the window could be made.
     bool show(std::vector<LoadedMovie> movies, const std::string &title, std::string &error);
+    // Opens an empty desktop window, of a movie's usual size, that waits for a file dropped on
+    // it. False with a reason when the window cannot be made.
+    bool showEmpty(const std::string &title, std::string &error);
     // The message loop, until the window is closed or a movie quits ("q").
     void run();
     // Destroys every instance (their player threads end) and the windows.

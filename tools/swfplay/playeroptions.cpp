@@ -11,7 +11,7 @@
 const char kPlayerVersion[] = "swfplay " SWF_VERSION;
 
 const char kPlayerUsage[] =
-    "usage: swfplay [options] FILE...\n"
+    "usage: swfplay [options] [FILE...]\n"
     "\n"
     "Plays movies (.swf, also compressed ones) and the movies a page embeds (.html) in a\n"
     "desktop window, through the browser plug-in libnpswf.so. Movies loop, on white where\n"
@@ -24,8 +24,8 @@ const char kPlayerUsage[] =
     "  0         reset zoom and scroll   l         loop on and off\n"
     "  h         high and low quality    m         mute and unmute the movie's sound\n"
     "  q         quit\n"
-    "Drop a .swf file or a page on the window to open it instead. Closing the window ends\n"
-    "swfplay.\n"
+    "Drop a .swf file or a page on the window to open it instead; started without a file,\n"
+    "swfplay opens an empty window for one. Closing the window ends swfplay.\n"
     "\n"
     "  --plugin PATH     the plug-in library (default: libnpswf.so beside swfplay).\n"
     "  --size WxH        window size of each movie given directly (default: the movie's\n"
@@ -139,9 +139,6 @@ int parsePlayerOptions(int argc, const char *const *argv, PlayerOptions &o, std:
             return 2;
         }
     }
-    if (o.files.empty()) {
-        error = "no movie or page given";
-        return 2;
-    }
+    // No file: an empty window that waits for one to be dropped on it.
     return 0;
 }

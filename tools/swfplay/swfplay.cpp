@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char *kPluginFile = "libnpswf.so";
+constexpr const char *kEmptyTitle = "swfplay: drop a movie (.swf) or a page (.html) on this window";
 
 int fail(const std::string &line) {
     std::fprintf(stderr, "swfplay: %s\n", line.c_str());
@@ -103,7 +104,8 @@ int main(int argc, char **argv) {
     for (const std::string &w : playlist.warnings()) {
         std::fprintf(stderr, "swfplay: %s\n", w.c_str());
     }
-    if (playlist.movies().empty()) return 1;
+    const bool empty = options.files.empty();
+    if (playlist.movies().empty() && !empty) return 1;
 
     // Without a display SDL may still find a video driver that shows nothing to anyone (a
     // framebuffer console, an off-screen one); a driver chosen on purpose is used as asked.
@@ -140,11 +142,13 @@ int main(int argc, char **argv) {
         if (!options.loop) tags.forced = {{"loop", "false"}};
         browser.setTagDefaults(std::move(tags));
         std::string title =
-            "swfplay: " + (lone ? fs::path(options.files[0]).filename().string()
-                                : std::to_string(playlist.movies().size()) + " movies");
+            empty  ? std::string(kEmptyTitle)
+            : lone ? "swfplay: " + fs::path(options.files[0]).filename().string()
+                   : "swfplay: " + std::to_string(playlist.movies().size()) + " movies";
         if (!browser.connect(error)) {
             status = fail(error);
-        } else if (!browser.show(std::move(playlist.movies()), title, error)) {
+        } else if (empty ? !browser.showEmpty(title, error)
+                         : !browser.show(std::move(playlist.movies()), title, error)) {
             status = fail(error);
         } else {
             browser.run();

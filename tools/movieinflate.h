@@ -1,8 +1,8 @@
 // Turns a movie file as found on disk into the uncompressed movie the plug-in reads: "FWS" files
 // pass through; "CWS" (zlib) and "ZWS" (LZMA) files are inflated into an "FWS" movie with the same
 // version and a length field that gives the real length of what was inflated.
-#ifndef SWF_TOOLS_SWFPLAY_MOVIEINFLATE_H
-#define SWF_TOOLS_SWFPLAY_MOVIEINFLATE_H
+#ifndef SWF_TOOLS_MOVIEINFLATE_H
+#define SWF_TOOLS_MOVIEINFLATE_H
 
 #include <cstdint>
 #include <string>
