@@ -13,6 +13,7 @@
 #include <vector>
 
 class Sound;
+struct SoundInfo;
 
 // Action codes the engine executes, and the two it makes itself for buttons.
 enum ActionCode : uint8_t {
@@ -39,7 +40,11 @@ struct ActionOperands {
         const char *label;          // ActionGoToLabel: the movie buffer
         Sound *sound;               // ActionStartSound
     };
-    const char *target = nullptr;  // ActionGetURL: the arena's copy; ActionSetTarget: the buffer
+    union {
+        const char *target =
+            nullptr;                 // ActionGetURL: the arena's copy; ActionSetTarget: the buffer
+        const SoundInfo *soundInfo;  // ActionStartSound: what the start asks, or null
+    };
 };
 
 // Trivially destructible: ActionGetURL's texts are private copies kept by the movie's arena,
@@ -80,6 +85,7 @@ struct ActionRecord {
     const char *label() const { return operands() ? operands()->label : nullptr; }
     const char *target() const { return operands() ? operands()->target : nullptr; }
     Sound *sound() const { return operands() ? operands()->sound : nullptr; }
+    const SoundInfo *soundInfo() const { return operands() ? operands()->soundInfo : nullptr; }
 };
 
 static_assert(std::is_trivially_destructible_v<ActionRecord> && sizeof(ActionRecord) <= 16);

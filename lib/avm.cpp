@@ -1705,7 +1705,9 @@ void Interpreter::execute(Frame &f) {
                 break;
             }
             case 0x24: {  // CloneSprite
-                int32_t depth = m.toInt32(pop(f));
+                // Script depths lie 16384 above the file's on the display list.
+                int32_t depth = static_cast<int32_t>(
+                    std::clamp<int64_t>(int64_t{m.toInt32(pop(f))} + 16384, INT32_MIN, INT32_MAX));
                 std::string name = m.toString(pop(f));
                 Value source = pop(f);
                 Program *p = m.clipOf(source);
@@ -2359,6 +2361,36 @@ void ActionMachine::setMouse(int32_t x, int32_t y, bool down) {
     if (moved) notify("onMouseMove");
     if (pressed) notify("onMouseDown");
     if (released) notify("onMouseUp");
+    if (moved) broadcast(ClipEventMouseMove);
+    if (pressed) broadcast(ClipEventMouseDown);
+    if (released) broadcast(ClipEventMouseUp);
+}
+
+void ActionMachine::broadcast(uint32_t eventBit) {
+    avm::State &m = *state;
+    if (!m.root) return;
+    // Every clip on the stage, parents before their children, each at most once.
+    std::vector<Program *> clips;
+    std::vector<Program *> pending{m.root};
+    while (!pending.empty() && clips.size() < (1u << 16)) {
+        Program *p = pending.back();
+        pending.pop_back();
+        for (const DisplayItem &item : p->getDisplayList()->getItems())
+            if (item.clip) {
+                clips.push_back(item.clip.get());
+                pending.push_back(item.clip.get());
+            }
+    }
+    // A handler may take clips off the stage: only those still known are asked.
+    std::vector<std::shared_ptr<Program>> held;
+    for (Program *p : clips) {
+        const DisplayItem *item =
+            p->clipState().parent
+                ? p->clipState().parent->getDisplayList()->itemAt(p->clipState().depth)
+                : nullptr;
+        if (item && item->clip.get() == p) held.push_back(item->clip);
+    }
+    for (const std::shared_ptr<Program> &p : held) clipEvent(*p, eventBit, m.mixer);
 }
 
 void ActionMachine::keyEvent(int32_t code, int32_t character, bool down) {
@@ -2376,6 +2408,7 @@ void ActionMachine::keyEvent(int32_t code, int32_t character, bool down) {
         m.callMethod(avm::Value::obj(o), down ? "onKeyDown" : "onKeyUp", avm::Args{});
     }
     m.stop = avm::Stop::None;
+    broadcast(down ? ClipEventKeyDown : ClipEventKeyUp);
 }
 
 void ActionMachine::beginTick(uint32_t nowMs, SoundOutput *mixer) {

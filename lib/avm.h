@@ -84,6 +84,8 @@ class ActionMachine : public ScriptVariables {
     void clipMade();
     // A timeline leaves the stage or goes: every reference to it reads as gone.
     void forget(Program *timeline);
+    // A clip event for every clip on the stage (the pointer's and the keys').
+    void broadcast(uint32_t eventBit);
     // Clip events of a timeline that a placement made (load, enterFrame, ...), by event bit.
     void clipEvent(Program &timeline, uint32_t eventBit, SoundOutput *mixer);
 

@@ -1025,6 +1025,15 @@ Program *clip(const Value &v) {
     return o && o->kind == Kind::Clip ? o->clip : nullptr;
 }
 
+// Scripts count depths from the timeline's lowest: a depth the file places at reads 16384 less,
+// and a depth a script names lies that much higher on the display list.
+constexpr int32_t kDepthOffset = 16384;
+
+int32_t scriptDepth(int32_t depth) {
+    const int64_t d = int64_t{depth} + kDepthOffset;
+    return static_cast<int32_t>(std::clamp<int64_t>(d, INT32_MIN, INT32_MAX));
+}
+
 Value clipPlay(State &m, Value v, const Args &) {
     m.clipControl(clip(v), ActionPlay, 0, nullptr, false);
     return Value{};
@@ -1061,7 +1070,7 @@ Value clipGotoAndStop(State &m, Value v, const Args &a) {
 }
 
 Value clipDuplicate(State &m, Value v, const Args &a) {
-    Program *made = m.cloneClip(clip(v), text(m, a, 0), m.toInt32(a[1]));
+    Program *made = m.cloneClip(clip(v), text(m, a, 0), scriptDepth(m.toInt32(a[1])));
     return made ? Value::obj(m.clipObject(made)) : Value{};
 }
 
@@ -1071,7 +1080,8 @@ Value clipRemove(State &m, Value v, const Args &) {
 }
 
 Value clipAttachMovie(State &m, Value v, const Args &a) {
-    Program *made = m.attachClip(clip(v), text(m, a, 0), text(m, a, 1), m.toInt32(a[2]));
+    Program *made =
+        m.attachClip(clip(v), text(m, a, 0), text(m, a, 1), scriptDepth(m.toInt32(a[2])));
     if (!made) return Value{};
     Obj *o = m.clipObject(made);
     if (a[3].isObject())
@@ -1082,7 +1092,7 @@ Value clipAttachMovie(State &m, Value v, const Args &a) {
 Value clipCreateEmpty(State &m, Value v, const Args &a) {
     Program *p = clip(v);
     if (!p || !m.clipAllowed()) return Value{};
-    Program *made = p->placeEmptyClip(m.toInt32(a[1]), text(m, a, 0).c_str());
+    Program *made = p->placeEmptyClip(scriptDepth(m.toInt32(a[1])), text(m, a, 0).c_str());
     return made ? Value::obj(m.clipObject(made)) : Value{};
 }
 
@@ -1092,7 +1102,7 @@ Value clipBytes(State &m, Value, const Args &) {
 
 Value clipGetDepth(State &, Value v, const Args &) {
     Program *p = clip(v);
-    return Value::num(p ? p->clipState().depth : 0);
+    return Value::num(p ? p->clipState().depth - kDepthOffset : 0);
 }
 
 Value clipSwapDepths(State &m, Value v, const Args &a) {
@@ -1102,7 +1112,7 @@ Value clipSwapDepths(State &m, Value v, const Args &a) {
     if (Program *other = m.clipOf(a[0]))
         depth = other->clipState().depth;
     else
-        depth = m.toInt32(a[0]);
+        depth = scriptDepth(m.toInt32(a[0]));
     p->clipState().parent->swapDepths(p->clipState().depth, depth);
     return Value{};
 }

@@ -74,8 +74,10 @@ ButtonRecord *Button::getButtonRecords() const {
     return records.empty() ? nullptr : records[0].get();
 }
 
-void Button::setButtonSound(Sound *sound, int32_t index) {
-    if (index >= 0 && index < kButtonSoundSlots) sounds[index] = sound;
+void Button::setButtonSound(Sound *sound, int32_t index, const SoundInfo *info) {
+    if (index < 0 || index >= kButtonSoundSlots) return;
+    sounds[index] = sound;
+    soundInfos[index] = sound ? info : nullptr;
 }
 
 Sound *Button::getButtonSound(int32_t index) const {
@@ -99,6 +101,23 @@ ActionRecord *Button::actionsForTransition(uint8_t oldState) const {
     return nullptr;
 }
 
+ActionRecord *Button::actionsForKey(int32_t key) const {
+    if (key <= 0) return nullptr;
+    for (ButtonCondition *c = conditionHead; c; c = c->next)
+        if (static_cast<int32_t>(c->transitions >> 9 & 0x7F) == key) return c->actions.head();
+    return nullptr;
+}
+
+int32_t Button::keyCondition(int32_t keyCode, int32_t character) {
+    static const struct {
+        int32_t code, key;
+    } kKeys[] = {{37, 1},  {39, 2},  {36, 3},  {35, 4},  {45, 5},  {46, 6}, {8, 8},
+                 {13, 13}, {38, 14}, {40, 15}, {33, 16}, {34, 17}, {9, 18}, {27, 19}};
+    for (const auto &k : kKeys)
+        if (k.code == keyCode) return k.key;
+    return character >= 32 && character < 128 ? character : 0;
+}
+
 void Button::reset() {
     state = StateUp;
     drawnState = StateUp;
@@ -108,6 +127,7 @@ void Button::reset() {
 ActionRecord *Button::withSound(int32_t slot) {
     if (!sounds[slot]) return &redrawRecord;
     soundAction.operands.sound = sounds[slot];
+    soundAction.operands.soundInfo = soundInfos[slot];
     return &soundAction.record;
 }
 
@@ -203,6 +223,13 @@ ActionRecord *Button::handleEvent(GraphicSurface *device, MovieEvent *event) {
             // Only the over-up state has a leaving sound; a press dropped by leaving has none.
             if (previousState == (StateUp | StateOver)) return withSound(SoundOverUpToIdle);
             return &redrawRecord;
+
+        case EventKeyDown: {
+            ActionRecord *actions = actionsForKey(event->x);
+            if (!actions) return nullptr;
+            redrawRecord.next = actions;
+            return &redrawRecord;
+        }
 
         default:
             return nullptr;

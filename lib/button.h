@@ -70,7 +70,8 @@ class Button : public Character {
     void addActionRecord(ActionArena &arena, const ActionRecord &action);
     // Binds the pending actions to the transitions and puts the condition first.
     void addCondition(uint32_t transitions);
-    void setButtonSound(Sound *sound, int32_t index);
+    // The slot's sound and what its sound-info record asks (null: nothing).
+    void setButtonSound(Sound *sound, int32_t index, const SoundInfo *info = nullptr);
     // Gives every record present its own copy of cxform, replacing any it had. The copies are
     // made when the records are next looked at, so that many such tags for one button of many
     // records cost one pass over the records instead of one per tag.
@@ -79,6 +80,12 @@ class Button : public Character {
 
     // The actions of the newest condition matching the move from oldState to the current state.
     ActionRecord *actionsForTransition(uint8_t oldState) const;
+    // The actions of the newest condition that answers the key (its code as conditions name
+    // keys), or null.
+    ActionRecord *actionsForKey(int32_t key) const;
+    // A host's key (the Key object's code and the character typed) as button conditions name
+    // it: 1 to 19 for the arrows and editing keys, else the character; 0 for none.
+    static int32_t keyCondition(int32_t keyCode, int32_t character);
     // Condition mask for the transition table index (0..15), 0 outside it.
     static uint32_t transitionMask(int32_t index);
 
@@ -114,7 +121,8 @@ class Button : public Character {
     uint8_t state = StateUp;
     uint8_t drawnState = StateUp;
     uint8_t previousState = StateUp;
-    Sound *sounds[kButtonSoundSlots] = {};  // borrowed from the dictionary
+    Sound *sounds[kButtonSoundSlots] = {};                // borrowed from the dictionary
+    const SoundInfo *soundInfos[kButtonSoundSlots] = {};  // kept by the sounds
     // The head records of the list handleEvent hands back. They belong to this button, so that
     // buttons of movies played on different threads never write the same records.
     ActionRecord redrawRecord;

@@ -19,6 +19,7 @@ enum EventKind : uint8_t {
     EventButtonDown = 2,
     EventButtonUp = 3,
     EventRefresh = 4,
+    EventKeyDown = 5,  // x: the key as button conditions name it (Button::keyCondition)
 };
 
 // Pointer coordinates are window pixels, set for EventMouseMove only.

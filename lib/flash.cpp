@@ -10,6 +10,7 @@
 #include <new>
 #include <type_traits>
 
+#include "button.h"
 #include "displaylist.h"
 #include "flashmovie.h"
 #include "message.h"
@@ -41,6 +42,34 @@ uint32_t clockNow(FlashHandle h) {
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
     return static_cast<uint32_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+// A tick of the main timeline. While its soundtrack plays, the frames keep the soundtrack's
+// pace on the clock: a late call plays the frames it missed without drawing them, and the wake-up
+// is when the next frame is due. Without a soundtrack, one frame a tick as always.
+int32_t advanceInStep(FlashHandle h, Program *program, GraphicSurface *device, SoundOutput *mixer,
+                      uint32_t now, uint32_t *wakeUp) {
+    SoundStream *stream = program->getStream();
+    const int32_t rate = h->movie->getFrameRate();
+    if (!mixer || !stream || !stream->isPlaying()) {
+        h->streamTimer.reset();
+        int32_t result = program->tick(device, mixer);
+        if (stream && stream->isPlaying()) {
+            h->streamTimer.framesDue(now, rate);
+            h->streamTimer.shown(1);
+        }
+        return result;
+    }
+    int32_t due = h->streamTimer.framesDue(now, rate);
+    int32_t result = 0;
+    for (int32_t i = 1; i < due && stream->isPlaying(); ++i) {
+        program->tick(device, mixer, false);
+        h->streamTimer.shown(1);
+    }
+    result = program->tick(device, mixer);
+    h->streamTimer.shown(1);
+    if (wakeUp && stream->isPlaying()) *wakeUp = h->streamTimer.nextFrameAt(rate);
+    return result;
 }
 
 // For the length of one call on a movie, what the engine says goes to the movie's handler.
@@ -302,14 +331,23 @@ int32_t FlashRun(FlashHandle handle, uint8_t flags, HostInput *input, uint32_t *
         if (wakeUp) *wakeUp = now + static_cast<uint32_t>(handle->framePeriod);
         if (ActionMachine *m = machineOf(handle)) m->beginTick(handle->scriptClock, mixer);
         handle->scriptClock += static_cast<uint32_t>(handle->framePeriod);
-        result = program->tick(device, mixer);
+        result = advanceInStep(handle, program, device, mixer, now, wakeUp);
     }
     if ((flags & RUN_EVENT) && input &&
         (input->message == HOST_KEYDOWN || input->message == HOST_KEYUP)) {
+        const bool down = input->message == HOST_KEYDOWN;
         if (ActionMachine *m = machineOf(handle)) {
-            const bool down = input->message == HOST_KEYDOWN;
+            MovieBudget::Frame frame(handle->budget);
             m->keyEvent(input->x, input->y, down);
             result = 1;
+        }
+        // A key press reaches the buttons whose conditions name it.
+        if (down) {
+            MovieEvent event;
+            event.kind = EventKeyDown;
+            event.x = Button::keyCondition(input->x, input->y);
+            if (event.x && program->processEvent(usableDevice(handle), handle->mixer.get(), &event))
+                result = 1;
         }
     }
     if ((flags & RUN_EVENT) && input && device) {
@@ -319,6 +357,7 @@ int32_t FlashRun(FlashHandle handle, uint8_t flags, HostInput *input, uint32_t *
                 handle->pointerX = input->x, handle->pointerY = input->y;
             if (input->message == HOST_BUTTON1DOWN) handle->pointerDown = true;
             if (input->message == HOST_BUTTON1UP) handle->pointerDown = false;
+            MovieBudget::Frame frame(handle->budget);
             m->setMouse(handle->pointerX * 20, handle->pointerY * 20, handle->pointerDown);
         }
         MovieEvent event;

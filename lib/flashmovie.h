@@ -10,6 +10,7 @@
 #include "moviebudget.h"
 #include "script.h"
 #include "sound.h"
+#include "soundstream.h"
 
 struct FlashMovie {
     // The movie's limits and counters: first, so that it outlives the reader, the timelines and
@@ -19,6 +20,7 @@ struct FlashMovie {
     MovieBudget budget;
     std::unique_ptr<ScriptParser> movie;
     int32_t framePeriod = 0;  // milliseconds per frame
+    StreamTimer streamTimer;  // the main timeline's frames, while its soundtrack plays
     std::unique_ptr<GraphicSurface> device;
     std::unique_ptr<SoundOutput> mixer;
     // The attached window's clock, which times the ticks when the host set none; null without

@@ -3,6 +3,9 @@
 #define SWF_MP3DECODER_H
 
 #include <cstdint>
+#include <vector>
+
+struct mpg123_handle_struct;
 
 class Mp3Decoder {
   public:
@@ -24,6 +27,33 @@ class Mp3Decoder {
     const uint8_t *srcEnd;
     int32_t channels;
     int32_t skip;
+    int32_t rate = 0;
+};
+
+// Decodes MP3 frames handed over in pieces (a stream's blocks), keeping the decoder's state from
+// one piece to the next so that the samples join without a seam. Owns its decoder.
+class Mp3StreamDecoder {
+  public:
+    explicit Mp3StreamDecoder(int32_t channels);
+    ~Mp3StreamDecoder();
+    Mp3StreamDecoder(const Mp3StreamDecoder &) = delete;
+    Mp3StreamDecoder &operator=(const Mp3StreamDecoder &) = delete;
+
+    // Feeds the bytes and appends every sample frame they complete to out (16-bit, channels
+    // alternating), at most maxFrames of them; a frame cut short waits for the next piece.
+    // Returns the frames appended.
+    int32_t decode(const uint8_t *data, uint32_t length, std::vector<int16_t> &out,
+                   int32_t maxFrames);
+    // Forgets every byte and sample held: the next piece starts afresh.
+    void reset();
+    // The rate of the frames decoded, in hertz; 0 before any.
+    int32_t getRate() const { return rate; }
+
+  private:
+    bool open();
+
+    mpg123_handle_struct *handle = nullptr;
+    int32_t channels;
     int32_t rate = 0;
 };
 

@@ -17,6 +17,7 @@
 #include "graphic.h"
 #include "moviebudget.h"
 #include "sound.h"
+#include "soundstream.h"
 #include "sprite.h"
 
 namespace {
@@ -42,6 +43,23 @@ class BudgetFrame {
     MovieBudget *previous;
 };
 
+// The sound output of the tick or event being run, for the sprites it plays, which the display
+// list reaches without one.
+thread_local SoundOutput *runMixer = nullptr;
+
+class MixerScope {
+  public:
+    explicit MixerScope(SoundOutput *mixer) : saved(runMixer) {
+        if (mixer) runMixer = mixer;
+    }
+    ~MixerScope() { runMixer = saved; }
+    MixerScope(const MixerScope &) = delete;
+    MixerScope &operator=(const MixerScope &) = delete;
+
+  private:
+    SoundOutput *saved;
+};
+
 }  // namespace
 
 Program::Program(int32_t count, MovieBudget &movieBudget)
@@ -56,6 +74,8 @@ Program::Program(const Program *def, Program *parent)
       machine(parent ? parent->machine : def->machine),
       displayList(std::make_unique<DisplayList>(this)),
       frameCount(def->frameCount) {
+    // Each instance plays the definition's soundtrack on a voice of its own.
+    if (definition->stream) stream = definition->stream->instance();
     clip.parent = parent;
     if (parent) {
         dictionaryLookup = parent->dictionaryLookup;
@@ -126,6 +146,11 @@ void Program::setFrame(int32_t n) {
 
 void Program::rewind() {
     currentFrame = nextFrame = 0;
+    if (stream) stream->stop();
+}
+
+void Program::setStream(std::unique_ptr<SoundStream> s) {
+    stream = std::move(s);
 }
 
 int32_t Program::findLabel(const char *label) const {
@@ -156,6 +181,7 @@ void Program::setUrlHandler(UrlHandler h, void *d) {
 }
 
 void Program::pause() {
+    if (stream) stream->stop();
     playing = 0;
     nextFrame = currentFrame;
 }
@@ -189,6 +215,7 @@ int32_t Program::playNextFrame(GraphicSurface *device, SoundOutput *mixer, bool 
         rebuilt = true;
     }
     const int32_t changed = applyFrame(device, mixer, currentFrame, ApplyWithActions);
+    if (stream) stream->frameShown(mixer, currentFrame);
     if (rebuilt) displayList->endRebuild();
     // The main timeline stops at its last frame unless it loops; a sprite always loops, and only
     // a sprite of one frame stops.
@@ -196,13 +223,15 @@ int32_t Program::playNextFrame(GraphicSurface *device, SoundOutput *mixer, bool 
     return changed;
 }
 
-int32_t Program::tick(GraphicSurface *device, SoundOutput *mixer) {
+int32_t Program::tick(GraphicSurface *device, SoundOutput *mixer, bool draw) {
     BudgetFrame frame(budget, device);
+    MixerScope sound(mixer);
     retired.clear();
     int32_t soundBusy = mixer ? mixer->updateSounds() : 0;
     if (playing) dirty |= playNextFrame(device, mixer, false);
+    if (stream && !playing) stream->stop();
     // Without a device nothing is drawn; the stage stays dirty for the first tick that has one.
-    if (device && (nestedActive || dirty)) {
+    if (draw && device && (nestedActive || dirty)) {
         device->fillBackground();
         nestedActive = displayList->render(device, nullptr);
         dirty = 0;
@@ -227,6 +256,7 @@ int32_t Program::redraw(GraphicSurface *device) {
 }
 
 int32_t Program::tickNested(GraphicSurface *device, SoundOutput *mixer, Matrix *parent) {
+    if (!mixer) mixer = runMixer;
     // Past the tick's budget of controls the sprite stays on its frame, as if paused for a tick.
     if (machine && definition) machine->clipEvent(*this, ClipEventEnterFrame, mixer);
     if (clip.firstFramePending) {
@@ -234,6 +264,7 @@ int32_t Program::tickNested(GraphicSurface *device, SoundOutput *mixer, Matrix *
         // a script stopped the clip meanwhile.
         clip.firstFramePending = false;
         applyFrame(device, mixer, currentFrame, ApplyWithActions);
+        if (stream) stream->frameShown(mixer, currentFrame);
         if (playing && nextFrame == currentFrame) {
             nextFrame = currentFrame + 1;
             if (frameCount <= 1) pause();
@@ -241,6 +272,7 @@ int32_t Program::tickNested(GraphicSurface *device, SoundOutput *mixer, Matrix *
     } else if (playing && budget.controlsLeft()) {
         playNextFrame(device, mixer, true);
     }
+    if (stream && !playing) stream->stop();
     nestedActive = device ? displayList->render(device, parent) : displayList->playClips(budget);
     return nestedActive || playing ? 1 : 0;
 }
@@ -252,6 +284,7 @@ int32_t Program::processEvent(GraphicSurface *device, SoundOutput *mixer, MovieE
         return 0;
     }
     BudgetFrame frame(budget, device);
+    MixerScope sound(mixer);
     uint32_t status = 0;
     std::vector<ActionRecord *> more;
     if (ActionRecord *list = displayList->deliverEvent(device, event, budget, &more))
@@ -267,10 +300,13 @@ int32_t Program::processEvent(GraphicSurface *device, SoundOutput *mixer, MovieE
         if (!playing) applyFrame(device, mixer, nextFrame, ApplyWithActions);
         dirty = 1;
     }
+    if (stream && !playing) stream->stop();
     return status ? tick(device, mixer) : 0;
 }
 
 uint32_t Program::runActions(ActionRecord *first, SoundOutput *mixer) {
+    // A sprite's lists (its buttons') run with the sound output of the event that reached it.
+    if (!mixer) mixer = runMixer;
     uint32_t status = 0;
     int64_t run = 0;
     for (ActionRecord *a = first; a; a = a->next) {
@@ -296,7 +332,7 @@ uint32_t Program::control(const ActionRecord &action, SoundOutput *mixer) {
             status |= STATUS_REDRAW;
             break;
         case ActionStartSound:
-            if (mixer && a->sound()) mixer->startSound(a->sound());
+            if (mixer && a->sound()) mixer->startSound(a->sound(), a->soundInfo());
             status |= STATUS_REFRESH;
             break;
         case ActionNextFrame:
@@ -604,7 +640,7 @@ int32_t Program::applyFrame(GraphicSurface *device, SoundOutput *mixer, int32_t 
                 break;
             case CtlSoundStart:
                 if (withActions && mixer && c->character && c->character->getType() == CharSound)
-                    mixer->startSound(static_cast<Sound *>(c->character));
+                    mixer->startSound(static_cast<Sound *>(c->character), c->soundInfo);
                 break;
             case CtlSoundStopAll:
                 if (withActions && mixer) mixer->stopSounds();

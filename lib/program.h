@@ -20,7 +20,9 @@ class DisplayList;
 class GraphicSurface;
 class MovieBudget;
 class Sound;
+struct SoundInfo;
 class SoundOutput;
+class SoundStream;
 
 enum ControlKind : uint8_t {
     CtlPlace = 0,
@@ -56,6 +58,7 @@ struct Control {
     const char *name = nullptr;  // points into the movie buffer
     Color color;
     ActionList actions;
+    const SoundInfo *soundInfo = nullptr;   // of a sound start; kept by the Sound
     std::vector<ClipEventList> clipEvents;  // PlaceObject2's clip actions
 };
 
@@ -118,13 +121,18 @@ class Program {
     int32_t findLabel(const char *label) const;
     void setUrlHandler(UrlHandler handler, void *data);
     void setOptions(uint32_t bits) { options = bits; }
+    // The timeline's soundtrack, made by its first stream head; null without one.
+    void setStream(std::unique_ptr<SoundStream> s);
+    SoundStream *getStream() const { return stream.get(); }
 
     // Playback.
     void pause();
     void play();
     void step();
     void advance();
-    int32_t tick(GraphicSurface *device, SoundOutput *mixer);
+    // One tick; without draw the frame plays (controls, actions, sounds) but the stage is not
+    // drawn, and stays marked for the next tick that draws.
+    int32_t tick(GraphicSurface *device, SoundOutput *mixer, bool draw = true);
     int32_t tickNested(GraphicSurface *device, SoundOutput *mixer, Matrix *parent);
     // Draws the stage as it stands and shows it, the sprites held on their frames; 0 without a
     // device.
@@ -252,6 +260,7 @@ class Program {
     UrlHandler urlHandler = nullptr;
     void *urlHandlerData = nullptr;
     uint32_t options = 0;
+    std::unique_ptr<SoundStream> stream;
     int32_t extraFrames = 0;
     int32_t droppedControls = 0;
 };

@@ -25,6 +25,7 @@ struct LineStyle;
 struct ShapeRecord;
 class Shape;
 class Bitmap;
+struct SoundInfo;
 struct TextRecord;
 
 // The movie's characters. A later definition with the same id wins every lookup made after it was
@@ -189,6 +190,9 @@ class ScriptParser : public Dictionary {
     void readSoundStreamHead();
     void readSoundStreamHead2();
     void readSoundStreamBlock();
+    // The sound-info record of StartSound and DefineButtonSound, up to the tag's end: the flags
+    // of fields the tag has no room for are cleared.
+    SoundInfo readSoundInfo();
 
     // --- Placement and action tags (script_place.cpp) ---
     void readPlaceObject();

@@ -99,20 +99,10 @@ void ScriptParser::readDefineButtonSound() {
         if (soundId != 0) {
             // Only a sound may fill a slot: the slot's pointer is started as a Sound.
             Character *character = getCharacter(static_cast<int32_t>(soundId));
-            if (character && character->getType() == CharSound)
-                button->setButtonSound(static_cast<Sound *>(character), slot);
-            // The sound-info record is read past; its values are not kept.
-            uint32_t flags = readU8();
-            if (flags & 0x01) readU32();  // in point
-            if (flags & 0x02) readU32();  // out point
-            if (flags & 0x04) readU16();  // loop count
-            if (flags & 0x08) {
-                uint32_t points = readU8();
-                for (uint32_t i = 0; i < points && !atTagEnd(); ++i) {
-                    readU32();  // position
-                    readU16();  // left level
-                    readU16();  // right level
-                }
+            SoundInfo info = readSoundInfo();
+            if (character && character->getType() == CharSound) {
+                Sound *sound = static_cast<Sound *>(character);
+                button->setButtonSound(sound, slot, sound->keepInfo(info));
             }
         }
         // A tag may carry fewer than four slots.

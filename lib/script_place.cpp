@@ -1,6 +1,7 @@
 // Readers of the timeline tags: placements, removals, frame actions, sound starts and stops.
 #include "program.h"
 #include "script.h"
+#include "sound.h"
 
 namespace {
 
@@ -134,6 +135,9 @@ void ScriptParser::readStartSound() {
     auto control = std::make_unique<Control>();
     control->character = getCharacter(static_cast<int32_t>(readU16()));
     control->kind = CtlSoundStart;
+    SoundInfo info = readSoundInfo();
+    if (control->character && control->character->getType() == CharSound)
+        control->soundInfo = static_cast<Sound *>(control->character)->keepInfo(info);
     program->appendControl(std::move(control));
 }
 

@@ -5,8 +5,10 @@
 
 #include "adpcm.h"
 #include "mp3decoder.h"
+#include "program.h"
 #include "script.h"
 #include "sound.h"
+#include "soundstream.h"
 
 void ScriptParser::readDefineSound() {
     int32_t id = static_cast<int32_t>(readU16());
@@ -61,15 +63,62 @@ void ScriptParser::readDefineSound() {
     }
 }
 
+SoundInfo ScriptParser::readSoundInfo() {
+    SoundInfo info;
+    if (atTagEnd()) return info;
+    uint8_t flags = static_cast<uint8_t>(readU8()) & 0x3F;
+    auto room = [&](uint32_t bytes) { return bytesLeftInTag() >= bytes; };
+    info.flags = flags & (SoundInfoStop | SoundInfoNoMultiple);
+    if ((flags & SoundInfoHasIn) && room(4)) {
+        info.inPoint = readU32();
+        info.flags |= SoundInfoHasIn;
+    }
+    if ((flags & SoundInfoHasOut) && room(4)) {
+        info.outPoint = readU32();
+        info.flags |= SoundInfoHasOut;
+    }
+    if ((flags & SoundInfoHasLoops) && room(2)) {
+        info.loops = static_cast<uint16_t>(readU16());
+        info.flags |= SoundInfoHasLoops;
+    }
+    if ((flags & SoundInfoHasEnvelope) && room(1)) {
+        uint32_t points = readU8();
+        for (uint32_t i = 0; i < points && room(8); ++i) {
+            SoundEnvelopePoint p;
+            p.position = readU32();
+            p.left = static_cast<uint16_t>(readU16());
+            p.right = static_cast<uint16_t>(readU16());
+            info.envelope.push_back(p);
+        }
+        if (!info.envelope.empty()) info.flags |= SoundInfoHasEnvelope;
+    }
+    return info;
+}
+
+// The first head of a timeline makes its soundtrack; a later one is read past (its blocks go on
+// in the first one's format).
 void ScriptParser::readSoundStreamHead() {
-    readU8();   // playback format
-    readU8();   // stream format
-    readU16();  // samples per block
+    if (bytesLeftInTag() < 4) return;
+    readU8();  // the format the player should mix at: this mixer keeps its own
+    uint8_t format = static_cast<uint8_t>(readU8());
+    uint16_t perBlock = static_cast<uint16_t>(readU16());
+    int32_t latency = 0;
+    if ((format >> 4) == SoundMp3 && bytesLeftInTag() >= 2)
+        latency = static_cast<int16_t>(readU16());
+    if (!program || program->getStream()) return;
+    program->setStream(std::make_unique<SoundStream>(format, perBlock, latency, getFrameRate(),
+                                                     program->getFrameCount()));
 }
 
 void ScriptParser::readSoundStreamHead2() {
     readSoundStreamHead();
 }
 
-// Streamed sound is not played; the block is skipped with its tag.
-void ScriptParser::readSoundStreamBlock() {}
+// A block belongs to the frame being filled; one without a head in its timeline is not heard.
+void ScriptParser::readSoundStreamBlock() {
+    SoundStream *stream = program ? program->getStream() : nullptr;
+    if (!stream) return;
+    uint32_t end = tagEnd < in.bufferLength ? tagEnd : in.bufferLength;
+    if (in.position >= end) return;
+    stream->addBlock(program->getCurrentFrame(), in.buffer + in.position, end - in.position);
+}

@@ -8,7 +8,7 @@
 #   reader      the movie reader, its byte reader, its tag readers and the tag codes (script,
 #               script_*, bytereader, tagcode)
 #   timeline    the timeline and the characters (program, action, character, displaylist, button,
-#               sprite, font, text, bitmap, jpegtables, sound, adpcm, mp3decoder, shape,
+#               sprite, font, text, bitmap, jpegtables, sound, soundstream, adpcm, mp3decoder, shape,
 #               shapestore, shapehq, morph)
 #   drawing     the graphic surface, its canvas, hit map and presenter, the rasterizer, the
 #               fills and the geometry they draw with (graphic, canvas, hitmap, framepresenter,
@@ -41,6 +41,7 @@ declare -A layerOf=(
     [program]=timeline [action]=timeline [character]=timeline [displaylist]=timeline
     [button]=timeline [sprite]=timeline [font]=timeline [text]=timeline [bitmap]=timeline
     [jpegtables]=timeline [sound]=timeline [adpcm]=timeline [mp3decoder]=timeline
+    [soundstream]=timeline
     [shape]=timeline [shapestore]=timeline
     [graphic]=drawing [rasterizer]=drawing [fills]=drawing [fillstyle]=drawing [matrix]=drawing
     [canvas]=drawing [hitmap]=drawing [framepresenter]=drawing

@@ -41,7 +41,7 @@ run_suite "asan+ubsan" build-asan -DSWF_SANITIZE=address,undefined -DSWF_BUILD_B
 CTEST_ARGS="-L shell" run_suite "tsan (shell)" build-tsan -DSWF_SANITIZE=thread \
     -DSWF_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 # The mixer and the audio output: a player thread starting sounds, an audio thread mixing them.
-CTEST_ARGS='-R ^(Mixer|SoundOutput|Audio|AudioUnderruns|SdlAudio|Mp3Sound)\.' \
+CTEST_ARGS='-R ^(Mixer|SoundOutput|SoundStream|Audio|AudioUnderruns|SdlAudio|Mp3Sound)\.' \
     run_suite "tsan (sound)" build-tsan -DSWF_SANITIZE=thread -DSWF_BUILD_BENCH=OFF \
     -DCMAKE_BUILD_TYPE=Debug
 

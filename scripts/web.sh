@@ -253,7 +253,9 @@ build_jpeg
 build_mpg123
 echo "web: libraries in $prefix"
 
-# The engine and the page script.
+# The engine and the page script. What an earlier build left goes first, so that a failed build
+# leaves no player for the tests to find.
+rm -f "$out/www/swfplayer.js" "$out/www/swfplayer.wasm"
 export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig
 emcmake cmake -S "$root" -B "$out/engine" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \

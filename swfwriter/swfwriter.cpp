@@ -305,6 +305,47 @@ Bytes defineButtonSound(uint16_t button, uint16_t toIdle, uint16_t toOverUp, uin
     return tag(TagDefineButtonSound, w);
 }
 
+Bytes soundInfo(const SoundInfoFields &info) {
+    uint8_t flags = info.flags & 0x30;
+    if (info.inPoint >= 0) flags |= 0x01;
+    if (info.outPoint >= 0) flags |= 0x02;
+    if (info.loops >= 0) flags |= 0x04;
+    if (!info.envelope.empty()) flags |= 0x08;
+    Writer w;
+    w.u8(flags);
+    if (info.inPoint >= 0) w.u32(static_cast<uint32_t>(info.inPoint));
+    if (info.outPoint >= 0) w.u32(static_cast<uint32_t>(info.outPoint));
+    if (info.loops >= 0) w.u16(static_cast<uint32_t>(info.loops));
+    if (!info.envelope.empty()) {
+        w.u8(static_cast<uint32_t>(info.envelope.size()));
+        for (const auto &p : info.envelope) w.u32(p[0]).u16(p[1]).u16(p[2]);
+    }
+    return w.data();
+}
+
+Bytes startSound(uint16_t id, const SoundInfoFields &info) {
+    Writer w;
+    w.u16(id).bytes(soundInfo(info));
+    return tag(TagStartSound, w);
+}
+
+Bytes soundStreamHead(uint8_t format, uint16_t samplesPerBlock, int16_t latencySeek, bool head2) {
+    Writer w;
+    w.u8(format & 0x0F).u8(format).u16(samplesPerBlock);
+    if ((format >> 4) == 2) w.u16(static_cast<uint16_t>(latencySeek));
+    return tag(head2 ? TagSoundStreamHead2 : TagSoundStreamHead, w);
+}
+
+Bytes soundStreamBlock(const Bytes &data) {
+    return tag(TagSoundStreamBlock, data);
+}
+
+Bytes mp3StreamBlock(uint16_t sampleCount, int16_t seekSamples, const Bytes &frames) {
+    Writer w;
+    w.u16(sampleCount).u16(static_cast<uint16_t>(seekSamples)).bytes(frames);
+    return tag(TagSoundStreamBlock, w);
+}
+
 unsigned char *mallocCopy(const Bytes &bytes) {
     unsigned char *p = static_cast<unsigned char *>(std::malloc(bytes.empty() ? 1 : bytes.size()));
     if (!bytes.empty()) std::memcpy(p, bytes.data(), bytes.size());

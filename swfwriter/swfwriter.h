@@ -3,6 +3,7 @@
 #ifndef SWF_SWFWRITER_H
 #define SWF_SWFWRITER_H
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -103,6 +104,29 @@ Bytes startSound(uint16_t id);
 // an empty sound-info record.
 Bytes defineButtonSound(uint16_t button, uint16_t toIdle, uint16_t toOverUp, uint16_t toOverDown,
                         uint16_t toRelease);
+
+// A sound-info record: flags as stored (0x20 stop, 0x10 no multiple; the field flags are set
+// from what is given), in and out points in 44.1 kHz samples, loop count, envelope points
+// (position, left level, right level).
+struct SoundInfoFields {
+    uint8_t flags = 0;
+    int64_t inPoint = -1;  // -1: none
+    int64_t outPoint = -1;
+    int32_t loops = -1;
+    std::vector<std::array<uint32_t, 3>> envelope;
+};
+Bytes soundInfo(const SoundInfoFields &info);
+// StartSound with a sound-info record.
+Bytes startSound(uint16_t id, const SoundInfoFields &info);
+// SoundStreamHead (or SoundStreamHead2 when head2): the stream's format byte laid out as
+// DefineSound's (the playback byte is made the same), its samples per block, and for MP3 the
+// latency seek.
+Bytes soundStreamHead(uint8_t format, uint16_t samplesPerBlock, int16_t latencySeek = 0,
+                      bool head2 = false);
+// SoundStreamBlock of raw data; for MP3 use mp3StreamBlock.
+Bytes soundStreamBlock(const Bytes &data);
+// An MP3 stream block: the sample count, the seek samples, then the frames.
+Bytes mp3StreamBlock(uint16_t sampleCount, int16_t seekSamples, const Bytes &frames);
 
 // Copies bytes into a malloc'd buffer, as FlashCreate wants it.
 unsigned char *mallocCopy(const Bytes &bytes);

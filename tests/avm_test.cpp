@@ -601,3 +601,61 @@ TEST(ActionMachine, DamagedListsEndQuietly) {
         (void)run;
     }
 }
+
+// Keys from the host reach the Key object, the clips' key events and the buttons whose
+// conditions name the key.
+TEST(ActionMachine, KeysReachButtonsClipsAndTheKeyObject) {
+    Writer events;
+    events.u16(0).u32(ClipEventKeyDown);
+    Bytes code = Script()
+                     .push(0.0)
+                     .push("Key")
+                     .getVariable()
+                     .push("getCode")
+                     .op(0x52)
+                     .trace()
+                     .push(37.0)
+                     .push(1.0)
+                     .push("Key")
+                     .getVariable()
+                     .push("isDown")
+                     .op(0x52)
+                     .trace()
+                     .bytes();
+    code.push_back(0);
+    events.u32(ClipEventKeyDown).u32(static_cast<uint32_t>(code.size())).bytes(code);
+    events.u32(0);
+    // A button answering the key 'a' (its code in bits 9 to 15 of the condition) and the left
+    // arrow (code 1), placed at depth 2 before the last ShowFrame.
+    ButtonBuilder button(5);
+    button.record(0x0F, 3, 1);
+    button.onTransitions(static_cast<uint16_t>('a' << 9),
+                         Script().push("button: a").trace().bytes());
+    button.onTransitions(static_cast<uint16_t>(1 << 9),
+                         Script().push("button: left").trace().bytes());
+    MovieHeader header;
+    header.version = 6;
+    header.xmax = 4000;
+    header.ymax = 4000;
+    Writer sprite;
+    sprite.u16(2).u16(1).bytes(showFrame()).bytes(end());
+    Writer place;
+    place.u8(0x02 | 0x20 | 0x80).u16(1).u16(2).string("ball").bytes(events.data());
+    Bytes file = movie(header, {defineRectShape(3, 0, 0, 400, 400, 0, 0, 255), button.define(),
+                                tag(TagDefineSprite, sprite, true), tag(TagPlaceObject2, place),
+                                placeObject2(2, 5), showFrame(), end()});
+    FlashHandle h = load(file);
+    ASSERT_NE(h, nullptr);
+    Played run;
+    FlashSetTraceHandler(h, collectTrace, &run);
+    FlashRun(h, RUN_ADVANCE, nullptr, nullptr);
+    HostInput a{HOST_KEYDOWN, 65, 'a'};
+    FlashRun(h, RUN_EVENT, &a, nullptr);
+    HostInput aUp{HOST_KEYUP, 65, 'a'};
+    FlashRun(h, RUN_EVENT, &aUp, nullptr);
+    HostInput left{HOST_KEYDOWN, 37, 0};
+    FlashRun(h, RUN_EVENT, &left, nullptr);
+    EXPECT_EQ(run.lines,
+              (std::vector<std::string>{"65", "false", "button: a", "37", "true", "button: left"}));
+    FlashDestroy(h);
+}

@@ -255,7 +255,11 @@ TEST(Mixer, StopAllSilencesAndLaterStartsPlay) {
     FlashAttachSound(m.handle, "sound.txt");  // again: the output and its voices stay
     EXPECT_EQ(m.mix(1)[0], 1000);
     m.tick();
-    EXPECT_TRUE(silent(m.mix(100)));
+    // The stop fades the level down within 2 ms (88 frames at 44.1 kHz), then all is silent.
+    std::vector<int16_t> stopped = m.mix(200);
+    EXPECT_LT(stopped[2 * 44], 600);
+    EXPECT_GT(stopped[2 * 44], 400);
+    EXPECT_TRUE(silent(stopped, 2 * 89));
     m.tick();
     EXPECT_EQ(m.mix(1)[0], 1000);
 
@@ -269,19 +273,21 @@ TEST(Mixer, StopAllSilencesAndLaterStartsPlay) {
         std::memcpy(samples + i * 2, &v, 2);
     }
     SoundOutput out("sound.txt");
-    int16_t buf[2 * 10];
+    int16_t buf[2 * 100];
     out.startSound(&ramp);
     out.startSound(&ramp);
     EXPECT_EQ(out.mix(buf, 10, kOutRate), 2);
     EXPECT_EQ(buf[18], 18);
     out.stopSounds();
     out.startSound(&ramp);
-    EXPECT_EQ(out.mix(buf, 10, kOutRate), 1);
-    EXPECT_EQ(buf[0], 0);
-    EXPECT_EQ(buf[18], 9);
+    // The two stopped voices fade out over 88 frames beside the new one, which starts at 0.
+    EXPECT_EQ(out.mix(buf, 100, kOutRate), 1);
+    EXPECT_EQ(buf[0], 2 * 10);
+    EXPECT_EQ(buf[2 * 95], 95);
     out.startSound(&ramp);
     out.stopSounds();
-    EXPECT_EQ(out.mix(buf, 10, kOutRate), 0);
+    EXPECT_EQ(out.mix(buf, 100, kOutRate), 0);
+    EXPECT_EQ(buf[2 * 95], 0);
 }
 
 TEST(Mixer, AButtonPressStartsItsSound) {
@@ -364,11 +370,12 @@ TEST(SoundOutput, VoiceAndQueueLimits) {
     // The voices keep the newest kMaxVoices starts.
     EXPECT_EQ(out.mix(mixed, 1, kOutRate), SoundOutput::kMaxVoices);
     EXPECT_EQ(mixed[0], SoundOutput::kMaxVoices);
-    // The queue is free again.
+    // The queue is free again; the stopped voices fade out in 2 ms.
     out.stopSounds();
     out.startSound(&s);
-    EXPECT_EQ(out.mix(mixed, 1, kOutRate), 1);
-    EXPECT_EQ(mixed[0], 1);
+    int16_t faded[2 * 100];
+    EXPECT_EQ(out.mix(faded, 100, kOutRate), 1);
+    EXPECT_EQ(faded[2 * 99], 1);
     EXPECT_EQ(out.updateSounds(), 0);
 }
 
@@ -439,4 +446,155 @@ TEST(SoundOutput, AClosedOutputNeverReadsItsVoicesAgain) {
     done.store(true);
     audio.join();
     EXPECT_EQ(loudAfterClose.load(), 0);
+}
+
+namespace {
+
+// 16-bit mono 44.1 kHz: a constant, or a ramp of the frame's index (for positions).
+Bytes constantSound(uint16_t id, int frames, int16_t level) {
+    Writer data;
+    for (int i = 0; i < frames; ++i) data.u16(static_cast<uint16_t>(level));
+    return defineSound(id, 0x0E, static_cast<uint32_t>(frames), data.data());
+}
+
+Bytes rampSound(uint16_t id, int frames) {
+    Writer data;
+    for (int i = 0; i < frames; ++i) data.u16(static_cast<uint16_t>(i));
+    return defineSound(id, 0x0E, static_cast<uint32_t>(frames), data.data());
+}
+
+// The output frames from from on that are not silent, up to the first silent one.
+int64_t heardFor(const std::vector<int16_t> &v, int64_t from = 0) {
+    int64_t k = from;
+    while (k < static_cast<int64_t>(v.size()) / 2 && v[static_cast<size_t>(k * 2)] != 0) ++k;
+    return k - from;
+}
+
+}  // namespace
+
+// What a start's sound-info record asks, measured on the level and length heard: a "stop" start
+// stops the sound (it used to start a second copy), "no multiple" does not start a sound that
+// plays, a loop count repeats it, in and out points cut it, an envelope sets its level.
+TEST(Mixer, TheSoundInfoRecordGivesTheLevelAndLength) {
+    SoundInfoFields stop, noMultiple, loops, points, envelope, pan;
+    stop.flags = 0x20;
+    noMultiple.flags = 0x10;
+    loops.loops = 5;
+    points.inPoint = 100;
+    points.outPoint = 300;
+    envelope.envelope = {{0, 0, 0}, {4410, 32768, 32768}};
+    pan.envelope = {{0, 0, 32768}};
+    {
+        SCOPED_TRACE("stop");
+        SoundMovie m({constantSound(1, 44100, 1000), startSound(1), showFrame(),
+                      startSound(1, stop), showFrame(), end()},
+                     2);
+        m.tick();
+        EXPECT_EQ(m.mix(100)[0], 1000);
+        m.tick();
+        std::vector<int16_t> out = m.mix(200);
+        EXPECT_LE(out[0], 1000);  // fading, not doubled
+        EXPECT_TRUE(silent(out, 2 * 89));
+    }
+    {
+        SCOPED_TRACE("no multiple");
+        SoundMovie m(
+            {constantSound(1, 4410, 1000), startSound(1), showFrame(), startSound(1, noMultiple),
+             showFrame(), startSound(1, noMultiple), showFrame(), end()},
+            3);
+        m.tick();
+        EXPECT_EQ(m.mix(100)[0], 1000);
+        m.tick();
+        std::vector<int16_t> out = m.mix(5000);
+        EXPECT_EQ(out[0], 1000);  // not 2000: the first copy plays
+        EXPECT_EQ(heardFor(out), 4410 - 100);
+        m.tick();  // nothing plays now: this one starts
+        EXPECT_EQ(heardFor(m.mix(5000)), 4410);
+    }
+    {
+        SCOPED_TRACE("loops");
+        SoundMovie m({constantSound(1, 441, 1000), startSound(1, loops), showFrame(), end()});
+        m.tick();
+        EXPECT_EQ(heardFor(m.mix(5000)), 5 * 441);
+    }
+    {
+        SCOPED_TRACE("in and out points");
+        SoundMovie m({rampSound(1, 1000), startSound(1, points), showFrame(), end()});
+        m.tick();
+        std::vector<int16_t> out = m.mix(1000);
+        EXPECT_EQ(out[0], 100);
+        EXPECT_EQ(out[2 * 199], 299);
+        // Cut short at the out point: it fades on over 88 frames instead of stopping there.
+        EXPECT_GT(out[2 * 200], 250);
+        EXPECT_NEAR(out[2 * 250], 350 * 38 / 88, 3);
+        EXPECT_TRUE(silent(out, 2 * 289));
+    }
+    {
+        SCOPED_TRACE("envelope");
+        SoundMovie m({constantSound(1, 8820, 10000), startSound(1, envelope), showFrame(),
+                      constantSound(2, 100, 10000), startSound(2, pan), showFrame(), end()},
+                     2);
+        m.tick();
+        std::vector<int16_t> out = m.mix(8820);
+        EXPECT_EQ(out[0], 0);
+        EXPECT_NEAR(out[2 * 2205], 5000, 10);  // half way up
+        EXPECT_NEAR(out[2 * 4410], 10000, 10);
+        EXPECT_EQ(out[2 * 8000], 10000);  // after the last point, its level
+        m.tick();
+        std::vector<int16_t> panned = m.mix(10);
+        EXPECT_EQ(panned[0], 0);
+        EXPECT_EQ(panned[1], 10000);
+    }
+}
+
+// The sound-info records of a button's slots act as a start's do: here "no multiple" on the
+// press, pressed twice while the sound plays.
+TEST(Mixer, AButtonSlotsSoundInfoIsHeard) {
+    Writer button;
+    button.u16(3);
+    button.u8(StateUp | StateOver | StateDown | StateHitTest).u16(1).u16(1).matrixIdentity();
+    button.u8(0).u8(0);
+    SoundInfoFields noMultiple;
+    noMultiple.flags = 0x10;
+    Writer sounds;
+    sounds.u16(3).u16(0).u16(0).u16(2).bytes(soundInfo(noMultiple)).u16(0);
+    SoundMovie m({defineRectShape(1, 0, 0, 2000, 2000, 255, 0, 0), constantSound(2, 4410, 5000),
+                  tag(TagDefineButton, button), tag(TagDefineButtonSound, sounds),
+                  placeObject2(1, 3), showFrame(), end()});
+    ASSERT_NE(m.handle, nullptr);
+    m.tick();
+    m.send(HOST_MOUSEMOVE, 50, 50);
+    m.send(HOST_BUTTON1DOWN, 50, 50);
+    EXPECT_EQ(m.mix(100)[0], 5000);
+    m.send(HOST_BUTTON1UP, 50, 50);
+    m.send(HOST_BUTTON1DOWN, 50, 50);
+    EXPECT_EQ(m.mix(100)[0], 5000);  // one copy, not two
+}
+
+// Sounds a sprite's timeline starts, and the sound of a button inside a sprite, are heard once.
+TEST(Mixer, SoundsInSpritesAreHeard) {
+    Writer sprite;
+    sprite.u16(5).u16(2).bytes(startSound(2)).bytes(showFrame()).bytes(showFrame()).bytes(end());
+    SoundMovie m({constantSound(2, 4410, 3000), tag(TagDefineSprite, sprite), placeObject2(1, 5),
+                  showFrame(), end()});
+    ASSERT_NE(m.handle, nullptr);
+    m.tick();
+    std::vector<int16_t> out = m.mix(5000);
+    EXPECT_EQ(out[0], 3000);
+    EXPECT_EQ(heardFor(out), 4410);
+
+    Writer button;
+    button.u16(3);
+    button.u8(StateUp | StateOver | StateDown | StateHitTest).u16(1).u16(1).matrixIdentity();
+    button.u8(0).u8(0);
+    Writer holder;
+    holder.u16(6).u16(1).bytes(placeObject2(1, 3)).bytes(showFrame()).bytes(end());
+    SoundMovie b({defineRectShape(1, 0, 0, 2000, 2000, 255, 0, 0), constantSound(2, 4410, 5000),
+                  tag(TagDefineButton, button), defineButtonSound(3, 0, 0, 2, 0),
+                  tag(TagDefineSprite, holder), placeObject2(1, 6), showFrame(), end()});
+    ASSERT_NE(b.handle, nullptr);
+    b.tick();
+    b.send(HOST_MOUSEMOVE, 50, 50);
+    b.send(HOST_BUTTON1DOWN, 50, 50);
+    EXPECT_EQ(b.mix(100)[0], 5000);
 }

@@ -20,6 +20,7 @@
 #include "flash.h"
 #include "golden.h"
 #include "pngio.h"
+#include "stream_fixture.h"
 #include "swfwriter.h"
 
 using namespace swftest;
@@ -729,6 +730,57 @@ TEST(ToolsRender, AudioLinesUpWithTheFrames) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("x.wav: cannot write"), std::string::npos) << r.err;
     EXPECT_EQ(countLines(r.err), 1u) << r.err;
+}
+
+// Soundtracks of 120 frames, streamed in every coding, mono and stereo, on the main timeline and
+// in a sprite: the WAV lasts 120 frame periods and holds the tone at its level.
+TEST(ToolsRender, AudioPlaysSoundtracks) {
+    REQUIRE_ENGINE();
+    using namespace swfstream;
+    struct Case {
+        const char *name;
+        uint8_t format;
+        bool inSprite;
+    } cases[] = {
+        {"uncompressed 16-bit mono", 0x0A, false},
+        {"uncompressed 8-bit stereo", 0x07, true},
+        {"ADPCM mono", 0x1A, true},
+        {"ADPCM stereo", 0x1F, false},
+        {"MP3 mono", 0x2A, false},
+        {"MP3 stereo", 0x2F, true},
+    };
+    const int frames = 120;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        int channels = c.format & 1 ? 2 : 1;
+        double rate = kRates[c.format >> 2 & 3];
+        std::vector<int16_t> s = tone(441, 12000, rate, channels, frameStart(frames + 2, rate));
+        Bytes mp3;
+        if ((c.format >> 4) == 2) {
+            mp3 = encodeMp3(s, static_cast<int>(rate), channels, "render");
+            if (mp3.empty()) continue;  // no lame: the engine's tests say so
+        }
+        std::string file =
+            writeFile("stream.swf",
+                      streamMovie(c.format, streamBlocks(c.format, s, frames, mp3), c.inSprite));
+        std::string wavPath = workDir() + "/stream.wav";
+        // A sprite's soundtrack plays on as the one-frame main timeline waits.
+        ToolResult r = runTool("swfrender", {file, "--frames", "0-119", "--audio", wavPath});
+        ASSERT_EQ(r.status, 0) << r.err;
+        Wav w = readWav(wavPath);
+        ASSERT_TRUE(w.ok);
+        // 120 ticks of 83 ms at 44.1 kHz.
+        EXPECT_EQ(w.frames(), 120u * 83 * 441 / 10);
+        int crossings = 0;
+        double sum = 0;
+        const size_t from = 4410, to = w.frames() - 4410;
+        for (size_t k = from; k < to; ++k) {
+            if (w.samples[(k - 1) * 2] < 0 && w.samples[k * 2] >= 0) ++crossings;
+            sum += double(w.samples[k * 2]) * w.samples[k * 2];
+        }
+        EXPECT_NEAR(crossings, (to - from) * 441.0 / 44100, 2);
+        EXPECT_NEAR(std::sqrt(sum / double(to - from)), 12000 / std::sqrt(2.0), 12000 * 0.05);
+    }
 }
 
 namespace {

@@ -67,6 +67,8 @@ def main():
     p.add_argument("--corpus", required=True)
     p.add_argument("--synthetic", type=int, default=0)
     p.add_argument("--workers", default="1,2,4,%d" % (os.cpu_count() or 1))
+    p.add_argument("--loop-sample", type=int, default=0,
+                   help="time the shell loop over this many files only (default: all)")
     args = p.parse_args()
     work = tempfile.mkdtemp(prefix="batch-bench.")
     try:
@@ -77,17 +79,23 @@ def main():
         for name, source in sets:
             count = len(movies_under(source))
             base = None
-            for n in sorted({int(x) for x in args.workers.split(",")}):
+            one = None
+            for n in sorted({int(x) for x in args.workers.split(",")} | {1}):
                 seconds = run_batch(args.tools, source, n, work)
                 rate = count / seconds
                 base = base or rate
+                one = one or seconds
                 print("%-9s %6d files  %2d workers  %7.1f s  %6.1f files/s  %5.1f files/s per "
                       "core  scaling %.2f of %d" % (name, count, n, seconds, rate, rate / n,
-                                                  rate / base, n))
-            one = run_batch(args.tools, source, 1, work)
-            loop = shell_loop(args.tools, movies_under(source), work)
-            print("%-9s swfbatch on 1 worker %.1f s, swfinfo + swfrender --thumbnail loop %.1f s: "
-                  "overhead %.2fx" % (name, one, loop, one / loop))
+                                                  rate / base, n), flush=True)
+            files = movies_under(source)
+            if args.loop_sample:
+                files = files[:args.loop_sample]
+            loop = shell_loop(args.tools, files, work) * count / len(files)
+            print("%-9s swfbatch on 1 worker %.1f s, swfinfo + swfrender --thumbnail loop %.1f s%s: "
+                  "swfbatch takes %.2fx the loop's time" % (
+                      name, one, loop, " (from %d files)" % len(files) if args.loop_sample else "",
+                      one / loop), flush=True)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -32,6 +32,8 @@ struct DesktopWindow {
     int width = 0;  // of the picture composed
     int height = 0;
     std::vector<BYTE> staging;  // the picture, when the surface cannot take it directly
+    bool fullscreen = false;
+    SDL_Rect restore{};  // where the window was before full screen
     HPOINTER wantedPointer = nullptr;
     uint64_t underPointer = 0;  // the window the pointer was last over
 };
@@ -236,7 +238,7 @@ void showChanges() {
                 int shownWidth = 0, shownHeight = 0;
                 SDL_GetWindowSize(w.window, &shownWidth, &shownHeight);
                 int fitWidth = std::max(w.width, 1), fitHeight = std::max(w.height, 1);
-                fitScreen(w.window, fitWidth, fitHeight);
+                if (!w.fullscreen) fitScreen(w.window, fitWidth, fitHeight);
                 if (shownWidth != fitWidth || shownHeight != fitHeight)
                     SDL_SetWindowSize(w.window, fitWidth, fitHeight);
                 found->second.dirty = true;
@@ -637,6 +639,42 @@ int SdlScreenSetTitle(HWND window, const char *title) {
     if (it == d.windows.end() || !title) return 0;
     SDL_SetWindowTitle(it->second.window, title);
     return 1;
+}
+
+// Full screen is the window itself without its frame over the whole display, the place and
+// size it had kept to come back to: this needs nothing of a window manager (one that knows the
+// full-screen state is not always there).
+int SdlScreenSetFullscreen(HWND window, int fullscreen) {
+    Desktop &d = desktop();
+    auto it = d.windows.find(fromHandle(window));
+    if (it == d.windows.end()) return 0;
+    DesktopWindow &w = it->second;
+    if ((fullscreen != 0) == w.fullscreen) return 1;
+    if (fullscreen) {
+        SDL_Rect bounds{};
+        int display = SDL_GetWindowDisplayIndex(w.window);
+        if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) return 0;
+        SDL_GetWindowPosition(w.window, &w.restore.x, &w.restore.y);
+        SDL_GetWindowSize(w.window, &w.restore.w, &w.restore.h);
+        w.fullscreen = true;
+        SDL_SetWindowBordered(w.window, SDL_FALSE);
+        SDL_SetWindowPosition(w.window, bounds.x, bounds.y);
+        SDL_SetWindowSize(w.window, bounds.w, bounds.h);
+        WinSetWindowPos(window, nullptr, 0, 0, bounds.w, bounds.h, SWP_SIZE);
+    } else {
+        w.fullscreen = false;
+        SDL_SetWindowBordered(w.window, SDL_TRUE);
+        SDL_SetWindowSize(w.window, w.restore.w, w.restore.h);
+        SDL_SetWindowPosition(w.window, w.restore.x, w.restore.y);
+        WinSetWindowPos(window, nullptr, 0, 0, w.restore.w, w.restore.h, SWP_SIZE);
+    }
+    return 1;
+}
+
+int SdlScreenIsFullscreen(HWND window) {
+    Desktop &d = desktop();
+    auto it = d.windows.find(fromHandle(window));
+    return it != d.windows.end() && it->second.fullscreen ? 1 : 0;
 }
 
 int SdlScreenSetResizable(HWND window, int resizable) {

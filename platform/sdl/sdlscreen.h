@@ -44,6 +44,10 @@ HWND SdlScreenCreateWindow(const char *title, int width, int height);
 void SdlScreenDestroyWindow(HWND window);
 /* Sets the desktop window's title (on the thread of SdlScreenInit). */
 int SdlScreenSetTitle(HWND window, const char *title);
+/* Shows the desktop window over the whole screen (1) or as a window again (0); the window takes
+ * the new size (WM_SIZE follows). SdlScreenIsFullscreen answers which it is. */
+int SdlScreenSetFullscreen(HWND window, int fullscreen);
+int SdlScreenIsFullscreen(HWND window);
 /* Lets the user resize the desktop window (WM_SIZE and visible-region changes follow). */
 int SdlScreenSetResizable(HWND window, int resizable);
 

@@ -312,6 +312,10 @@ def process_file(path, thumbs, time_limit, memory_limit):
 def open_results(path):
     db = sqlite3.connect(path)
     db.execute("PRAGMA journal_mode=WAL")
+    # Each record is its own commit; in WAL mode NORMAL keeps every committed record when the
+    # run is stopped or crashes (only a power cut may lose the last few) at a thirtieth of the
+    # cost of FULL.
+    db.execute("PRAGMA synchronous=NORMAL")
     db.execute(SCHEMA)
     db.commit()
     return db

@@ -98,3 +98,34 @@ class BatchTest(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class SchedulerTest(unittest.TestCase):
+    def test_runs_on_a_cluster_it_is_given(self):
+        work = tempfile.mkdtemp(prefix="swfbatch-scheduler.")
+        cluster = subprocess.Popen(
+            [sys.executable, "-c",
+             "import sys\n"
+             "from distributed import LocalCluster\n"
+             "c = LocalCluster(n_workers=1, threads_per_worker=1, dashboard_address=None)\n"
+             "print(c.scheduler_address, flush=True)\n"
+             "sys.stdin.read()\n"],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        try:
+            address = cluster.stdout.readline().decode().strip()
+            self.assertTrue(address.startswith("tcp://"), address)
+            for i in range(3):
+                with open(os.path.join(work, "m%d.swf" % i), "wb") as f:
+                    f.write(w.movie([w.background(i, 0, 0), w.show_frame(), w.end()]))
+            out = os.path.join(work, "r.sqlite")
+            r = subprocess.run([os.path.join(TOOLS, "swfbatch"), work, "--out", out,
+                                "--scheduler", address], capture_output=True, timeout=300)
+            self.assertEqual(r.returncode, 0, r.stderr.decode()[-2000:])
+            db = sqlite3.connect(out)
+            outcomes = [o for o, in db.execute("SELECT outcome FROM movies ORDER BY path")]
+            db.close()
+            self.assertEqual(outcomes, ["played"] * 3)
+        finally:
+            cluster.stdin.close()
+            cluster.wait(timeout=60)
+            shutil.rmtree(work, ignore_errors=True)

@@ -712,6 +712,50 @@ TEST_F(SwfplayOnX, ResizedWindowDrawsTheMovieAtItsSize) {
     expectCompleteTrace(1);
 }
 
+// F11 shows the movie over the whole screen (1024 x 768 here), drawn at that size; Escape brings
+// the window back; a double click goes to full screen too.
+TEST_F(SwfplayOnX, FullScreenWithF11AndDoubleClick) {
+    std::string movie = (dir / "demo.swf").string();
+    ASSERT_EQ(runTool({kToolsDir + "/swfdemo", movie}), 0);
+    std::string expected = (dir / "expected.png").string();
+    ASSERT_EQ(runTool({kToolsDir + "/swfrender", movie, "--frame", "23", "--size", "1024x768", "-o",
+                       expected}),
+              0);
+    RgbImage want;
+    ASSERT_TRUE(readPng(expected, want));
+    auto player = startSwfplay({movie});
+    std::string window = findWindow("swfplay: demo.swf");
+    ASSERT_FALSE(window.empty()) << readText(dir / "swfplay.err");
+    auto geometry = [&]() {
+        std::string g;
+        runTool({"xdotool", "getwindowgeometry", "--shell", window}, &g);
+        auto value = [&](const std::string &name) {
+            size_t at = g.find(name + "=");
+            return at == std::string::npos ? -1 : std::atoi(g.c_str() + at + name.size() + 1);
+        };
+        return std::to_string(value("WIDTH")) + "x" + std::to_string(value("HEIGHT"));
+    };
+    auto becomes = [&](const std::string &size) {
+        auto end = std::chrono::steady_clock::now() + 5s;
+        while (geometry() != size && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(50ms);
+        return geometry();
+    };
+    ASSERT_EQ(runTool({"xdotool", "mousemove", "--window", window, "520", "380"}), 0);
+    ASSERT_EQ(runTool({"xdotool", "key", "F11"}), 0);
+    EXPECT_EQ(becomes("1024x768"), "1024x768");
+    EXPECT_TRUE(showsEventually(window, want, "fullscreen"));
+    ASSERT_EQ(runTool({"xdotool", "key", "Escape"}), 0);
+    EXPECT_EQ(becomes("550x400"), "550x400");
+    ASSERT_EQ(runTool({"xdotool", "mousemove", "--window", window, "520", "380", "click",
+                       "--repeat", "2", "--delay", "80", "1"}),
+              0);
+    EXPECT_EQ(becomes("1024x768"), "1024x768");
+    ASSERT_TRUE(closeWindow(window));
+    EXPECT_EQ(player->wait(15s), std::optional<int>(0)) << readText(dir / "swfplay.err");
+    expectCompleteTrace(1);
+}
+
 // A window destroyed by another program ends swfplay as a close does: every instance destroyed,
 // the plug-in shut down, status 0, no X error.
 TEST_F(SwfplayOnX, WindowDestroyedFromOutsideEndsCleanly) {

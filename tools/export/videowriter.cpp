@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "partialfile.h"
@@ -29,6 +30,7 @@ std::string avError(int code) {
 constexpr int kOpusRate = 48000;
 constexpr int64_t kAacBitRate = 128000;
 constexpr int64_t kOpusBitRate = 96000;
+constexpr unsigned kMaxEncoderThreads = 8;
 
 }  // namespace
 
@@ -187,7 +189,10 @@ bool VideoWriter::State::openVideo(std::string *error) {
     video->color_range = AVCOL_RANGE_MPEG;
     video->color_primaries = AVCOL_PRI_BT709;
     video->color_trc = AVCOL_TRC_IEC61966_2_1;
-    video->thread_count = 0;
+    // The encoders' threads each hold pictures in flight: more than a few buy little speed and
+    // cost memory at large sizes.
+    video->thread_count =
+        static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, kMaxEncoderThreads));
     if (format->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary *options = nullptr;
     if (h264) {

@@ -491,12 +491,41 @@ void Browser::openDropped() {
     }
 }
 
+// The window's own commands, whichever window has the focus: F11 and a double click switch full
+// screen on and off, Escape leaves it. A double click still reaches the movie as two clicks.
+bool Browser::playerKey(const QMSG &m) {
+    if (!page) return false;
+    if (m.msg == WM_CHAR) {
+        USHORT flags = SHORT1FROMMP(m.mp1);
+        USHORT key = SHORT2FROMMP(m.mp2);
+        if (!(flags & KC_VIRTUALKEY) || (flags & KC_KEYUP)) return false;
+        if (key == VK_F1 + 10) {
+            SdlScreenSetFullscreen(page, !SdlScreenIsFullscreen(page));
+            return true;
+        }
+        if (key == VK_ESC && SdlScreenIsFullscreen(page)) {
+            SdlScreenSetFullscreen(page, 0);
+            return true;
+        }
+        return false;
+    }
+    if (m.msg == WM_BUTTON1DOWN) {
+        constexpr ULONG kDoubleClickMs = 400;
+        ULONG now = WinGetCurrentTime(nullptr);
+        bool twice = lastPress != 0 && now - lastPress <= kDoubleClickMs && m.hwnd == lastPressed;
+        lastPress = twice ? 0 : (now ? now : 1);
+        lastPressed = m.hwnd;
+        if (twice) SdlScreenSetFullscreen(page, !SdlScreenIsFullscreen(page));
+    }
+    return false;
+}
+
 void Browser::run() {
     HAB anchor = WinInitialize(0);
     HMQ queue = WinCreateMsgQueue(anchor, 0);
     QMSG message{};
     while (WinGetMsg(anchor, &message, nullptr, 0, 0)) {
-        WinDispatchMsg(anchor, &message);
+        if (!playerKey(message)) WinDispatchMsg(anchor, &message);
         urls.reap();
     }
     deliverUrls();

@@ -105,6 +105,9 @@ class Browser {
     bool statusWaiting = false;
     std::atomic<bool> loneMovie{false};
     void showStatus();
+    bool playerKey(const QMSG &message);
+    ULONG lastPress = 0;
+    HWND lastPressed = nullptr;
     static void statusLine(NPP instance, const char *message);
 
     // URL requests from the player threads, waiting for the window thread.
