@@ -3,9 +3,9 @@
 //
 // Every routine that depends on the pixel size (the row scan, solid, gradient and bitmap spans,
 // lines, the background fill, the conversion of colours and of bitmap rows) is chosen once per
-// format from one table (PixelRoutines), so no drawing code switches on the pixel size itself.
-// The routines live with their owners (rasterizer.cpp, fills.cpp, canvas.cpp), which make them
-// for each pixel word type.
+// format from one table (PixelRoutines, built by pixelroutines.cpp above the rasterizer and the
+// fills, which make them for each pixel word type), so no drawing code switches on the pixel size
+// itself. A canvas is handed its format's entry.
 #ifndef SWF_CANVAS_H
 #define SWF_CANVAS_H
 
@@ -34,6 +34,7 @@ enum class PixelFormat : uint8_t { None, Palette332, Rgb565, Rgb4, Bgr4 };
 
 // What a format's routines are, one entry per format. x1 and x2 are device twips, y a pixel row.
 struct PixelRoutines {
+    PixelFormat format;
     int32_t pixelBytes;  // 0 for PixelFormat::None, whose routines other than toPixel are null
     uint32_t redMask, greenMask, blueMask;
     // Components already clamped to 0..255; colorTable is the canvas's.
@@ -56,7 +57,8 @@ struct PixelRoutines {
                        int64_t columns, const uint32_t *devicePixel);
 };
 
-const PixelRoutines &pixelRoutines(PixelFormat format);
+// The entry of PixelFormat::None: no pixels, every routine but toPixel null.
+const PixelRoutines &noPixelRoutines();
 
 // Frees the pixels a canvas allocated and leaves those it borrows from a host alone, so that both
 // kinds are held by the same pointer.
@@ -79,9 +81,9 @@ class Canvas {
     Canvas(const Canvas &) = delete;
     Canvas &operator=(const Canvas &) = delete;
 
-    // Sets the format and the row length it gives for width pixels; a palette format starts with
-    // every 3-3-2 cell mapped to its own code.
-    void setFormat(PixelFormat format, int32_t width, int32_t height);
+    // Sets the format (its entry of the table, pixelRoutines) and the row length it gives for
+    // width pixels; a palette format starts with every 3-3-2 cell mapped to its own code.
+    void setFormat(const PixelRoutines &formatRoutines, int32_t width, int32_t height);
     // Zeroed pixels for the size and format set; false for PixelFormat::None.
     bool allocate();
     // Draws into the host's pixels, rows rowBytes apart, for the size and format set, instead of

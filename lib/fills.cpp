@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "movielimits.h"
-#include "rasterizer.h"
+#include "span.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "fills.h"
 #include "movielimits.h"
+#include "pixelroutines.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ int32_t saturate(int64_t v) {
 
 GraphicSurface::GraphicSurface(int32_t w, int32_t h, PixelFormat format) {
     if (!validSide(w) || !validSide(h) || pixelRoutines(format).pixelBytes == 0) return;
-    canvas.setFormat(format, w, h);
+    canvas.setFormat(pixelRoutines(format), w, h);
     movieWidth = w;
     movieHeight = h;
     canvas.allocate();
@@ -31,7 +32,7 @@ GraphicSurface::GraphicSurface(int32_t w, int32_t h, PixelFormat format) {
 GraphicSurface::GraphicSurface(uint8_t *pixels, int32_t w, int32_t h, int32_t rowBytes,
                                PixelFormat format) {
     if (!validSide(w) || !validSide(h) || pixelRoutines(format).pixelBytes == 0) return;
-    canvas.setFormat(format, w, h);
+    canvas.setFormat(pixelRoutines(format), w, h);
     if (!canvas.borrow(pixels, rowBytes)) {
         release();
         return;

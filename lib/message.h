@@ -35,7 +35,8 @@ class Scope {
     Scope &operator=(const Scope &) = delete;
 
   private:
-    const Sink *previous;
+    const Sink *previous = nullptr;
+    bool outermost = false;  // the thread had no scope before this one
 };
 
 }  // namespace message

@@ -15,7 +15,8 @@
 
 namespace {
 
-constexpr int32_t kTwips = 20;
+using raster::clipTo;
+using raster::kTwips;
 
 // A span end as an int32 twip value. Clamping to [-1, 20 * width] keeps every decision of
 // clipSpan (swap, reject, clamp) as it would be for the unclamped value.
@@ -140,22 +141,6 @@ struct SpanTarget {
     int32_t right;  // the canvas's right edge, where spans end at the latest
     Blend blend;
 };
-
-// clipSpan, for the span routines of this unit to inline: right is the canvas's right edge,
-// 20 * width. Span ends are exclusive, so a span may end there and fill the last column; one
-// that starts there has no pixel to fill.
-[[gnu::always_inline]] inline bool clipTo(int32_t height, int32_t right, int32_t y, int32_t &x1,
-                                          int32_t &x2) {
-    if (y < 0 || y > height - 1) return false;
-    if (x2 < x1) std::swap(x1, x2);
-    if (x2 < 0) return false;
-    if (x1 < 0)
-        x1 = 0;
-    else if (x1 >= right)
-        return false;
-    if (x2 > right) x2 = right;
-    return true;
-}
 
 template <typename Pixel>
 void solidSpanIn(const SpanTarget &t, int32_t y, uint32_t pixel, int32_t x1, int32_t x2,
@@ -618,10 +603,6 @@ void scanBuckets(Canvas &canvas, HitMap &hitMap, Segment **buckets, ScanTarget t
     // Segments never land in the extra bucket (they would start below the last row), but the
     // head is cleared all the same.
     buckets[height] = nullptr;
-}
-
-bool clipSpan(int32_t width, int32_t height, int32_t y, int32_t &x1, int32_t &x2) {
-    return clipTo(height, kTwips * width, y, x1, x2);
 }
 
 void fillHitSpan(HitMap &hitMap, uint8_t slot, int32_t y, int32_t x1, int32_t x2) {

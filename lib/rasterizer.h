@@ -17,6 +17,7 @@
 
 #include "canvas.h"
 #include "hitmap.h"
+#include "span.h"
 
 struct FillStyle;
 
@@ -64,8 +65,7 @@ void addBucketEdge(Segment **buckets, int32_t bucketHeight, FillStyle *styleA, F
 void scanBuckets(Canvas &canvas, HitMap &hitMap, Segment **buckets, ScanTarget target,
                  uint8_t slot);
 
-// Accepts or rejects a span of row y, clipping its twip ends to a canvas of width x height.
-bool clipSpan(int32_t width, int32_t height, int32_t y, int32_t &x1, int32_t &x2);
+// clipSpan (span.h) accepts or rejects a span of row y, clipping its twip ends to a canvas.
 // A clipped span of slot bytes in the hit map, its area noted.
 void fillHitSpan(HitMap &hitMap, uint8_t slot, int32_t y, int32_t x1, int32_t x2);
 // The blend of the canvas's format: c1 weighs (20 - w) / 20, c2 weighs w / 20, channel by channel.

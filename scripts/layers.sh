@@ -10,10 +10,13 @@
 #   timeline    the timeline and the characters (program, action, character, displaylist, button,
 #               sprite, font, text, bitmap, jpegtables, sound, soundstream, adpcm, mp3decoder, shape,
 #               shapestore, shapehq, morph)
-#   drawing     the graphic surface, its canvas, hit map and presenter, the rasterizer, the
-#               fills and the geometry they draw with (graphic, canvas, hitmap, framepresenter,
-#               rasterizer, fills, fillstyle, matrix) and the high-quality path's (coverage,
-#               composite, stroke, paint, clipmask, hqcanvas)
+#   drawing     the graphic surface and the table of pixel routines (graphic, pixelroutines), and
+#               the high-quality path's canvas (hqcanvas)
+#   raster      the rasterizer, which hands spans to the fills (rasterizer)
+#   fills       the gradient and bitmap fills (fills)
+#   pixels      what both draw on and with: the canvas, hit map and presenter, spans and twips,
+#               fill styles and geometry (canvas, hitmap, framepresenter, span, fillstyle, matrix),
+#               and the high-quality path's parts (coverage, composite, stroke, paint, clipmask)
 #   platform    the platform's interface headers the engine draws and waits through
 #               (platform/include/)
 #   base        what every layer may use (movielimits, moviebudget, message)
@@ -31,8 +34,8 @@ cd "$(dirname "$0")/.."
 quiet=0
 [ "${1:-}" = "--quiet" ] && quiet=1
 
-declare -A rank=([interface]=5 [reader]=4 [timeline]=3 [drawing]=2 [platform]=1 [base]=0
-    [backend]=1)
+declare -A rank=([interface]=8 [reader]=7 [timeline]=6 [drawing]=5 [raster]=4 [fills]=3
+    [pixels]=2 [platform]=1 [base]=0 [backend]=1)
 declare -A layerOf=(
     [avm]=timeline [avm_core]=timeline [avm_builtins]=timeline
     [flash]=interface [flashmovie]=interface [inspect]=interface
@@ -43,10 +46,11 @@ declare -A layerOf=(
     [jpegtables]=timeline [sound]=timeline [adpcm]=timeline [mp3decoder]=timeline
     [soundstream]=timeline
     [shape]=timeline [shapestore]=timeline
-    [graphic]=drawing [rasterizer]=drawing [fills]=drawing [fillstyle]=drawing [matrix]=drawing
-    [canvas]=drawing [hitmap]=drawing [framepresenter]=drawing
-    [coverage]=drawing [composite]=drawing [stroke]=drawing [paint]=drawing [clipmask]=drawing
-    [hqcanvas]=drawing [shapehq]=timeline [morph]=timeline
+    [graphic]=drawing [pixelroutines]=drawing [rasterizer]=raster [fills]=fills
+    [canvas]=pixels [hitmap]=pixels [framepresenter]=pixels [span]=pixels [fillstyle]=pixels
+    [matrix]=pixels
+    [hqcanvas]=drawing [coverage]=pixels [composite]=pixels [stroke]=pixels [paint]=pixels
+    [clipmask]=pixels [shapehq]=timeline [morph]=timeline
     [movielimits]=base [moviebudget]=base [message]=base
 )
 windowHeaders=" pmtypes.h pmwin.h dive.h "

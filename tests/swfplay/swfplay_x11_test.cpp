@@ -843,7 +843,9 @@ TEST(SwfplayCommandLine, ProblemsAreOneLineEach) {
     // A display that does not answer (no server on it): one line and status 1 at once, not a
     // player running unseen on some other video driver.
     Process dead({kSwfplay, "--trace", "off", movie},
-                 {"DISPLAY=:9999", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=dummy"},
+                 {"DISPLAY=:9999", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=dummy",
+                  // The X libraries keep what the failed connection allocated, as in env().
+                  "LSAN_OPTIONS=detect_leaks=0"},
                  dir / "out", dir / "err");
     EXPECT_EQ(dead.wait(15s), std::optional<int>(1));
     std::string deadErr = readText(dir / "err");
