@@ -283,27 +283,46 @@ int32_t DisplayList::playClips(MovieBudget &budget) {
     return result;
 }
 
-int32_t DisplayList::render(GraphicSurface *device, Matrix *parent) {
+namespace {
+
+// inner, then outer on top of it.
+Cxform combine(const Cxform &outer, const Cxform &inner) {
+    Cxform c;
+    c.redMul = outer.redMul * inner.redMul;
+    c.greenMul = outer.greenMul * inner.greenMul;
+    c.blueMul = outer.blueMul * inner.blueMul;
+    c.alphaMul = outer.alphaMul * inner.alphaMul;
+    c.redAdd = static_cast<int32_t>(outer.redMul * inner.redAdd) + outer.redAdd;
+    c.greenAdd = static_cast<int32_t>(outer.greenMul * inner.greenAdd) + outer.greenAdd;
+    c.blueAdd = static_cast<int32_t>(outer.blueMul * inner.blueAdd) + outer.blueAdd;
+    c.alphaAdd = static_cast<int32_t>(outer.alphaMul * inner.alphaAdd) + outer.alphaAdd;
+    return c;
+}
+
+}  // namespace
+
+int32_t DisplayList::render(GraphicSurface *device, Matrix *parent, const Cxform *tint) {
     if (!device) return 0;
     if (background) {
         device->setBackgroundColor(*background);
         background = nullptr;
     }
-    if (device->isHighQuality() && !clipLayers.empty()) return renderWithClips(device, parent);
+    if (device->isHighQuality() && !clipLayers.empty())
+        return renderWithClips(device, parent, tint);
     int32_t result = 0;
     // A clip's scripts may change this list while it is walked, so the walk goes over a copy,
     // which also keeps the clips on it alive.
     const std::vector<DisplayItem> walk = getItems();
     bool stop = false;
     for (const DisplayItem &entry : walk) {
-        if (renderEntry(device, entry, parent, stop)) result = 1;
+        if (renderEntry(device, entry, parent, tint, stop)) result = 1;
         if (stop) break;
     }
     return result;
 }
 
 int32_t DisplayList::renderEntry(GraphicSurface *device, const DisplayItem &entry, Matrix *parent,
-                                 bool &stop) {
+                                 const Cxform *tint, bool &stop) {
     MovieBudget &budget = device->getBudget();
     HighQualityCanvas &hq = device->getHighQuality();
     DisplayItem item = entry;
@@ -320,12 +339,20 @@ int32_t DisplayList::renderEntry(GraphicSurface *device, const DisplayItem &entr
         m = m * clip.placementMatrix();
         MovieBudget::Nesting nesting(budget);
         if (!nesting.ok()) return 0;
-        // At high quality a clip's colour transform multiplies down onto what it holds.
-        const bool inherit = device->isHighQuality();
-        if (inherit)
-            hq.pushCxform(clip.clipState().hasCxform ? &clip.clipState().cxform : item.cxform);
+        // Only what a script set is handed down; the placement's own transform is not, as
+        // before.
+        Cxform combined;
+        const Cxform *clipTint = tint;
+        if (clip.clipState().hasCxform) {
+            combined = tint ? combine(*tint, clip.clipState().cxform) : clip.clipState().cxform;
+            clipTint = &combined;
+        }
+        // At high quality the placement's colour transform multiplies down onto what the clip
+        // holds as well.
+        const bool inherit = device->isHighQuality() && !clip.clipState().hasCxform;
+        if (inherit) hq.pushCxform(item.cxform);
         const int32_t result =
-            clip.tickNested(clip.clipState().visible ? device : nullptr, nullptr, &m);
+            clip.tickNested(clip.clipState().visible ? device : nullptr, nullptr, &m, clipTint);
         if (inherit) hq.popCxform();
         return result;
     }
@@ -343,12 +370,18 @@ int32_t DisplayList::renderEntry(GraphicSurface *device, const DisplayItem &entr
         if (slot > 0 && slot <= 255)
             item.character->drawHitArea(device, &m, static_cast<unsigned char>(slot));
     }
+    Cxform tinted;
+    Cxform *cxform = item.cxform;
+    if (tint) {
+        tinted = item.cxform ? combine(*tint, *item.cxform) : *tint;
+        cxform = &tinted;
+    }
     if (item.character->getType() == CharMorph)
         static_cast<MorphShape *>(item.character)->setRatio(item.ratio);
-    return item.character->execute(device, &m, item.cxform);
+    return item.character->execute(device, &m, cxform);
 }
 
-int32_t DisplayList::renderWithClips(GraphicSurface *device, Matrix *parent) {
+int32_t DisplayList::renderWithClips(GraphicSurface *device, Matrix *parent, const Cxform *tint) {
     HighQualityCanvas &hq = device->getHighQuality();
     ClipStack &clips = hq.clips();
     const size_t base = clips.level();
@@ -373,7 +406,7 @@ int32_t DisplayList::renderWithClips(GraphicSurface *device, Matrix *parent) {
         while (clips.level() > base && clips.topClipDepth() < entry.depth)
             clips.popTo(clips.level() - 1);
         if (!takeLayer) {
-            if (renderEntry(device, entry, parent, stop)) result = 1;
+            if (renderEntry(device, entry, parent, tint, stop)) result = 1;
             continue;
         }
         // A clip layer inside the one being made adds nothing to it.

@@ -66,7 +66,9 @@ class DisplayList {
     void renameClip(int32_t depth, const std::string &oldName, const std::string &newName);
     void setBackground(Color *color) { background = color; }
     Color *getBackground() const { return background; }
-    int32_t render(GraphicSurface *device, Matrix *parent);
+    // tint is a colour transform a script set on a clip this list is inside of: it goes on top
+    // of every entry's own (null for none, as the file's placements are drawn).
+    int32_t render(GraphicSurface *device, Matrix *parent, const Cxform *tint = nullptr);
     // Without a device: the clips on the list play their frames, nothing is drawn.
     int32_t playClips(MovieBudget &budget);
     // Each character reached takes a draw of the device's budget (render) or of the given one,
@@ -89,9 +91,9 @@ class DisplayList {
     // Draws one entry (a clip or a character) with the parent's matrix; whether it asks for
     // another refresh. False in stop when the budget of draws is spent.
     int32_t renderEntry(GraphicSurface *device, const DisplayItem &entry, Matrix *parent,
-                        bool &stop);
+                        const Cxform *tint, bool &stop);
     // The high-quality walk over the entries and the clip layers together.
-    int32_t renderWithClips(GraphicSurface *device, Matrix *parent);
+    int32_t renderWithClips(GraphicSurface *device, Matrix *parent, const Cxform *tint);
     // What the stage held before clearEntries, until endRebuild.
     std::map<int32_t, DisplayItem> previous;
     Program *owner = nullptr;

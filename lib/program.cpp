@@ -255,7 +255,8 @@ int32_t Program::redraw(GraphicSurface *device) {
     return 1;
 }
 
-int32_t Program::tickNested(GraphicSurface *device, SoundOutput *mixer, Matrix *parent) {
+int32_t Program::tickNested(GraphicSurface *device, SoundOutput *mixer, Matrix *parent,
+                            const Cxform *tint) {
     if (!mixer) mixer = runMixer;
     // Past the tick's budget of controls the sprite stays on its frame, as if paused for a tick.
     if (machine && definition) machine->clipEvent(*this, ClipEventEnterFrame, mixer);
@@ -273,7 +274,8 @@ int32_t Program::tickNested(GraphicSurface *device, SoundOutput *mixer, Matrix *
         playNextFrame(device, mixer, true);
     }
     if (stream && !playing) stream->stop();
-    nestedActive = device ? displayList->render(device, parent) : displayList->playClips(budget);
+    nestedActive =
+        device ? displayList->render(device, parent, tint) : displayList->playClips(budget);
     return nestedActive || playing ? 1 : 0;
 }
 

@@ -133,7 +133,8 @@ class Program {
     // One tick; without draw the frame plays (controls, actions, sounds) but the stage is not
     // drawn, and stays marked for the next tick that draws.
     int32_t tick(GraphicSurface *device, SoundOutput *mixer, bool draw = true);
-    int32_t tickNested(GraphicSurface *device, SoundOutput *mixer, Matrix *parent);
+    int32_t tickNested(GraphicSurface *device, SoundOutput *mixer, Matrix *parent,
+                       const Cxform *tint = nullptr);
     // Draws the stage as it stands and shows it, the sprites held on their frames; 0 without a
     // device.
     int32_t redraw(GraphicSurface *device);

@@ -659,3 +659,25 @@ TEST(ActionMachine, KeysReachButtonsClipsAndTheKeyObject) {
               (std::vector<std::string>{"65", "false", "button: a", "37", "true", "button: left"}));
     FlashDestroy(h);
 }
+
+// A colour a script gives a clip is drawn: Color.setRGB turns the red square green.
+TEST(ActionMachine, ColorSetRGBTintsTheClip) {
+    Script s;
+    s.push("c").push("ball").getVariable().push(1.0).push("Color").op(0x40).setVariable();
+    s.push(0x00FF00 * 1.0).push(1.0).push("c").getVariable().push("setRGB").op(0x52).op(0x17);
+    s.push(0.0).push("c").getVariable().push("getRGB").op(0x52).trace();
+    FlashHandle h = load(ballMovie(s));
+    ASSERT_NE(h, nullptr);
+    Played run;
+    FlashSetTraceHandler(h, collectTrace, &run);
+    std::vector<uint8_t> rgb(200 * 200 * 4, 0x55);
+    FlashBuffer buffer{rgb.data(), 200, 200, 200 * 4, FLASH_FORMAT_RGBX};
+    ASSERT_EQ(FlashSetBuffer(h, &buffer), 1);
+    FlashRun(h, RUN_ADVANCE, nullptr, nullptr);
+    const uint8_t *p = &rgb[(static_cast<size_t>(15) * 200 + 15) * 4];
+    EXPECT_EQ(p[0], 0);
+    EXPECT_EQ(p[1], 255);
+    EXPECT_EQ(p[2], 0);
+    EXPECT_EQ(run.lines, std::vector<std::string>{"65280"});
+    FlashDestroy(h);
+}
