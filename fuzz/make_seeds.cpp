@@ -660,6 +660,42 @@ int main(int argc, char **argv) {
         }
         save("fuzz_sound", m.name, b);
     }
+    // Soundtracks for fuzz_stream: the head's format byte, where it plays (and the frame that
+    // jumps back), then blocks led by their length byte.
+    struct StreamSeed {
+        const char *name;
+        uint8_t format;
+        uint8_t where;
+        Bytes block;
+    } streamSeeds[] = {
+        {"raw-16-mono", 0x0A, 0x30, Bytes(200, 0x40)},
+        {"raw-8-stereo-sprite", 0x07, 0x01, Bytes(120, 0x90)},
+        {"adpcm-mono", 0x1A, 0x50, {0x40, 0x12, 0x34, 0x20, 0x55, 0xAA, 0x0F, 0xF0, 0x12, 0x34}},
+        {"adpcm-stereo-sprite",
+         0x1F,
+         0x41,
+         {0x40, 0x12, 0x34, 0x20, 0x55, 0xAA, 0x0F, 0xF0, 0x12, 0x34, 0x56, 0x78, 0x9A}},
+    };
+    for (const StreamSeed &s : streamSeeds) {
+        Bytes b = {s.format, s.where};
+        for (int f = 0; f < 12; ++f) {
+            b.push_back(static_cast<uint8_t>(s.block.size()));
+            b.insert(b.end(), s.block.begin(), s.block.end());
+        }
+        save("fuzz_stream", s.name, b);
+    }
+    {
+        // MP3 frames of silence (MPEG-2, 64 kbit/s, 22050 Hz, mono: 208 bytes), one a block,
+        // after the block's sample count and seek count.
+        Bytes b = {0x2A, 0x21};
+        for (int f = 0; f < 8; ++f) {
+            Bytes block = {0x40, 0x02, 0x10, 0x00, 0xFF, 0xF3, 0x80, 0xC0};
+            block.insert(block.end(), 204 - 4 - 4, 0);
+            b.push_back(static_cast<uint8_t>(block.size()));
+            b.insert(b.end(), block.begin(), block.end());
+        }
+        save("fuzz_stream", "mp3-22k-mono", b);
+    }
     actionSeeds();
     entryPointSeeds(shapes);
     std::printf("make_seeds: %d seeds written to %s\n", written, outDir.c_str());
