@@ -98,6 +98,7 @@ To copyLimits(const From &from) {
     to.textDrawRecords = from.textDrawRecords;
     to.renderNesting = from.renderNesting;
     to.jumpChain = from.jumpChain;
+    to.loadMemoryBytes = from.loadMemoryBytes;
     return to;
 }
 
@@ -188,6 +189,7 @@ FlashHandle createMovie(unsigned char *buffer, uint32_t length, const FlashLimit
     handle->messageHandler = handler;
     handle->messageUserData = userData;
     MessageRoute route(handle.get());
+    handle->budget.setBodyBytes(length);
     handle->movie = std::make_unique<ScriptParser>(handle->budget);
     if (!handle->movie->parseMovie(buffer, length)) {
         explainFailure(buffer, length, st);
