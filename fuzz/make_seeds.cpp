@@ -226,7 +226,7 @@ Bytes zlibMovie(const Bytes &movieBytes) {
 // fuzz_limits' limits, every field raw in the order of the struct.
 Writer &limitsBytes(Writer &w, int64_t decoded, int32_t nesting, int32_t glyph, int64_t fills,
                     int64_t draws, int64_t work, int64_t minWork, int64_t controls, int64_t text,
-                    int32_t render, int32_t jumps) {
+                    int32_t render, int32_t jumps, int64_t memory = 1ll << 40) {
     auto u64 = [&](int64_t v) {
         w.u32(static_cast<uint32_t>(v)).u32(static_cast<uint32_t>(static_cast<uint64_t>(v) >> 32));
     };
@@ -239,6 +239,7 @@ Writer &limitsBytes(Writer &w, int64_t decoded, int32_t nesting, int32_t glyph, 
     u64(controls);
     u64(text);
     w.u32(static_cast<uint32_t>(render)).u32(static_cast<uint32_t>(jumps));
+    u64(memory);
     return w;
 }
 
@@ -262,7 +263,7 @@ void entryPointSeeds(const Bytes &shapes) {
     {
         Writer w;
         w.u8(0);
-        limitsBytes(w, 1 << 20, 2, 8, 1 << 16, 100, 2, 5000, 50, 200, 2, 2);
+        limitsBytes(w, 1 << 20, 2, 8, 1 << 16, 100, 2, 5000, 50, 200, 2, 2, 3000);
         w.bytes({0,    0,    2,  1, 40, 0, 0, 0, 40, 0, 0, 0, 2, 2,    40,   0,
                  0,    0,    40, 0, 0,  0, 0, 4, 3,  0, 0, 0, 5, 0xF0, 0xFF, 0xFF,
                  0xFF, 0x10, 0,  0, 0,  0, 6, 1, 0,  6, 3, 0, 0, 0xFF});
@@ -659,6 +660,42 @@ int main(int argc, char **argv) {
             b.insert(b.end(), m.frameBytes - 4, 0);
         }
         save("fuzz_sound", m.name, b);
+    }
+    // Soundtracks for fuzz_stream: the head's format byte, where it plays (and the frame that
+    // jumps back), then blocks led by their length byte.
+    struct StreamSeed {
+        const char *name;
+        uint8_t format;
+        uint8_t where;
+        Bytes block;
+    } streamSeeds[] = {
+        {"raw-16-mono", 0x0A, 0x30, Bytes(200, 0x40)},
+        {"raw-8-stereo-sprite", 0x07, 0x01, Bytes(120, 0x90)},
+        {"adpcm-mono", 0x1A, 0x50, {0x40, 0x12, 0x34, 0x20, 0x55, 0xAA, 0x0F, 0xF0, 0x12, 0x34}},
+        {"adpcm-stereo-sprite",
+         0x1F,
+         0x41,
+         {0x40, 0x12, 0x34, 0x20, 0x55, 0xAA, 0x0F, 0xF0, 0x12, 0x34, 0x56, 0x78, 0x9A}},
+    };
+    for (const StreamSeed &s : streamSeeds) {
+        Bytes b = {s.format, s.where};
+        for (int f = 0; f < 12; ++f) {
+            b.push_back(static_cast<uint8_t>(s.block.size()));
+            b.insert(b.end(), s.block.begin(), s.block.end());
+        }
+        save("fuzz_stream", s.name, b);
+    }
+    {
+        // MP3 frames of silence (MPEG-2, 64 kbit/s, 22050 Hz, mono: 208 bytes), one a block,
+        // after the block's sample count and seek count.
+        Bytes b = {0x2A, 0x21};
+        for (int f = 0; f < 8; ++f) {
+            Bytes block = {0x40, 0x02, 0x10, 0x00, 0xFF, 0xF3, 0x80, 0xC0};
+            block.insert(block.end(), 204 - 4 - 4, 0);
+            b.push_back(static_cast<uint8_t>(block.size()));
+            b.insert(b.end(), block.begin(), block.end());
+        }
+        save("fuzz_stream", "mp3-22k-mono", b);
     }
     actionSeeds();
     entryPointSeeds(shapes);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 #include "debuglog.h"
 #include "inspect.h"
@@ -130,10 +131,24 @@ void showNextFrameAndPause(PlayerInstance *inst, uint32_t *wakeUp) {
 
 constexpr int32_t kMinWait = 20;
 
-// A pan position moved by a step, held within the range of the engine's offsets.
-int32_t panned(int32_t at, int32_t step) {
+// A scroll position moved by a step and held within the zoomed stage: at zoom factor f the
+// picture is f times as large as the stage fitted in the window, and the view may move by what of
+// it lies beyond the window, (f - 1) / f of the fitted picture (nothing at zoom 1).
+int32_t panned(int32_t at, int64_t step, int32_t zoom, int64_t extent) {
+    int64_t limit = zoom > 1 && extent > 0 ? extent * (zoom - 1) / zoom : 0;
     int64_t v = int64_t{at} + step;
-    return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+    return static_cast<int32_t>(v < 0 ? 0 : v > limit ? limit : v);
+}
+
+// The stage as the window shows it at zoom 1, in pixels: the movie's size scaled to fit the
+// window it was attached to (the movie's own size when that is not known).
+std::pair<int64_t, int64_t> fittedStage(const PlayerInstance *inst) {
+    int64_t w = inst->info.width / 20, h = inst->info.height / 20;
+    int64_t ww = inst->attachedWidth, wh = inst->attachedHeight;
+    if (w <= 0 || h <= 0 || ww <= 0 || wh <= 0) return {w, h};
+    // min(ww / w, wh / h) applied to both sides
+    if (ww * h <= wh * w) return {ww, h * ww / w};
+    return {w * wh / h, wh};
 }
 constexpr int32_t kMinZoom = 1;
 constexpr int32_t kMaxZoom = 5;
@@ -170,14 +185,14 @@ void playerThread(void *arg) {
                 switch (req.kind) {
                     case REQ_PAN_VERTICAL: {
                         debugLog(kPlayerLog, "UP/DOWN %d\n", req.param1);
-                        panY = panned(panY, req.param1);
+                        panY = panned(panY, req.param1, zoomFactor, fittedStage(inst).second);
                         std::lock_guard lock(inst->engineLock);
                         FlashSetPan(inst->movie, panX, panY);
                         break;
                     }
                     case REQ_PAN_HORIZONTAL: {
                         debugLog(kPlayerLog, "LEFT/RIGHT %d\n", req.param1);
-                        panX = panned(panX, req.param1);
+                        panX = panned(panX, req.param1, zoomFactor, fittedStage(inst).first);
                         std::lock_guard lock(inst->engineLock);
                         FlashSetPan(inst->movie, panX, panY);
                         break;
@@ -189,8 +204,13 @@ void playerThread(void *arg) {
                         zoomFactor = static_cast<int32_t>(z < kMinZoom   ? kMinZoom
                                                           : z > kMaxZoom ? kMaxZoom
                                                                          : z);
+                        // Zoomed out, the scroll comes back within the smaller stage.
+                        auto [w, h] = fittedStage(inst);
+                        panX = panned(panX, 0, zoomFactor, w);
+                        panY = panned(panY, 0, zoomFactor, h);
                         std::lock_guard lock(inst->engineLock);
                         FlashSetZoom(inst->movie, zoomFactor);
+                        FlashSetPan(inst->movie, panX, panY);
                         break;
                     }
                     case REQ_QUIT: {

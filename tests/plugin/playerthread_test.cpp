@@ -74,25 +74,39 @@ TEST(PlayerThread, RequestsDoNotShiftTheFrameSchedule) {
         EXPECT_EQ(rig.urls[i].clock - rig.urls[i - 1].clock, 83u) << "tick " << i;
 }
 
-// Right arrow twice, then down arrow: the view moves by (10, 0), (20, 0), (20, -10) pixels, so the
-// square drawn at (40, 40) appears at (30, 40), (20, 40), (20, 50).
-TEST(PlayerThread, PansAddUpAndMoveThePicture) {
-    PlayerRig rig(framedMovie(30), 100, 100);
+// Scrolling is held within the zoomed stage. At zoom 2 the square drawn at (40, 40) is at
+// (80, 80), and a step of 10 moves the view by 20 pixels: right twice gives (60, 80), (40, 80);
+// down from the top edge goes nowhere; up gives (40, 60); far to the right stops where the
+// stage's right edge meets the window's (a scroll of 50, the square then starting at -20).
+// Zoomed out again, the view is the whole stage.
+TEST(PlayerThread, ScrollingStaysWithinTheZoomedStage) {
+    PlayerRig rig(framedMovie(60), 100, 100);
     std::vector<std::pair<int, int>> seen;
     rig.onWait = [&](int i) {
         // A request is taken on the pass after its post, the next pass ticks and draws.
-        if (i == 2) seen.push_back(rig.find(kRed));
-        if (i == 2) rig.post(REQ_PAN_HORIZONTAL, 10);
-        if (i == 4) seen.push_back(rig.find(kRed));
-        if (i == 4) rig.post(REQ_PAN_HORIZONTAL, 10);
-        if (i == 6) seen.push_back(rig.find(kRed));
-        if (i == 6) rig.post(REQ_PAN_VERTICAL, -10);
-        if (i == 8) seen.push_back(rig.find(kRed));
-        if (i == 8) rig.post(REQ_QUIT);
+        if (i == 1) rig.post(REQ_PAN_HORIZONTAL, 10);  // at zoom 1: nowhere to go
+        if (i == 3) seen.push_back(rig.find(kRed));
+        if (i == 3) rig.post(REQ_ZOOM, 1);
+        if (i == 5) seen.push_back(rig.find(kRed));
+        if (i == 5) rig.post(REQ_PAN_HORIZONTAL, 10);
+        if (i == 7) seen.push_back(rig.find(kRed));
+        if (i == 7) rig.post(REQ_PAN_HORIZONTAL, 10);
+        if (i == 9) seen.push_back(rig.find(kRed));
+        if (i == 9) rig.post(REQ_PAN_VERTICAL, -10);
+        if (i == 11) seen.push_back(rig.find(kRed));
+        if (i == 11) rig.post(REQ_PAN_VERTICAL, 10);
+        if (i == 13) seen.push_back(rig.find(kRed));
+        if (i == 13)
+            for (int k = 0; k < 10; ++k) rig.post(REQ_PAN_HORIZONTAL, 10);
+        if (i == 15) seen.push_back(rig.find(kRed));
+        if (i == 15) rig.post(REQ_ZOOM, -1);
+        if (i == 17) seen.push_back(rig.find(kRed));
+        if (i == 17) rig.post(REQ_QUIT);
     };
     rig.run();
     using P = std::pair<int, int>;
-    EXPECT_EQ(seen, (std::vector<P>{P(40, 40), P(30, 40), P(20, 40), P(20, 50)}));
+    EXPECT_EQ(seen, (std::vector<P>{P(40, 40), P(80, 80), P(60, 80), P(40, 80), P(40, 80),
+                                    P(40, 60), P(0, 60), P(40, 40)}));
 }
 
 // "+" and "-" step the zoom factor by one, held to the factors 1 to 5 the engine takes.
@@ -387,6 +401,7 @@ TEST(PlayerThread, PanOnAStoppedMovieIsDrawn) {
     PlayerRig rig(framedMovie(1), 100, 100);
     std::vector<std::pair<int, int>> seen;
     rig.onWait = [&](int i) {
+        if (i == 1) rig.post(REQ_ZOOM, 1);
         if (i == 3) seen.push_back(rig.find(kRed));
         if (i == 3) rig.post(REQ_PAN_HORIZONTAL, 10);
         if (i == 6) {
@@ -396,7 +411,7 @@ TEST(PlayerThread, PanOnAStoppedMovieIsDrawn) {
     };
     rig.run();
     using P = std::pair<int, int>;
-    EXPECT_EQ(seen, (std::vector<P>{P(40, 40), P(30, 40)}));
+    EXPECT_EQ(seen, (std::vector<P>{P(80, 80), P(60, 80)}));
 }
 
 namespace {
