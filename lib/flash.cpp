@@ -227,6 +227,7 @@ void FlashMovie::bindDevice(std::unique_ptr<GraphicSurface> newDevice, const Han
     FlashQueryInfo(this, &info);
     newDevice->useBudget(&budget);
     newDevice->setMovieSize(info.width, info.height);
+    newDevice->setHighQuality(quality == QUALITY_HIGH);
     if (handover.stageSet)
         newDevice->setBackgroundColor(handover.stage);
     else if (defaultBackgroundSet)
@@ -495,6 +496,11 @@ void FlashSetQuality(FlashHandle handle, int32_t quality) {
     if (!handle || (quality != QUALITY_LOW && quality != QUALITY_HIGH)) return;
     handle->quality = quality;
     handle->qualitySet = true;
+    if (handle->device) {
+        handle->device->setHighQuality(quality == QUALITY_HIGH);
+        // The next tick draws the stage in the new quality, also on a paused movie.
+        if (Program *program = mainProgram(handle)) program->markDirty();
+    }
 }
 
 int32_t FlashGetQuality(FlashHandle handle) {

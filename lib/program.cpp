@@ -619,12 +619,21 @@ int32_t Program::applyFrame(GraphicSurface *device, SoundOutput *mixer, int32_t 
         switch (c->kind) {
             case CtlPlace:
             case CtlPlace2: {
-                if (c->clipDepth != 0) break;  // clipping layers are not shown
+                if (c->clipDepth != 0) {
+                    // Clip layers are not shown; only the high-quality drawing applies them.
+                    displayList->placeClipLayer(c->flags & 0x02 ? c->character : nullptr, c->depth,
+                                                c->flags & 0x04 ? &c->matrix : nullptr,
+                                                c->flags & 0x08 ? &c->cxform : nullptr,
+                                                c->clipDepth);
+                    if (device && device->isHighQuality()) changed = 1;
+                    break;
+                }
                 Program *made = displayList->placeObject(
                     c->flags & 0x02 ? c->character : nullptr, c->depth,
                     c->flags & 0x04 ? &c->matrix : nullptr, c->flags & 0x08 ? &c->cxform : nullptr,
                     c->flags & 0x20 ? c->name : nullptr,
-                    c->clipEvents.empty() ? nullptr : &c->clipEvents);
+                    c->clipEvents.empty() ? nullptr : &c->clipEvents,
+                    c->kind == CtlPlace2 && (c->flags & 0x10) ? c->ratio : -1);
                 if (made && withActions) loaded.push_back(made);
                 changed = 1;
                 break;
