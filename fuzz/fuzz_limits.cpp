@@ -75,6 +75,7 @@ void readLimits(fuzzharness::Input &in, FlashLimits &l) {
     l.textDrawRecords = static_cast<int64_t>(in.u64());
     l.renderNesting = static_cast<int32_t>(in.u32());
     l.jumpChain = static_cast<int32_t>(in.u32());
+    l.loadMemoryBytes = static_cast<int64_t>(in.u64());
 }
 
 // A limit read back is always within its range: never below 0, never above the default.
@@ -95,6 +96,7 @@ void checkClamped(FlashHandle movie) {
     SWF_CHECK_FIELD(textDrawRecords)
     SWF_CHECK_FIELD(renderNesting)
     SWF_CHECK_FIELD(jumpChain)
+    SWF_CHECK_FIELD(loadMemoryBytes)
 #undef SWF_CHECK_FIELD
 }
 

@@ -226,7 +226,7 @@ Bytes zlibMovie(const Bytes &movieBytes) {
 // fuzz_limits' limits, every field raw in the order of the struct.
 Writer &limitsBytes(Writer &w, int64_t decoded, int32_t nesting, int32_t glyph, int64_t fills,
                     int64_t draws, int64_t work, int64_t minWork, int64_t controls, int64_t text,
-                    int32_t render, int32_t jumps) {
+                    int32_t render, int32_t jumps, int64_t memory = 1ll << 40) {
     auto u64 = [&](int64_t v) {
         w.u32(static_cast<uint32_t>(v)).u32(static_cast<uint32_t>(static_cast<uint64_t>(v) >> 32));
     };
@@ -239,6 +239,7 @@ Writer &limitsBytes(Writer &w, int64_t decoded, int32_t nesting, int32_t glyph, 
     u64(controls);
     u64(text);
     w.u32(static_cast<uint32_t>(render)).u32(static_cast<uint32_t>(jumps));
+    u64(memory);
     return w;
 }
 
@@ -262,7 +263,7 @@ void entryPointSeeds(const Bytes &shapes) {
     {
         Writer w;
         w.u8(0);
-        limitsBytes(w, 1 << 20, 2, 8, 1 << 16, 100, 2, 5000, 50, 200, 2, 2);
+        limitsBytes(w, 1 << 20, 2, 8, 1 << 16, 100, 2, 5000, 50, 200, 2, 2, 3000);
         w.bytes({0,    0,    2,  1, 40, 0, 0, 0, 40, 0, 0, 0, 2, 2,    40,   0,
                  0,    0,    40, 0, 0,  0, 0, 4, 3,  0, 0, 0, 5, 0xF0, 0xFF, 0xFF,
                  0xFF, 0x10, 0,  0, 0,  0, 6, 1, 0,  6, 3, 0, 0, 0xFF});

@@ -489,10 +489,7 @@ void Bitmap::finishDecode() const {
     deferred = DeferredDecode{};
     // Its messages were written when the data was read.
     int32_t w, h;  // as set when the data was read
-    if (d.kind == DeferredDecode::Jpeg)
-        decodeJpegNow(d.tables, d.tablesLength, d.data, d.length, true, w, h);
-    else
-        inflatePixels(d.data, d.length, d.width, d.format, d.colorTableSize);
+    decodeJpegNow(d.tables, d.tablesLength, d.data, d.length, true, w, h);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -517,39 +514,6 @@ int inflateInto(z_stream &zs, uint8_t *out, size_t size) {
         if (r != Z_OK) return r;
         if (zs.avail_out == 0) return Z_OK;
     }
-}
-
-// Inflates the rest of the stream into out; more data than out holds is an error.
-int inflateToEnd(z_stream &zs, uint8_t *out, size_t size) {
-    int r = inflateInto(zs, out, size);
-    if (r != Z_OK) return r;
-    // Full: only the stream's end may follow.
-    uint8_t spare;
-    zs.next_out = &spare;
-    zs.avail_out = 0;
-    r = inflate(&zs, Z_SYNC_FLUSH);
-    return r == Z_OK ? Z_BUF_ERROR : r;
-}
-
-// As inflateToEnd into a buffer of size bytes, through a window whose bytes are thrown away:
-// each call is given at most a window of the room left, and the room runs out at the same byte,
-// so the stream ends, fails or overflows as it does into the whole buffer.
-int inflateThrough(z_stream &zs, size_t size, uint8_t *window, size_t windowSize) {
-    size_t left = size;
-    for (;;) {
-        const size_t room = std::min(left, windowSize);
-        zs.next_out = window;
-        zs.avail_out = static_cast<uInt>(room);
-        int r = inflate(&zs, Z_SYNC_FLUSH);
-        left -= room - zs.avail_out;
-        if (r != Z_OK) return r;
-        if (left == 0) break;
-    }
-    uint8_t spare;
-    zs.next_out = &spare;
-    zs.avail_out = 0;
-    int r = inflate(&zs, Z_SYNC_FLUSH);
-    return r == Z_OK ? Z_BUF_ERROR : r;
 }
 
 // Starts inflating length bytes of data; false, with zlib's message written, when it cannot.
@@ -617,103 +581,108 @@ int32_t Bitmap::decodeLossless(const unsigned char *data, uint32_t length, int32
             colormap[i].blue = table[3 * i + 2];
         }
     }
-    if (!mayDefer) {
-        inflateEnd(&zs);
-        return inflatePixels(data, length, w, format, colorTableSize);
-    }
-    // Read the pixel data through to its end now, for the result and the messages.
-    if (!ended) {
-        auto window = std::make_unique<uint8_t[]>(std::min(dataBytes, kInflateWindow) + 1);
-        int r = inflateThrough(zs, dataBytes, window.get(), std::min(dataBytes, kInflateWindow));
-        if (r != Z_STREAM_END) {
-            message::send(message::Info, "Zlib data error : %s", zlibMessage(zs, r));
-            inflateEnd(&zs);
-            return 1;
-        }
-    }
+    // One pass of the stream gives the result, the messages and the pixels: the image is kept
+    // from the load (its bytes were charged to the movie's decode budget there either way).
+    (void)mayDefer;
+    const int32_t r = inflatePixels(zs, ended, w, format);
     inflateEnd(&zs);
-    deferred = DeferredDecode{};
-    deferred.kind = DeferredDecode::Lossless;
-    deferred.data = data;
-    deferred.length = length;
-    deferred.width = w;
-    deferred.format = format;
-    deferred.colorTableSize = colorTableSize;
-    return 0;
+    return r;
 }
 
-int32_t Bitmap::inflatePixels(const unsigned char *data, uint32_t length, int32_t w, int32_t format,
-                              int32_t colorTableSize) const {
+int32_t Bitmap::inflatePixels(z_stream &zs, bool ended, int32_t w, int32_t format) {
     const int32_t h = height;
-    const int32_t n = std::clamp(colorTableSize, 0, 255) + 1;
     const size_t rowBytes = sourceRowBytes(w, format);
     const int64_t pixelCount = static_cast<int64_t>(width) * height;
     const size_t dataBytes = rowBytes * static_cast<size_t>(h);
-
-    z_stream zs;
-    if (!startInflate(zs, data, length)) return 1;
-    bool ended = false;
-    if (format == 3) {
-        // The colour table was taken when the data was first read; only its end matters here.
-        uint8_t table[3 * 256];
-        ended = inflateColorTable(zs, table, n) == Z_STREAM_END;
-    }
-    // Data that ends early leaves the rest of the image zero.
-    std::vector<uint8_t> raw(dataBytes);
-    if (!ended) {
-        int r = inflateToEnd(zs, raw.data(), raw.size());
-        if (r != Z_STREAM_END) {
-            message::send(message::Info, "Zlib data error : %s", zlibMessage(zs, r));
-            inflateEnd(&zs);
-            return 1;
+    auto fail = [&](int code) {
+        message::send(message::Info, "Zlib data error : %s", zlibMessage(zs, code));
+        pixels.reset();
+        if (format != 3) {
+            colormap.reset();
+            colorCount = 0;
         }
-    }
-    inflateEnd(&zs);
+        return 1;
+    };
+    // After the last row only the stream's end may follow; more data is an error.
+    auto finish = [&]() -> int {
+        uint8_t spare;
+        zs.next_out = &spare;
+        zs.avail_out = 0;
+        int r = inflate(&zs, Z_SYNC_FLUSH);
+        return r == Z_OK ? Z_BUF_ERROR : r;
+    };
 
+    // Data that ends early leaves the rest of the image zero.
     pixels = std::make_unique<uint8_t[]>(static_cast<size_t>(pixelCount));
+    if (pixelCount > 0) std::memset(pixels.get(), 0, static_cast<size_t>(pixelCount));
     if (format == 3) {
-        // An image with no pixels has no data to copy (and raw.data() may then be null).
-        if (pixelCount > 0) std::memcpy(pixels.get(), raw.data(), static_cast<size_t>(pixelCount));
+        // Palette rows are the image's own rows: they inflate in place.
+        if (!ended) {
+            int r = inflateInto(zs, pixels.get(), dataBytes);
+            if (r == Z_OK) r = finish();
+            if (r != Z_STREAM_END) return fail(r);
+        }
         return 0;
     }
-    // True colour: reduce to a palette of the first 256 distinct colours in pixel order. A
-    // colour that finds no room gets entry 0.
+    // True colour: reduced to a palette of the first 256 distinct colours in pixel order, row by
+    // row as the rows inflate through a window of whole rows. A colour that finds no room gets
+    // entry 0.
     colorCount = 0;
     colormap = std::make_unique<Color[]>(256);
     for (int32_t i = 0; i < 256; ++i) colormap[i] = Color{0, 0, 0, 0.0f, 0};
     // Three bits per channel: 512 reduced colours; remember where each one went.
     int16_t slot[512];
     std::fill(slot, slot + 512, int16_t{-1});
+    const size_t windowRows = rowBytes ? std::max<size_t>(1, kInflateWindow / rowBytes) : 1;
+    std::vector<uint8_t> window(std::max<size_t>(1, windowRows * rowBytes));
     uint8_t *out = pixels.get();
-    for (int32_t y = 0; y < h; ++y) {
-        const uint8_t *src = raw.data() + static_cast<size_t>(y) * rowBytes;
-        for (int32_t x = 0; x < w; ++x) {
-            int32_t r, g, b;
-            float alpha;
-            if (format == 4) {
-                // 16 bits, most significant byte first: one unused bit, then 5 bits each of
-                // red, green and blue. The top three bits of each channel are kept.
-                uint32_t v = static_cast<uint32_t>(src[0]) << 8 | src[1];
-                r = static_cast<int32_t>((v >> 10 & 0x1F) << 3) & 0xE0;
-                g = static_cast<int32_t>((v >> 5 & 0x1F) << 3) & 0xE0;
-                b = static_cast<int32_t>((v & 0x1F) << 3) & 0xE0;
-                alpha = 255.0f;
-                src += 2;
-            } else {
-                alpha = static_cast<float>(src[0]);
-                r = src[1] & 0xE0;
-                g = src[2] & 0xE0;
-                b = src[3] & 0xE0;
-                src += 4;
-            }
-            const int key = (r >> 5) << 6 | (g >> 5) << 3 | b >> 5;
-            if (slot[key] < 0 && colorCount < 256) {
-                slot[key] = static_cast<int16_t>(colorCount);
-                colormap[colorCount] = Color{r, g, b, alpha, 0};
-                ++colorCount;
-            }
-            *out++ = static_cast<uint8_t>(slot[key] < 0 ? 0 : slot[key]);
+    for (int32_t y = 0; y < h;) {
+        const int32_t rows =
+            static_cast<int32_t>(std::min<size_t>(windowRows, static_cast<size_t>(h - y)));
+        const size_t room = static_cast<size_t>(rows) * rowBytes;
+        std::memset(window.data(), 0, room);
+        if (!ended) {
+            int r = inflateInto(zs, window.data(), room);
+            if (r == Z_STREAM_END)
+                ended = true;
+            else if (r != Z_OK)
+                return fail(r);
         }
+        for (int32_t row = 0; row < rows; ++row) {
+            const uint8_t *src = window.data() + static_cast<size_t>(row) * rowBytes;
+            for (int32_t x = 0; x < w; ++x) {
+                int32_t r, g, b;
+                float alpha;
+                if (format == 4) {
+                    // 16 bits, most significant byte first: one unused bit, then 5 bits each of
+                    // red, green and blue. The top three bits of each channel are kept.
+                    uint32_t v = static_cast<uint32_t>(src[0]) << 8 | src[1];
+                    r = static_cast<int32_t>((v >> 10 & 0x1F) << 3) & 0xE0;
+                    g = static_cast<int32_t>((v >> 5 & 0x1F) << 3) & 0xE0;
+                    b = static_cast<int32_t>((v & 0x1F) << 3) & 0xE0;
+                    alpha = 255.0f;
+                    src += 2;
+                } else {
+                    alpha = static_cast<float>(src[0]);
+                    r = src[1] & 0xE0;
+                    g = src[2] & 0xE0;
+                    b = src[3] & 0xE0;
+                    src += 4;
+                }
+                const int key = (r >> 5) << 6 | (g >> 5) << 3 | b >> 5;
+                if (slot[key] < 0 && colorCount < 256) {
+                    slot[key] = static_cast<int16_t>(colorCount);
+                    colormap[colorCount] = Color{r, g, b, alpha, 0};
+                    ++colorCount;
+                }
+                *out++ = static_cast<uint8_t>(slot[key] < 0 ? 0 : slot[key]);
+            }
+        }
+        y += rows;
+    }
+    if (!ended) {
+        int r = finish();
+        if (r != Z_STREAM_END) return fail(r);
     }
     return 0;
 }

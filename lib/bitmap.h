@@ -11,6 +11,8 @@
 #include "jpegtables.h"
 #include "matrix.h"
 
+struct z_stream_s;
+
 class Bitmap : public Character, public BitmapSource {
   public:
     explicit Bitmap(int32_t id);
@@ -43,9 +45,9 @@ class Bitmap : public Character, public BitmapSource {
     void finishDecode() const;
     // DefineBitsLossless; colorTableSize is one less than the palette size (format 3 only).
     // 0, or 1 after a zlib error, a size beyond the limits or a format other than 3, 4 and 5.
-    // With mayDefer, the data is inflated now through a small window only, for the result and
-    // the messages; the pixels are inflated again and made on their first use. The data is
-    // borrowed until then.
+    // The data is inflated once, at once, rows straight into the image (true colour through a
+    // small window of rows), whether or not mayDefer is set: the pass that finds the result and
+    // the messages makes the pixels too. The data is not kept.
     int32_t decodeLossless(const unsigned char *data, uint32_t length, int32_t width,
                            int32_t height, int32_t format, int32_t colorTableSize,
                            bool mayDefer = false);
@@ -75,15 +77,12 @@ class Bitmap : public Character, public BitmapSource {
   private:
     // A decode that waits for the pixels' first use: what it reads, borrowed.
     struct DeferredDecode {
-        enum Kind : uint8_t { None, Jpeg, Lossless };
+        enum Kind : uint8_t { None, Jpeg };
         Kind kind = None;
         const unsigned char *tables = nullptr;  // JPEG: the tables stream read first, or null
         uint32_t tablesLength = 0;
         const unsigned char *data = nullptr;
         uint32_t length = 0;
-        int32_t width = 0;  // lossless: the declared width, format and table size
-        int32_t format = 0;
-        int32_t colorTableSize = 0;
     };
 
     int32_t decodeJpegStreams(const unsigned char *tables, uint32_t tablesLength,
@@ -93,10 +92,10 @@ class Bitmap : public Character, public BitmapSource {
     int32_t decodeJpegNow(const unsigned char *tables, uint32_t tablesLength,
                           const unsigned char *data, uint32_t length, bool silent, int32_t &w,
                           int32_t &h) const;
-    // The lossless pixels (and for true colour, the palette) from data whose header, size and
-    // colour table were taken by decodeLossless. 0, or 1 after a zlib error.
-    int32_t inflatePixels(const unsigned char *data, uint32_t length, int32_t declaredWidth,
-                          int32_t format, int32_t colorTableSize) const;
+    // The lossless pixels (and for true colour, the palette) from the stream whose header, size
+    // and colour table decodeLossless took; ended: the stream ended with the table. 0, or 1
+    // after a zlib error, with the message written and no pixels.
+    int32_t inflatePixels(z_stream_s &zs, bool ended, int32_t declaredWidth, int32_t format);
 
     int32_t width = 0;
     int32_t height = 0;

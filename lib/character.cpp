@@ -3,9 +3,9 @@
 #include "message.h"
 
 const char *Character::typeName(int type) {
-    static const char *const names[] = {"Shape",  "Text",   "Font",  "Sound",
-                                        "Bitmap", "Sprite", "Button"};
-    return type >= 0 && type <= 6 ? names[type] : "Unknown";
+    static const char *const names[] = {"Shape",  "Text",   "Font",   "Sound",
+                                        "Bitmap", "Sprite", "Button", "MorphShape"};
+    return type >= 0 && type <= 7 ? names[type] : "Unknown";
 }
 
 const char *Character::getTypeName() const {

@@ -37,6 +37,7 @@ enum CharacterType : uint8_t {
     CharBitmap = 4,
     CharSprite = 5,
     CharButton = 6,
+    CharMorph = 7,
 };
 
 class Character {

@@ -5,6 +5,7 @@
 
 #include "graphic.h"
 #include "message.h"
+#include "morph.h"
 #include "moviebudget.h"
 #include "program.h"
 
@@ -97,10 +98,21 @@ Program *DisplayList::ensureClip(int32_t depth) {
 
 Program *DisplayList::placeObject(Character *character, int32_t depth, Matrix *matrix,
                                   Cxform *cxform, const char *name,
-                                  const std::vector<ClipEventList> *events) {
-    DisplayItem item{character, depth, matrix, cxform, nullptr, name, events};
+                                  const std::vector<ClipEventList> *events, int32_t ratio) {
+    DisplayItem item{
+        character, depth, matrix, cxform, nullptr, name, events, 0, ratio < 0 ? 0 : ratio};
     auto at = items.find(depth);
     bool replaces = at != items.end();
+    if (replaces && ratio < 0) item.ratio = at->second.ratio;
+    if (!replaces && !character) {
+        // A move of a clip layer.
+        auto layer = clipLayers.find(depth);
+        if (layer != clipLayers.end()) {
+            if (matrix) layer->second.matrix = matrix;
+            if (cxform) layer->second.cxform = cxform;
+            return nullptr;
+        }
+    }
     if (replaces && (!character || !matrix || !cxform)) {
         // A move keeps what the placement leaves out from the entry it replaces.
         if (!item.character) item.character = at->second.character;
@@ -150,7 +162,28 @@ Program *DisplayList::placeObject(Character *character, int32_t depth, Matrix *m
     return made;
 }
 
+void DisplayList::placeClipLayer(Character *character, int32_t depth, Matrix *matrix,
+                                 Cxform *cxform, int32_t clipDepth) {
+    DisplayItem item{character, depth, matrix, cxform, nullptr, nullptr, nullptr, clipDepth, 0};
+    auto at = clipLayers.find(depth);
+    if (at != clipLayers.end()) {
+        if (!item.character) item.character = at->second.character;
+        if (!item.matrix) item.matrix = at->second.matrix;
+        if (!item.cxform) item.cxform = at->second.cxform;
+    } else if (!item.character) {
+        // A clip depth given to what is already placed there makes it a clip layer.
+        auto placed = items.find(depth);
+        if (placed == items.end()) return;
+        item.character = placed->second.character;
+        if (!item.matrix) item.matrix = placed->second.matrix;
+        if (!item.cxform) item.cxform = placed->second.cxform;
+    }
+    if (!item.character) return;
+    clipLayers[depth] = item;
+}
+
 Character *DisplayList::removeObject(Character *character, int32_t depth) {
+    clipLayers.erase(depth);
     auto it = items.find(depth);
     if (it == items.end()) return nullptr;
     Character *result = character ? character : it->second.character;
@@ -166,6 +199,7 @@ void DisplayList::clearEntries() {
     for (auto &entry : items)
         if (entry.second.clip) previous[entry.first] = std::move(entry.second);
     items.clear();
+    clipLayers.clear();
     named.clear();
     snapshotStale = true;
 }
@@ -273,54 +307,119 @@ int32_t DisplayList::render(GraphicSurface *device, Matrix *parent, const Cxform
         device->setBackgroundColor(*background);
         background = nullptr;
     }
-    MovieBudget &budget = device->getBudget();
+    if (device->isHighQuality() && !clipLayers.empty())
+        return renderWithClips(device, parent, tint);
     int32_t result = 0;
     // A clip's scripts may change this list while it is walked, so the walk goes over a copy,
     // which also keeps the clips on it alive.
     const std::vector<DisplayItem> walk = getItems();
+    bool stop = false;
     for (const DisplayItem &entry : walk) {
-        DisplayItem item = entry;
-        if (!item.clip && owner && item.character && item.character->timeline()) {
-            if (ensureClip(item.depth)) item = *itemAt(item.depth);
+        if (renderEntry(device, entry, parent, tint, stop)) result = 1;
+        if (stop) break;
+    }
+    return result;
+}
+
+int32_t DisplayList::renderEntry(GraphicSurface *device, const DisplayItem &entry, Matrix *parent,
+                                 const Cxform *tint, bool &stop) {
+    MovieBudget &budget = device->getBudget();
+    HighQualityCanvas &hq = device->getHighQuality();
+    DisplayItem item = entry;
+    if (!item.clip && owner && item.character && item.character->timeline()) {
+        if (ensureClip(item.depth)) item = *itemAt(item.depth);
+    }
+    if (item.clip) {
+        if (!budget.takeDraw()) {
+            stop = true;
+            return 0;
         }
-        if (item.clip) {
-            if (!budget.takeDraw()) break;
-            Program &clip = *item.clip;
-            Matrix m = parent ? *parent : Matrix{};
-            m = m * clip.placementMatrix();
-            MovieBudget::Nesting nesting(budget);
-            if (!nesting.ok()) continue;
-            // Only what a script set is handed down; the placement's own transform is not, as
-            // before.
-            Cxform combined;
-            const Cxform *clipTint = tint;
-            if (clip.clipState().hasCxform) {
-                combined = tint ? combine(*tint, clip.clipState().cxform) : clip.clipState().cxform;
-                clipTint = &combined;
-            }
-            if (clip.tickNested(clip.clipState().visible ? device : nullptr, nullptr, &m, clipTint))
-                result = 1;
+        Program &clip = *item.clip;
+        Matrix m = parent ? *parent : Matrix{};
+        m = m * clip.placementMatrix();
+        MovieBudget::Nesting nesting(budget);
+        if (!nesting.ok()) return 0;
+        // Only what a script set is handed down; the placement's own transform is not, as
+        // before.
+        Cxform combined;
+        const Cxform *clipTint = tint;
+        if (clip.clipState().hasCxform) {
+            combined = tint ? combine(*tint, clip.clipState().cxform) : clip.clipState().cxform;
+            clipTint = &combined;
+        }
+        // At high quality the placement's colour transform multiplies down onto what the clip
+        // holds as well.
+        const bool inherit = device->isHighQuality() && !clip.clipState().hasCxform;
+        if (inherit) hq.pushCxform(item.cxform);
+        const int32_t result =
+            clip.tickNested(clip.clipState().visible ? device : nullptr, nullptr, &m, clipTint);
+        if (inherit) hq.popCxform();
+        return result;
+    }
+    if (!item.character) return 0;
+    // A sprite without a clip is one shown inside itself: not shown again.
+    if (owner && item.character->timeline()) return 0;
+    if (!budget.takeDraw()) {
+        stop = true;
+        return 0;
+    }
+    Matrix m = parent ? *parent : Matrix{};
+    if (item.matrix) m = m * *item.matrix;
+    if (item.character->isInteractive() && !hq.clips().building()) {
+        int32_t slot = device->registerHitId(item.character->getId());
+        if (slot > 0 && slot <= 255)
+            item.character->drawHitArea(device, &m, static_cast<unsigned char>(slot));
+    }
+    Cxform tinted;
+    Cxform *cxform = item.cxform;
+    if (tint) {
+        tinted = item.cxform ? combine(*tint, *item.cxform) : *tint;
+        cxform = &tinted;
+    }
+    if (item.character->getType() == CharMorph)
+        static_cast<MorphShape *>(item.character)->setRatio(item.ratio);
+    return item.character->execute(device, &m, cxform);
+}
+
+int32_t DisplayList::renderWithClips(GraphicSurface *device, Matrix *parent, const Cxform *tint) {
+    HighQualityCanvas &hq = device->getHighQuality();
+    ClipStack &clips = hq.clips();
+    const size_t base = clips.level();
+    int32_t result = 0;
+    const std::vector<DisplayItem> walk = getItems();
+    const std::map<int32_t, DisplayItem> layers = clipLayers;
+    auto item = walk.begin();
+    auto layer = layers.begin();
+    bool stop = false;
+    while (!stop && (item != walk.end() || layer != layers.end())) {
+        // In depth order; a clip layer goes before an entry of the same depth, which it hides.
+        const bool takeLayer =
+            layer != layers.end() && (item == walk.end() || layer->first <= item->depth);
+        const DisplayItem entry = takeLayer ? layer->second : *item;
+        if (takeLayer) {
+            if (item != walk.end() && item->depth == layer->first) ++item;
+            ++layer;
+        } else {
+            ++item;
+        }
+        // The clip layers whose range ends below this depth are done.
+        while (clips.level() > base && clips.topClipDepth() < entry.depth)
+            clips.popTo(clips.level() - 1);
+        if (!takeLayer) {
+            if (renderEntry(device, entry, parent, tint, stop)) result = 1;
             continue;
         }
-        if (!item.character) continue;
-        // A sprite without a clip is one shown inside itself: not shown again.
-        if (owner && item.character->timeline()) continue;
-        if (!budget.takeDraw()) break;
+        // A clip layer inside the one being made adds nothing to it.
+        if (clips.building() || !entry.character) continue;
+        hq.beginClip(device->getCanvas(), entry.clipDepth);
         Matrix m = parent ? *parent : Matrix{};
-        if (item.matrix) m = m * *item.matrix;
-        if (item.character->isInteractive()) {
-            int32_t slot = device->registerHitId(item.character->getId());
-            if (slot > 0 && slot <= 255)
-                item.character->drawHitArea(device, &m, static_cast<unsigned char>(slot));
-        }
-        Cxform tinted;
-        Cxform *cxform = item.cxform;
-        if (tint) {
-            tinted = item.cxform ? combine(*tint, *item.cxform) : *tint;
-            cxform = &tinted;
-        }
-        if (item.character->execute(device, &m, cxform)) result = 1;
+        if (entry.matrix) m = m * *entry.matrix;
+        if (entry.character->getType() == CharMorph)
+            static_cast<MorphShape *>(entry.character)->setRatio(entry.ratio);
+        if (entry.character->execute(device, &m, entry.cxform)) result = 1;
+        clips.endLayer();
     }
+    clips.popTo(base);
     return result;
 }
 

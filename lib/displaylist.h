@@ -29,6 +29,8 @@ struct DisplayItem {
     std::shared_ptr<Program> clip;
     const char *name = nullptr;
     const std::vector<ClipEventList> *events = nullptr;
+    int32_t clipDepth = 0;  // a clip layer: masks the depths above it up to this one
+    int32_t ratio = 0;      // the form a morph shape takes (0..65535)
 };
 
 class DisplayList {
@@ -38,9 +40,15 @@ class DisplayList {
     ~DisplayList();
 
     // The clip made when a sprite comes to a depth that did not show it, else null.
+    // A ratio of -1 keeps the one of the entry replaced (0 for a new one).
     Program *placeObject(Character *character, int32_t depth, Matrix *matrix, Cxform *cxform,
                          const char *name = nullptr,
-                         const std::vector<ClipEventList> *events = nullptr);
+                         const std::vector<ClipEventList> *events = nullptr, int32_t ratio = -1);
+    // A clip layer. Clip layers are kept apart from the other entries, which stay as they would
+    // be without them: only the high-quality drawing uses them. A move (no character) at the
+    // depth of a clip layer and a removal there reach it too.
+    void placeClipLayer(Character *character, int32_t depth, Matrix *matrix, Cxform *cxform,
+                        int32_t clipDepth);
     Character *removeObject(Character *character, int32_t depth);
     Character *removeObjectAtDepth(int32_t depth) { return removeObject(nullptr, depth); }
     // The stage is built anew (a jump, the first frame again): a clip that comes back to its
@@ -79,6 +87,13 @@ class DisplayList {
     // By depth. A frame may place or remove tens of thousands of depths in any order (and every
     // jump places them again), so each change takes logarithmic time, never a shift of the rest.
     std::map<int32_t, DisplayItem> items;
+    std::map<int32_t, DisplayItem> clipLayers;
+    // Draws one entry (a clip or a character) with the parent's matrix; whether it asks for
+    // another refresh. False in stop when the budget of draws is spent.
+    int32_t renderEntry(GraphicSurface *device, const DisplayItem &entry, Matrix *parent,
+                        const Cxform *tint, bool &stop);
+    // The high-quality walk over the entries and the clip layers together.
+    int32_t renderWithClips(GraphicSurface *device, Matrix *parent, const Cxform *tint);
     // What the stage held before clearEntries, until endRebuild.
     std::map<int32_t, DisplayItem> previous;
     Program *owner = nullptr;

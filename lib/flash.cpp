@@ -98,6 +98,7 @@ To copyLimits(const From &from) {
     to.textDrawRecords = from.textDrawRecords;
     to.renderNesting = from.renderNesting;
     to.jumpChain = from.jumpChain;
+    to.loadMemoryBytes = from.loadMemoryBytes;
     return to;
 }
 
@@ -188,6 +189,7 @@ FlashHandle createMovie(unsigned char *buffer, uint32_t length, const FlashLimit
     handle->messageHandler = handler;
     handle->messageUserData = userData;
     MessageRoute route(handle.get());
+    handle->budget.setBodyBytes(length);
     handle->movie = std::make_unique<ScriptParser>(handle->budget);
     if (!handle->movie->parseMovie(buffer, length)) {
         explainFailure(buffer, length, st);
@@ -225,6 +227,7 @@ void FlashMovie::bindDevice(std::unique_ptr<GraphicSurface> newDevice, const Han
     FlashQueryInfo(this, &info);
     newDevice->useBudget(&budget);
     newDevice->setMovieSize(info.width, info.height);
+    newDevice->setHighQuality(quality == QUALITY_HIGH);
     if (handover.stageSet)
         newDevice->setBackgroundColor(handover.stage);
     else if (defaultBackgroundSet)
@@ -486,6 +489,11 @@ void FlashSetQuality(FlashHandle handle, int32_t quality) {
     if (!handle || (quality != QUALITY_LOW && quality != QUALITY_HIGH)) return;
     handle->quality = quality;
     handle->qualitySet = true;
+    if (handle->device) {
+        handle->device->setHighQuality(quality == QUALITY_HIGH);
+        // The next tick draws the stage in the new quality, also on a paused movie.
+        if (Program *program = mainProgram(handle)) program->markDirty();
+    }
 }
 
 int32_t FlashGetQuality(FlashHandle handle) {

@@ -83,6 +83,13 @@ typedef struct {
     int32_t renderNesting;
     /* Jumps taken at once while paused, each running its target frame's actions. */
     int32_t jumpChain;
+
+    /* Read when the movie is created, held while it plays. */
+    /* Bytes the movie's timeline records (frame controls and actions, frames) and characters
+     * may take; whatever is set, no more than three times the movie's length plus 1 MB. A movie
+     * that would take more is read up to the tag that reaches it and plays that far, and says so
+     * once through the movie's messages. (The records and paths of shapes are not counted.) */
+    int64_t loadMemoryBytes;
 } FlashLimits;
 
 /* Fills limits with the defaults. */

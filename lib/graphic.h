@@ -12,6 +12,7 @@
 #include "canvas.h"
 #include "framepresenter.h"
 #include "hitmap.h"
+#include "hqcanvas.h"
 #include "matrix.h"
 #include "moviebudget.h"
 #include "rasterizer.h"
@@ -145,6 +146,12 @@ class GraphicSurface {
     HitMap &getHitMap() { return hitMap; }
     const HitMap &getHitMap() const { return hitMap; }
 
+    // The drawing path: the exact one (the default) or the high-quality one (hqcanvas.h), which
+    // anti-aliases, draws lines with their widths, blends by alpha and applies clip layers.
+    void setHighQuality(bool on) { highQuality = on; }
+    bool isHighQuality() const { return highQuality; }
+    HighQualityCanvas &getHighQuality() { return hq; }
+
   private:
     // Gives back what construction obtained, leaving a device with no canvas.
     void release();
@@ -163,6 +170,8 @@ class GraphicSurface {
     // Gradient ramps and scaled bitmap images prepared and not yet released count in the budget.
     MovieBudget ownBudget;
     MovieBudget *budget = &ownBudget;
+    bool highQuality = false;
+    HighQualityCanvas hq;
 };
 
 #endif

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "message.h"
+
 namespace {
 
 template <typename T>
@@ -31,6 +33,7 @@ MovieLimits MovieBudget::clamp(const MovieLimits &w) {
     c.scriptObjects = within(w.scriptObjects, d.scriptObjects);
     c.scriptStringBytes = within(w.scriptStringBytes, d.scriptStringBytes);
     c.clips = within(w.clips, d.clips);
+    c.loadMemoryBytes = within(w.loadMemoryBytes, d.loadMemoryBytes);
     return c;
 }
 
@@ -39,17 +42,75 @@ void MovieBudget::setPlayLimits(const MovieLimits &wanted) {
     next.decodedBytes = limits.decodedBytes;
     next.spriteNesting = limits.spriteNesting;
     next.glyphReadUnitsPerTagByte = limits.glyphReadUnitsPerTagByte;
+    next.loadMemoryBytes = limits.loadMemoryBytes;
     limits = next;
 }
 
+void MovieBudget::setBodyBytes(int64_t bytes) {
+    const int64_t most = limits::kMaxLoadMemoryBytes / limits::kLoadMemoryPerBodyByte;
+    const int64_t ofFile = std::clamp<int64_t>(bytes, 0, most) * limits::kLoadMemoryPerBodyByte +
+                           limits::kLoadMemoryAllowance;
+    memoryCap = std::min(limits.loadMemoryBytes, ofFile);
+}
+
+void MovieBudget::say(Reached which) const {
+    if (!firstReached(which)) return;
+    const char *name = "";
+    int64_t value = 0;
+    switch (which) {
+        case ReachedDecodedBytes:
+            name = "decoded bitmap and sound bytes", value = limits.decodedBytes;
+            break;
+        case ReachedSpriteNesting:
+            name = "sprite definitions inside one another", value = limits.spriteNesting;
+            break;
+        case ReachedGlyphReads:
+            name = "glyph outline reads a tag byte", value = limits.glyphReadUnitsPerTagByte;
+            break;
+        case ReachedPreparedFills:
+            name = "prepared fill bytes", value = limits.preparedFillBytes;
+            break;
+        case ReachedDraws:
+            name = "draws a frame", value = limits.drawsPerFrame;
+            break;
+        case ReachedDrawWork:
+            name = "drawing work a frame, in canvases", value = limits.drawWorkCanvasesPerFrame;
+            break;
+        case ReachedControls:
+            name = "frame controls and actions a frame", value = limits.controlsPerFrame;
+            break;
+        case ReachedTextRecords:
+            name = "outline records one text draws", value = limits.textDrawRecords;
+            break;
+        case ReachedRenderNesting:
+            name = "sprites and buttons drawn inside one another", value = limits.renderNesting;
+            break;
+        case ReachedJumpChain:
+            name = "jumps at once while paused", value = limits.jumpChain;
+            break;
+        case ReachedLoadMemory:
+            name = "bytes of the movie's records", value = memoryCap;
+            break;
+    }
+    message::send(message::Warning,
+                  "The movie reached its limit of %lld %s: what lies beyond it is left out",
+                  static_cast<long long>(value), name);
+}
+
 bool MovieBudget::enterSpriteDefinition() {
-    if (spriteDefinitions >= limits.spriteNesting) return false;
+    if (spriteDefinitions >= limits.spriteNesting) {
+        say(ReachedSpriteNesting);
+        return false;
+    }
     ++spriteDefinitions;
     return true;
 }
 
 bool MovieBudget::enterJump() {
-    if (jumps >= limits.jumpChain) return false;
+    if (jumps >= limits.jumpChain) {
+        say(ReachedJumpChain);
+        return false;
+    }
     ++jumps;
     return true;
 }

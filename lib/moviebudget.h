@@ -32,6 +32,8 @@ struct MovieLimits {
     int64_t scriptObjects = limits::kMaxScriptObjects;
     int64_t scriptStringBytes = limits::kMaxScriptStringBytes;
     int64_t clips = limits::kMaxClips;
+    // Read when the movie loads, held while it plays.
+    int64_t loadMemoryBytes = limits::kMaxLoadMemoryBytes;
 
     bool operator==(const MovieLimits &) const = default;
 };
@@ -52,7 +54,9 @@ class MovieBudget {
     // --- Loading ---
     // Whether bytes more of decoded bitmap pixels and sound samples fit the movie's limit.
     bool decodeLeft(int64_t bytes = 0) const {
-        return bytes >= 0 && decodedBytes <= limits.decodedBytes - bytes;
+        if (bytes >= 0 && decodedBytes <= limits.decodedBytes - bytes) return true;
+        say(ReachedDecodedBytes);
+        return false;
     }
     void spendDecoded(int64_t bytes) {
         if (bytes > 0) decodedBytes += bytes;
@@ -68,12 +72,60 @@ class MovieBudget {
         return int64_t{limits.glyphReadUnitsPerTagByte} * (tagBytes + 1);
     }
 
+    // --- Memory of the movie's timeline records and characters ---
+    // The bound is the load-memory limit, and no more than kLoadMemoryPerBodyByte bytes a byte of
+    // the file plus the allowance (set once the file's length is known; without it, the limit).
+    void setBodyBytes(int64_t bytes);
+    int64_t memoryBound() const { return memoryCap; }
+    // Records made count as they are made; a record is made whole, so the bound is passed by at
+    // most one record. Whether memory is left once the bytes are charged.
+    bool chargeMemory(int64_t bytes) {
+        if (bytes > 0) memoryBytes += bytes;
+        return memoryBytes <= memoryCap;
+    }
+    void releaseMemory(int64_t bytes) {
+        if (bytes > 0) memoryBytes -= bytes > memoryBytes ? memoryBytes : bytes;
+    }
+    bool memoryLeft() const { return memoryBytes <= memoryCap; }
+    // Bytes that may still be charged.
+    int64_t memoryRoom() const { return memoryBytes < memoryCap ? memoryCap - memoryBytes : 0; }
+    int64_t getMemoryBytes() const { return memoryBytes; }
+
+    // --- Saying so ---
+    // Each limit says once per movie that it was reached: true the first time only.
+    enum Reached : uint32_t {
+        ReachedDecodedBytes = 1u << 0,
+        ReachedSpriteNesting = 1u << 1,
+        ReachedGlyphReads = 1u << 2,
+        ReachedPreparedFills = 1u << 3,
+        ReachedDraws = 1u << 4,
+        ReachedDrawWork = 1u << 5,
+        ReachedControls = 1u << 6,
+        ReachedTextRecords = 1u << 7,
+        ReachedRenderNesting = 1u << 8,
+        ReachedJumpChain = 1u << 9,
+        ReachedLoadMemory = 1u << 10,
+    };
+    bool firstReached(Reached which) const {
+        if (reached & which) return false;
+        reached |= which;
+        return true;
+    }
+    // The first time only: a warning through the movie's messages naming the limit and its value.
+    void say(Reached which) const;
+
     // --- Prepared fills ---
     // Gradient ramps and scaled bitmap images held prepared, against the limit.
     bool prepareFits(int64_t bytes) const {
-        return preparedBytes + bytes <= limits.preparedFillBytes;
+        if (preparedBytes + bytes <= limits.preparedFillBytes) return true;
+        say(ReachedPreparedFills);
+        return false;
     }
-    bool prepareLeft() const { return preparedBytes < limits.preparedFillBytes; }
+    bool prepareLeft() const {
+        if (preparedBytes < limits.preparedFillBytes) return true;
+        say(ReachedPreparedFills);
+        return false;
+    }
     void holdPrepared(int64_t bytes) { preparedBytes += bytes; }
     void releasePrepared(int64_t bytes) { preparedBytes -= bytes; }
     int64_t getPreparedBytes() const { return preparedBytes; }
@@ -97,15 +149,21 @@ class MovieBudget {
     // then skips that character.
     bool takeDraw() {
         if (frames == 0) return true;
-        if (draws >= limits.drawsPerFrame) return false;
+        if (draws >= limits.drawsPerFrame) {
+            say(ReachedDraws);
+            return false;
+        }
         ++draws;
         return true;
     }
     // Whether drawing work is left on a canvas of that many pixels; the draw that crosses the
     // bound still finishes, so the bound is passed by at most one draw's work.
     bool workLeft(int64_t canvasPixels) const {
-        return frames == 0 ||
-               work < limits.drawWorkCanvasesPerFrame * canvasPixels + limits.minDrawWork;
+        if (frames == 0 ||
+            work < limits.drawWorkCanvasesPerFrame * canvasPixels + limits.minDrawWork)
+            return true;
+        say(ReachedDrawWork);
+        return false;
     }
     // Work a draw did: pixels it covered or made and rows its edges crossed.
     void spendWork(int64_t units) {
@@ -113,7 +171,11 @@ class MovieBudget {
     }
     // Whether a sprite may still advance and apply its next frame. Controls and actions that are
     // applied all the same (the main timeline's, and those of a frame already begun) count too.
-    bool controlsLeft() const { return frames == 0 || controls < limits.controlsPerFrame; }
+    bool controlsLeft() const {
+        if (frames == 0 || controls < limits.controlsPerFrame) return true;
+        say(ReachedControls);
+        return false;
+    }
     void spendControls(int64_t n) {
         if (frames > 0 && n > 0) controls += n;
     }
@@ -127,7 +189,10 @@ class MovieBudget {
       public:
         explicit Nesting(MovieBudget &budget)
             : budget(budget), entered(budget.renderDepth < budget.limits.renderNesting) {
-            if (entered) ++budget.renderDepth;
+            if (entered)
+                ++budget.renderDepth;
+            else
+                budget.say(ReachedRenderNesting);
         }
         ~Nesting() {
             if (entered) --budget.renderDepth;
@@ -174,6 +239,10 @@ class MovieBudget {
     int64_t controls = 0;
     int32_t renderDepth = 0;
     int32_t jumps = 0;
+    int64_t memoryBytes = 0;
+    int64_t memoryCap = limits.loadMemoryBytes;
+    // Said once: a const question may be the one that finds a limit reached.
+    mutable uint32_t reached = 0;
     int64_t actions = 0;
     int64_t liveClips = 0;
 };

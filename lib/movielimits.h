@@ -22,6 +22,14 @@ constexpr int64_t kMaxBitmapPixels = 64ll * 1024 * 1024;
 constexpr int32_t kMaxBitmapSide = 16384;
 // Decoded sound: bytes of sample buffer.
 constexpr int64_t kMaxSampleBytes = 64ll * 1024 * 1024;
+// Memory the timeline records (frame controls and actions, frames) and the characters of one movie
+// may take, whatever the host allows: kLoadMemoryPerBodyByte bytes a byte of the uncompressed
+// file plus kLoadMemoryAllowance, so that with the file's own bytes they hold at most four times
+// its size and a megabyte. A movie that would take more is read up to the tag that reaches it.
+// The records and paths of shapes are not counted here.
+constexpr int64_t kMaxLoadMemoryBytes = 4ll * 1024 * 1024 * 1024;
+constexpr int64_t kLoadMemoryPerBodyByte = 3;
+constexpr int64_t kLoadMemoryAllowance = 1 << 20;
 // Decoded bitmap pixels and sound samples of one movie, all together. Each image and sound is
 // also bounded on its own, but a movie of many small tags that each declare a huge image or sample
 // count must not add up to more than this.

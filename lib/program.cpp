@@ -107,15 +107,31 @@ const Frame *Program::filledFrame(int32_t index) const {
     return it != frames.end() && it->index == index ? &it->frame : nullptr;
 }
 
+namespace {
+
+// What the heap holds for a record beyond its own size: the block's header and the slot of the
+// vector that holds it, room for a second slot included (vectors grow by doubling).
+constexpr int64_t kHeapBlockBytes = 16;
+constexpr int64_t kControlBytes = sizeof(Control) + kHeapBlockBytes + 2 * sizeof(void *);
+// A placement may put a character on the stage when it plays: the display list's entry for its
+// depth, as a node of the list's map and a slot of its ascending copy.
+constexpr int64_t kStageEntryBytes = 128;
+
+}  // namespace
+
 Frame &Program::frameToFill() {
     // The reader fills frames in order, so the frame is the last one stored or a new last one.
     if (filled.empty() || filled.back().index < currentFrame) {
+        budget.chargeMemory(2 * static_cast<int64_t>(sizeof(FilledFrame)));
         filled.push_back(FilledFrame{currentFrame, Frame{}});
         return filled.back().frame;
     }
     auto it = std::lower_bound(filled.begin(), filled.end(), currentFrame,
                                [](const FilledFrame &f, int32_t i) { return f.index < i; });
-    if (it->index != currentFrame) it = filled.insert(it, FilledFrame{currentFrame, Frame{}});
+    if (it->index != currentFrame) {
+        budget.chargeMemory(2 * static_cast<int64_t>(sizeof(FilledFrame)));
+        it = filled.insert(it, FilledFrame{currentFrame, Frame{}});
+    }
     return it->frame;
 }
 
@@ -125,6 +141,8 @@ void Program::appendControl(std::unique_ptr<Control> control) {
         ++droppedControls;
         return;
     }
+    const bool places = control->kind == CtlPlace || control->kind == CtlPlace2;
+    budget.chargeMemory(kControlBytes + (places ? kStageEntryBytes : 0));
     frameToFill().controls.push_back(std::move(control));
 }
 
@@ -601,12 +619,21 @@ int32_t Program::applyFrame(GraphicSurface *device, SoundOutput *mixer, int32_t 
         switch (c->kind) {
             case CtlPlace:
             case CtlPlace2: {
-                if (c->clipDepth != 0) break;  // clipping layers are not shown
+                if (c->clipDepth != 0) {
+                    // Clip layers are not shown; only the high-quality drawing applies them.
+                    displayList->placeClipLayer(c->flags & 0x02 ? c->character : nullptr, c->depth,
+                                                c->flags & 0x04 ? &c->matrix : nullptr,
+                                                c->flags & 0x08 ? &c->cxform : nullptr,
+                                                c->clipDepth);
+                    if (device && device->isHighQuality()) changed = 1;
+                    break;
+                }
                 Program *made = displayList->placeObject(
                     c->flags & 0x02 ? c->character : nullptr, c->depth,
                     c->flags & 0x04 ? &c->matrix : nullptr, c->flags & 0x08 ? &c->cxform : nullptr,
                     c->flags & 0x20 ? c->name : nullptr,
-                    c->clipEvents.empty() ? nullptr : &c->clipEvents);
+                    c->clipEvents.empty() ? nullptr : &c->clipEvents,
+                    c->kind == CtlPlace2 && (c->flags & 0x10) ? c->ratio : -1);
                 if (made && withActions) loaded.push_back(made);
                 changed = 1;
                 break;

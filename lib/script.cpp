@@ -104,11 +104,33 @@ int32_t ScriptParser::parseMovie(unsigned char *data, uint32_t length) {
     return 1;
 }
 
+namespace {
+
+// A character's own record with its dictionary entries (the list slot and the lookup's node), as
+// charged against the movie's memory; its tables and records are charged as they are made.
+constexpr int64_t kCharacterBytes = 384;
+
+}  // namespace
+
 void ScriptParser::parseTags() {
     int32_t frameCounter = 0;
     for (;;) {
         // A reader ran off the end of the bytes present: nothing after it can be read.
         if (in.isOverrun()) return;
+        budget.chargeMemory(static_cast<int64_t>(characterCount() - chargedCharacters) *
+                            kCharacterBytes);
+        chargedCharacters = characterCount();
+        // The movie's records take all the memory they may: the rest of the file is left out,
+        // and the movie plays as far as it was read.
+        if (!budget.memoryLeft()) {
+            if (budget.firstReached(MovieBudget::ReachedLoadMemory))
+                message::send(message::Warning,
+                              "The movie needs more memory than its limit of %lld bytes: it "
+                              "is read up to byte %u of %u",
+                              static_cast<long long>(budget.memoryBound()), in.position,
+                              in.bufferLength);
+            return;
+        }
         // Inside a sprite the bytes end with the DefineSprite tag (its reader bounds them): a
         // sprite whose tags lack their End stops there, without the message of a cut file.
         if (budget.inSpriteDefinition() && in.position == in.bufferLength) return;

@@ -248,6 +248,8 @@ class ScriptParser : public Dictionary {
     // The action records and GetURL texts of every list of the movie, its sprites' and buttons'
     // included; the lists only link them.
     ActionArena actionArena;
+    // Characters whose memory the budget was charged for.
+    size_t chargedCharacters = 0;
 
   private:
     // The script machine: made with the main timeline, gone after every timeline.

@@ -110,6 +110,7 @@ void readGlyphOutlines(ScriptParser &parser, Font *font, uint32_t tableStart,
         const int32_t lineBits = static_cast<int32_t>(in.readBits(4));
         const ShapeRecordCount counted =
             ScriptParser::countShapeRecords(in, fillBits, lineBits, parser.tagEnd, &budget);
+        if (budget <= 0) parser.budget.say(MovieBudget::ReachedGlyphReads);
         const uint32_t count = counted.records;
         const bool newStyles = counted.newStyles;
         if (newStyles) {
@@ -118,7 +119,11 @@ void readGlyphOutlines(ScriptParser &parser, Font *font, uint32_t tableStart,
             parser.fillBits = static_cast<int32_t>(parser.readBits(4));
             parser.lineBits = static_cast<int32_t>(parser.readBits(4));
             std::vector<ShapeRecord> &records = parser.shapeRecords;
-            while (!parser.atTagEnd() && budget > 0) {
+            while (!parser.atTagEnd()) {
+                if (budget <= 0) {
+                    parser.budget.say(MovieBudget::ReachedGlyphReads);
+                    break;
+                }
                 uint32_t before = parser.in.position;
                 ShapeRecord &record = records.emplace_back();
                 const bool more = parser.readShapeRecord(1, record);

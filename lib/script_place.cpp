@@ -1,4 +1,6 @@
 // Readers of the timeline tags: placements, removals, frame actions, sound starts and stops.
+#include <cstring>
+
 #include "program.h"
 #include "script.h"
 #include "sound.h"
@@ -68,7 +70,7 @@ void ScriptParser::readDoAction() {
     auto control = std::make_unique<Control>();
     control->kind = CtlActions;
     const uint32_t start = in.position;
-    while (in.position < tagEnd)
+    while (in.position < tagEnd && budget.memoryLeft())
         if (!readActionRecord(control->actions)) break;
     registerActions(control->actions, start, tagEnd);
     program->appendControl(std::move(control));
@@ -147,10 +149,22 @@ void ScriptParser::readStopSounds() {
     program->appendControl(std::move(control));
 }
 
+namespace {
+
+// A private copy of a text with its end byte.
+int64_t textBytes(const char *text) {
+    return text ? static_cast<int64_t>(std::strlen(text)) + 1 : 0;
+}
+
+}  // namespace
+
 ActionRecord *ScriptParser::readActionRecord(ActionList &list) {
     uint32_t code = readU8();
     if (code == 0) return nullptr;
     ActionRecord *record = list.append(actionArena, static_cast<uint8_t>(code));
+    budget.chargeMemory(ActionRecord::takesOperands(static_cast<uint8_t>(code))
+                            ? static_cast<int64_t>(sizeof(ActionWithOperands))
+                            : static_cast<int64_t>(sizeof(ActionRecord)));
     if (code < 0x80) return record;
     uint32_t length = readU16();
     switch (code) {
@@ -161,6 +175,8 @@ ActionRecord *ScriptParser::readActionRecord(ActionList &list) {
             // Private copies: the handler may keep them until the movie is destroyed.
             record->operands()->url = actionArena.copyText(readString());
             record->operands()->target = actionArena.copyText(readString());
+            budget.chargeMemory(textBytes(record->operands()->url) +
+                                textBytes(record->operands()->target));
             break;
         case ActionWaitForFrame:
             record->frame = static_cast<int32_t>(readU16());

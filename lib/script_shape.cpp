@@ -1,11 +1,13 @@
 // Readers of the shape definition tags and of the style arrays and shape records that shapes and
 // font glyphs share.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
 
 #include "bitmap.h"
 #include "message.h"
+#include "morph.h"
 #include "movielimits.h"
 #include "script.h"
 #include "shape.h"
@@ -16,6 +18,10 @@ namespace {
 // A gradient fill without entries is a type byte, a one-byte matrix and its entry count, smaller
 // than any solid or bitmap fill at every level; a line style is a width and a colour.
 constexpr uint32_t kMinFillStyleBytes = 3;
+// A morph fill pair: a solid one, a type byte and two colours with alpha; a line pair: two widths
+// and two colours.
+constexpr uint32_t kMinMorphFillBytes = 9;
+constexpr uint32_t kMorphLineBytes = 12;
 uint32_t minLineStyleBytes(bool withAlpha) {
     return withAlpha ? 6 : 5;
 }
@@ -102,6 +108,88 @@ void ScriptParser::readDefineShape(int32_t level) {
 void ScriptParser::readDefineMorphShape() {
     uint32_t id = readU16();
     message::send(message::Info, "tagDefineMorphShape \ttagid %-5u", id);
+    auto *morph = static_cast<MorphShape *>(
+        addCharacter(std::make_unique<MorphShape>(static_cast<int32_t>(id))));
+    const Rect startBounds = readRect();
+    const Rect endBounds = readRect();
+    morph->setBounds(startBounds, endBounds);
+    // Where the end edges start, counted from the end of this field.
+    const uint32_t offset = readU32();
+    const uint32_t endEdgesAt = in.position + offset;
+    // Style pairs; every colour has alpha.
+    uint32_t n = readU8();
+    if (n == 0xFF) n = readU16();
+    n = std::min(n, bytesLeftInTag() / kMinMorphFillBytes);
+    auto startFills = n ? std::make_unique<FillStyle[]>(n) : nullptr;
+    auto endFills = n ? std::make_unique<FillStyle[]>(n) : nullptr;
+    uint32_t fills = 0;
+    for (; fills < n && !atTagEnd(); fills++) {
+        FillStyle &a = startFills[fills];
+        FillStyle &b = endFills[fills];
+        const uint32_t t = readU8();
+        if (t & 0x10) {
+            a.type = b.type = static_cast<uint8_t>(t & 0x12);
+            a.matrix = readMatrix();
+            b.matrix = readMatrix();
+            const uint32_t entries = readU8();
+            a.gradient.gradientCount = b.gradient.gradientCount =
+                static_cast<int32_t>(entries > 8 ? 8 : entries);
+            for (uint32_t e = 0; e < entries && !atTagEnd(); e++) {
+                Color ca, cb;
+                const uint8_t ra = static_cast<uint8_t>(readU8());
+                readColor(*this, ca, true);
+                const uint8_t rb = static_cast<uint8_t>(readU8());
+                readColor(*this, cb, true);
+                if (e < 8) {
+                    a.gradient.ratio[e] = ra, a.gradient.color[e] = ca;
+                    b.gradient.ratio[e] = rb, b.gradient.color[e] = cb;
+                }
+            }
+        } else if (t & 0x40) {
+            a.type = b.type = static_cast<uint8_t>(t & 0x41);
+            Character *c = getCharacter(static_cast<int32_t>(readU16()));
+            a.bitmap = b.bitmap =
+                c && c->getType() == CharBitmap ? static_cast<Bitmap *>(c) : nullptr;
+            a.matrix = readMatrix();
+            b.matrix = readMatrix();
+        } else {
+            a.type = b.type = SolidFill;
+            readColor(*this, a.color, true);
+            readColor(*this, b.color, true);
+        }
+    }
+    morph->setFillStyles(std::move(startFills), std::move(endFills), static_cast<int32_t>(fills));
+    n = readU8();
+    if (n == 0xFF) n = readU16();
+    n = std::min(n, bytesLeftInTag() / kMorphLineBytes);
+    auto startLines = n ? std::make_unique<LineStyle[]>(n) : nullptr;
+    auto endLines = n ? std::make_unique<LineStyle[]>(n) : nullptr;
+    uint32_t lines = 0;
+    for (; lines < n && !atTagEnd(); lines++) {
+        startLines[lines].width = static_cast<int32_t>(readU16());
+        endLines[lines].width = static_cast<int32_t>(readU16());
+        readColor(*this, startLines[lines].color, true);
+        readColor(*this, endLines[lines].color, true);
+    }
+    morph->setLineStyles(std::move(startLines), std::move(endLines), static_cast<int32_t>(lines));
+    // The two edge lists; tables inside them (which a morph shape may not have) are dropped.
+    auto readEdges = [&](std::vector<ShapeRecord> &out) {
+        alignBits();
+        fillBits = static_cast<int32_t>(readBits(4));
+        lineBits = static_cast<int32_t>(readBits(4));
+        while (!atTagEnd() && !isOverrun()) {
+            ShapeRecord record;
+            if (!readShapeRecord(3, record)) break;
+            record.newStyles.reset();
+            out.push_back(std::move(record));
+        }
+    };
+    readEdges(morph->startRecords());
+    if (offset != 0 && endEdgesAt >= in.position && endEdgesAt < tagEnd) {
+        alignBits();
+        in.position = endEdgesAt;
+        readEdges(morph->endRecords());
+    }
 }
 
 std::unique_ptr<FillStyle[]> ScriptParser::readFillStyles(int32_t level, int32_t &count) {

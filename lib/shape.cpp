@@ -322,6 +322,10 @@ void Shape::render(GraphicSurface *device, Matrix *matrix, Cxform *cxform, Targe
         for (Path &path : paths)
             for (PathPoint &p : path.points) transform.apply(p.x, p.y, p.devX, p.devY);
     }
+    if (!hit && device->isHighQuality()) {
+        renderHigh(device, m, cxform);
+        return;
+    }
     const bool mirrored = static_cast<double>(m.a) * static_cast<double>(m.d) < 0.0;
 
     // Every fill table a group's points can name is prepared for the group, each once, so no

@@ -171,6 +171,9 @@ class Shape : public Character {
     int32_t getTransformCount() const { return transformCount; }
 
   private:
+    // The high-quality drawing of the paths (shapehq.cpp), with their device points set for m.
+    void renderHigh(GraphicSurface *device, const Matrix &m, const Cxform *cxform);
+
     int32_t defineLevel;
     std::unique_ptr<FillStyle[]> fillStyles;
     int32_t fillStyleCount = 0;

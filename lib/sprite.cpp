@@ -1,6 +1,7 @@
 #include "sprite.h"
 
 #include "displaylist.h"
+#include "graphic.h"
 #include "moviebudget.h"
 
 Sprite::Sprite(int32_t id, int32_t frameCount, MovieBudget &budget)
@@ -8,12 +9,16 @@ Sprite::Sprite(int32_t id, int32_t frameCount, MovieBudget &budget)
 
 Sprite::~Sprite() = default;
 
-int32_t Sprite::execute(GraphicSurface *device, Matrix *matrix, Cxform *) {
+int32_t Sprite::execute(GraphicSurface *device, Matrix *matrix, Cxform *cxform) {
     if (busy) return 0;
     MovieBudget::Nesting nesting(program->getBudget());
     if (!nesting.ok()) return 0;
     busy = true;
+    // At high quality the sprite's colour transform multiplies down onto its children.
+    const bool inherit = device && device->isHighQuality();
+    if (inherit) device->getHighQuality().pushCxform(cxform);
     int32_t result = program->tickNested(device, nullptr, matrix);
+    if (inherit) device->getHighQuality().popCxform();
     busy = false;
     return result;
 }

@@ -17,8 +17,9 @@ class Sprite : public Character {
 
     Program *getProgram() const { return program.get(); }
 
-    // One step of the sprite's timeline, then its display list drawn inside matrix. The colour
-    // transform is not passed on: the children keep their own colours.
+    // One step of the sprite's timeline, then its display list drawn inside matrix. The exact
+    // path does not pass the colour transform on (the children keep their own colours); the
+    // high-quality one multiplies it onto theirs.
     int32_t execute(GraphicSurface *device, Matrix *matrix, Cxform *cxform) override;
     int32_t isInteractive() override { return 1; }
     // The first action list a child hands back, already run on the sprite's own timeline.

@@ -13,7 +13,12 @@ target_link_libraries(swfengine_shared PRIVATE JPEG::JPEG ZLIB::ZLIB PkgConfig::
 # Only the interface's functions are seen from outside; a reference the library cannot resolve
 # is an error when it is linked, not when a host loads it.
 target_link_options(swfengine_shared PRIVATE
-                    -Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/swfengine.map -Wl,--no-undefined)
+                    -Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/swfengine.map)
+# A fuzzing build's coverage hooks are defined by the driver of the program that loads the
+# library, so there the library is allowed references it does not resolve itself.
+if(NOT SWF_FUZZ)
+  target_link_options(swfengine_shared PRIVATE -Wl,--no-undefined)
+endif()
 
 install(TARGETS swfengine swfengine_shared EXPORT swfengineTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}

@@ -60,7 +60,10 @@ int32_t Text::drawText(GraphicSurface *device, Matrix *matrix, Cxform *cxform,
             if (shape) {
                 // Past the budget the rest of the text is left out.
                 work += 1 + static_cast<int64_t>(shape->getRecordCount());
-                if (work > maxWork) return 0;
+                if (work > maxWork) {
+                    device->getBudget().say(MovieBudget::ReachedTextRecords);
+                    return 0;
+                }
                 Matrix place;
                 place.a = scale;
                 place.d = scale;

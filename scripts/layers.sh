@@ -9,12 +9,14 @@
 #               script_*, bytereader, tagcode)
 #   timeline    the timeline and the characters (program, action, character, displaylist, button,
 #               sprite, font, text, bitmap, jpegtables, sound, soundstream, adpcm, mp3decoder, shape,
-#               shapestore)
-#   drawing     the graphic surface and the table of pixel routines (graphic, pixelroutines)
+#               shapestore, shapehq, morph)
+#   drawing     the graphic surface and the table of pixel routines (graphic, pixelroutines), and
+#               the high-quality path's canvas (hqcanvas)
 #   raster      the rasterizer, which hands spans to the fills (rasterizer)
 #   fills       the gradient and bitmap fills (fills)
 #   pixels      what both draw on and with: the canvas, hit map and presenter, spans and twips,
-#               fill styles and geometry (canvas, hitmap, framepresenter, span, fillstyle, matrix)
+#               fill styles and geometry (canvas, hitmap, framepresenter, span, fillstyle, matrix),
+#               and the high-quality path's parts (coverage, composite, stroke, paint, clipmask)
 #   platform    the platform's interface headers the engine draws and waits through
 #               (platform/include/)
 #   base        what every layer may use (movielimits, moviebudget, message)
@@ -47,6 +49,8 @@ declare -A layerOf=(
     [graphic]=drawing [pixelroutines]=drawing [rasterizer]=raster [fills]=fills
     [canvas]=pixels [hitmap]=pixels [framepresenter]=pixels [span]=pixels [fillstyle]=pixels
     [matrix]=pixels
+    [hqcanvas]=drawing [coverage]=pixels [composite]=pixels [stroke]=pixels [paint]=pixels
+    [clipmask]=pixels [shapehq]=timeline [morph]=timeline
     [movielimits]=base [moviebudget]=base [message]=base
 )
 windowHeaders=" pmtypes.h pmwin.h dive.h "

@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libjpeg62-turbo-dev zlib1g-dev libpng-dev libsdl2-dev
   clang clang-format libclang-rt-14-dev valgrind
-  libgumbo-dev liblzma-dev libmpg123-dev libcairo2-dev
+  libgumbo-dev liblzma-dev libmpg123-dev libcairo2-dev libagg-dev
   lame xvfb xauth xdotool x11-apps libx11-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg libgif-dev
   gifsicle

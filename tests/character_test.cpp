@@ -4,13 +4,14 @@
 #include <gtest/gtest.h>
 
 TEST(Character, TypeNames) {
-    const char *names[] = {"Shape", "Text", "Font", "Sound", "Bitmap", "Sprite", "Button"};
-    for (int t = 0; t < 7; ++t) {
+    const char *names[] = {"Shape",  "Text",   "Font",   "Sound",
+                           "Bitmap", "Sprite", "Button", "MorphShape"};
+    for (int t = 0; t < 8; ++t) {
         EXPECT_STREQ(Character::typeName(t), names[t]);
         Character c(static_cast<CharacterType>(t), 3);
         EXPECT_STREQ(c.getTypeName(), names[t]);
     }
-    for (int t : {-1, 7, 255}) EXPECT_STREQ(Character::typeName(t), "Unknown");
+    for (int t : {-1, 8, 255}) EXPECT_STREQ(Character::typeName(t), "Unknown");
 }
 
 TEST(Character, BaseOperations) {

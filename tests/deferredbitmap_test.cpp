@@ -1,8 +1,9 @@
-// Bitmaps read at load and decoded when first drawn: the reader's messages come at load in the
-// order of the decode done at once and nothing comes later; each DefineBits waits with the tables
-// of the JPEGTables before it; a bitmap that is never drawn keeps no pixels; the decoded bytes
-// are charged at load; an image the decoder could not hold fails at load; and a lossless decode
-// that waits equals the one done at once on random, damaged data (the seed is named).
+// JPEG bitmaps read at load and decoded when first drawn: the reader's messages come at load in
+// the order of the decode done at once and nothing comes later; each DefineBits waits with the
+// tables of the JPEGTables before it; a bitmap that is never drawn keeps no pixels; the decoded
+// bytes are charged at load; an image the decoder could not hold fails at load. A lossless image
+// is made at load by the one inflation that checks it, and a decode asked to wait equals the one
+// done at once on random, damaged data (the seed is named).
 #include <gtest/gtest.h>
 
 #include <random>
@@ -231,7 +232,9 @@ TEST(DeferredBitmaps, ABitmapNeverDrawnIsNeverDecodedButIsChargedAtLoad) {
            *lossless = bitmapOf(parser, 4);
     ASSERT_TRUE(drawn && unused && lossless);
     EXPECT_TRUE(drawn->decodePending());
-    EXPECT_TRUE(lossless->decodePending());
+    // A lossless image is made by the one inflation that reads it at load.
+    EXPECT_FALSE(lossless->decodePending());
+    EXPECT_TRUE(lossless->hasPixels());
     EXPECT_EQ(parser.budget.getDecodedBytes(), 64 * 48 * 2 + 8 * 2);
     EXPECT_EQ(unused->getWidth(), 64);
     EXPECT_EQ(unused->getHeight(), 48);
@@ -243,7 +246,6 @@ TEST(DeferredBitmaps, ABitmapNeverDrawnIsNeverDecodedButIsChargedAtLoad) {
     for (int tick = 0; tick < 3; tick++) FlashRun(h, RUN_ADVANCE, nullptr, &wake);
     EXPECT_FALSE(drawn->decodePending());
     EXPECT_TRUE(unused->decodePending());
-    EXPECT_TRUE(lossless->decodePending());
     EXPECT_EQ(parser.budget.getDecodedBytes(), 64 * 48 * 2 + 8 * 2);
     FlashDestroy(h);
     MemScreenDestroyWindow(window);

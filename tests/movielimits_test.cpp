@@ -179,6 +179,33 @@ int observe(const Bytes &file, const FlashLimits *limits, Observation what) {
     return answer;
 }
 
+// The messages saying a limit was reached while the movie loads and plays three ticks.
+int limitMessages(const Bytes &file, const FlashLimits *limits) {
+    std::string said;
+    FlashCreateOptions options{};
+    options.limits = limits;
+    options.messageHandler = [](int32_t, const char *text, void *out) {
+        *static_cast<std::string *>(out) += std::string(text) + "\n";
+    };
+    options.messageUserData = &said;
+    FlashHandle h =
+        FlashCreateEx(mallocCopy(file), static_cast<uint32_t>(file.size()), &options, nullptr);
+    if (!h) return -1;
+    MemScreenConfigure(32, 0);
+    HWND window = MemScreenCreateWindow(kSide, kSide);
+    FlashAttachWindow(h, window);
+    FlashEnableBlit(h);
+    uint32_t wakeUp = 0;
+    for (int tick = 0; tick < 3; ++tick) FlashRun(h, RUN_ADVANCE, nullptr, &wakeUp);
+    FlashDestroy(h);
+    MemScreenDestroyWindow(window);
+    int n = 0;
+    for (size_t at = said.find("limit of"); at != std::string::npos;
+         at = said.find("limit of", at + 1))
+        ++n;
+    return n;
+}
+
 TEST(MovieLimits, DefaultsAreTheNamedLimits) {
     FlashLimits d;
     FlashDefaultLimits(&d);
@@ -193,6 +220,7 @@ TEST(MovieLimits, DefaultsAreTheNamedLimits) {
     EXPECT_EQ(d.textDrawRecords, limits::kMaxTextDrawRecords);
     EXPECT_EQ(d.renderNesting, limits::kMaxRenderNesting);
     EXPECT_EQ(d.jumpChain, limits::kMaxJumpChain);
+    EXPECT_EQ(d.loadMemoryBytes, limits::kMaxLoadMemoryBytes);
     // The movie handle's budget starts from the same values.
     const Bytes file = square({});
     unsigned char *buffer = mallocCopy(file);
@@ -258,6 +286,9 @@ TEST(MovieLimits, EachLoweredLimitTakesEffect) {
          RedAtCentre, 1, 0},
         {"jump chain", jumpChain(), [](FlashLimits &l) { l.jumpChain = 3; }, UrlCalls,
          static_cast<int>(limits::kMaxJumpChain), 3},
+        // The shape's definition takes the memory there is: its placement is not read.
+        {"load memory", square({redCentre(1), placeObject2(1, 1)}),
+         [](FlashLimits &l) { l.loadMemoryBytes = 0; }, RedAtCentre, 1, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,8 +296,12 @@ TEST(MovieLimits, EachLoweredLimitTakesEffect) {
         FlashDefaultLimits(&limits);
         EXPECT_EQ(observe(c.file, nullptr, c.what), c.full);
         EXPECT_EQ(observe(c.file, &limits, c.what), c.full);
+        // The jump chain's movie jumps for ever, so it reaches the default limit too.
+        EXPECT_EQ(limitMessages(c.file, &limits), c.what == UrlCalls ? 1 : 0);
         c.lower(limits);
         EXPECT_EQ(observe(c.file, &limits, c.what), c.limited);
+        // Reached, it says so once, however often it is reached.
+        EXPECT_EQ(limitMessages(c.file, &limits), 1);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "core_fixture.h"
 #include "font.h"
 #include "font_fixture.h"
+#include "morph.h"
 #include "shape.h"
 #include "surface_fixture.h"
 #include "swfwriter.h"
@@ -408,14 +409,22 @@ TEST(ShapeReader, DamagedTagsStopAtTheTagEnd) {
     EXPECT_LE(t->getLineStyleCount(), 1);
 }
 
-TEST(ShapeReader, MorphShapeIsOnlyLogged) {
+TEST(ShapeReader, MorphShapeIsLoggedAndDefined) {
     Writer w;
-    w.u16(7).rect(0, 20, 0, 20).rect(0, 40, 0, 40).u32(0);  // id, then a body nobody reads
+    // id, the two bounds, an end-edge offset of 0 and nothing more: the styles and edges are
+    // cut by the tag's end and read as none.
+    w.u16(7).rect(0, 20, 0, 20).rect(0, 40, 0, 40).u32(0);
     testing::internal::CaptureStdout();
     LoadedMovie m = load({tag(TagDefineMorphShape, w)});
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("tagDefineMorphShape \ttagid 7    \n"), std::string::npos) << out;
-    EXPECT_EQ(m.parser->getCharacter(7), nullptr);
+    Character *c = m.parser->getCharacter(7);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->getType(), CharMorph);
+    auto *morph = static_cast<MorphShape *>(c);
+    EXPECT_TRUE(morph->startRecords().empty());
+    EXPECT_TRUE(morph->endRecords().empty());
+    EXPECT_TRUE(morph->shapeAt(32768)->getPaths().empty());
 }
 
 TEST(ShapeReader, TwoMoviesReadOnTwoThreads) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -142,6 +143,12 @@ TEST(ToolsUsage, BadArgumentsExitTwoWithAMessage) {
         {"swfinfo", {"--timeline", "--events"}, "--events needs a value"},
         {"swfrender", {movieFile}, "-o OUT"},
         {"swfrender", {movieFile, "-o", "x.png", "--depth", "12"}, "--depth wants 8, 16, 24 or 32"},
+        {"swfrender",
+         {movieFile, "-o", "x.png", "--quality", "best"},
+         "--quality wants low or high"},
+        {"swfinfo",
+         {"--timeline", "--quality", "medium", movieFile},
+         "--quality wants low or high"},
         {"swfrender", {movieFile, "-o", "x.png", "--size", "0x10"}, "--size wants WxH"},
         {"swfrender", {movieFile, "-o", "x.png", "--scale", "-1"}, "--scale wants a number"},
         {"swfrender", {movieFile, "-o", "x", "--frames", "5-2"}, "--frames wants A-B"},
@@ -412,6 +419,43 @@ TEST(ToolsRender, FramesComeOutAsPngAtTheAskedSize) {
     EXPECT_EQ(image.rgb[0], 255);
     EXPECT_EQ(image.rgb[1], 0);
     EXPECT_EQ(image.rgb[2], 0);
+}
+
+TEST(ToolsRender, QualityLowIsTheExactPictureAndHighTheDefault) {
+    REQUIRE_ENGINE();
+    // A slanted triangle: its edges show whether they are smoothed.
+    MovieHeader h;
+    h.xmax = 800;
+    h.ymax = 600;
+    ShapeBuilder b(1);
+    int fill = b.solidFill(0, 0, 255);
+    b.moveTo(100, 100, 0, fill).lineTo(700, 200).lineTo(300, 500).lineTo(100, 100);
+    std::string file = writeFile(
+        "quality.swf", movie(h, {setBackgroundColor(255, 255, 255), b.define(1, 0, 800, 0, 600),
+                                 placeObject2(1, 1), showFrame(), end()}));
+    auto render = [&](std::vector<std::string> extra) {
+        std::string out = workDir() + "/quality.png";
+        fs::remove(out);
+        std::vector<std::string> args = {file, "-o", out};
+        args.insert(args.end(), extra.begin(), extra.end());
+        EXPECT_EQ(runTool("swfrender", args).status, 0);
+        RgbImage image;
+        EXPECT_TRUE(readPng(out, image));
+        return image;
+    };
+    const RgbImage byDefault = render({}), high = render({"--quality", "high"}),
+                   low = render({"--quality", "low"});
+    EXPECT_EQ(byDefault, high);
+    EXPECT_NE(low, high);
+    // The exact picture blends only along rows: its grey levels are fewer than the smoothed
+    // picture's.
+    auto levels = [](const RgbImage &image) {
+        std::set<uint8_t> seen;
+        for (size_t i = 0; i < image.rgb.size(); i += 3) seen.insert(image.rgb[i]);
+        return seen.size();
+    };
+    EXPECT_GT(levels(high), levels(low));
+    EXPECT_EQ(runTool("swfinfo", {"--timeline", "--quality", "low", file}).status, 0);
 }
 
 TEST(ToolsRender, SequencesGoIntoAFolder) {

@@ -16,7 +16,7 @@ namespace {
 
 const char kUsage[] =
     "usage: swfinfo [--json] FILE...\n"
-    "       swfinfo --timeline [--json] [--ticks N] [--events SCRIPT] FILE\n"
+    "       swfinfo --timeline [--json] [--ticks N] [--events SCRIPT] [--quality low|high] FILE\n"
     "       swfinfo --trace [--ticks N] FILE\n"
     "\n"
     "Prints what each movie file holds: format version, frame size in twips and pixels,\n"
@@ -47,6 +47,8 @@ const char kUsage[] =
     "                then also lists events (what was delivered and FlashRun's answer) and\n"
     "                buttons (each button on the main display list with its state:\n"
     "                idle, overUp, overDown or outDown).\n"
+    "  --quality Q   with --timeline, the quality the movie is drawn at: low (the\n"
+    "                engine's exact picture) or high (the default).\n"
     "  --help        this text.\n"
     "  --version     the version.\n"
     "  --            ends the options: what follows is a file name, even '-name'.\n"
@@ -68,6 +70,7 @@ struct Options {
     bool trace = false;
     int64_t ticks = -1;
     std::string eventsPath;
+    int32_t quality = QUALITY_HIGH;
     std::vector<std::string> files;
 };
 
@@ -187,6 +190,7 @@ int runTimeline(const Options &options) {
         std::fprintf(stderr, "swfinfo: %s\n", error.c_str());
         return 1;
     }
+    FlashSetQuality(player.getHandle(), options.quality);
     if (!player.attach(
             player.movieWidthPixels(), player.movieHeightPixels(), 32, &error,
             "a window for the stage the movie declares, " + player.declaredStage() + " pixels")) {
@@ -391,6 +395,13 @@ int main(int argc, char **argv) {
             options.json = true;
         } else if (arg == "--timeline") {
             options.timeline = true;
+        } else if (arg == "--quality") {
+            const char *v = i + 1 < argc ? argv[++i] : nullptr;
+            if (!v || (std::strcmp(v, "low") != 0 && std::strcmp(v, "high") != 0)) {
+                std::fprintf(stderr, "swfinfo: --quality wants low or high (see --help)\n");
+                return 2;
+            }
+            options.quality = std::strcmp(v, "low") == 0 ? QUALITY_LOW : QUALITY_HIGH;
         } else if (arg == "--trace") {
             options.trace = true;
         } else if (arg == "--ticks" || arg == "--events") {

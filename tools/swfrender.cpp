@@ -25,6 +25,7 @@ namespace {
 const char kUsage[] =
     "usage: swfrender FILE -o OUT.png [--frame N | --frames A-B | --all]\n"
     "                 [--size WxH | --scale S] [--depth 8|16|24|32] [--events SCRIPT]\n"
+    "                 [--quality low|high]\n"
     "                 [--audio OUT.wav]\n"
     "       swfrender FILE --audio OUT.wav [--frame N | --frames A-B | --all] [...]\n"
     "       swfrender FILE --time [--frame N | --frames A-B | --all] [...]\n"
@@ -62,6 +63,8 @@ const char kUsage[] =
     "  --size WxH    window size in pixels (default: the movie's own size).\n"
     "  --scale S     the movie's own size times S (for example 2 or 0.5).\n"
     "  --depth D     screen depth in bits: 8 (palette), 16, 24 or 32 (default 32).\n"
+    "  --quality Q   low (the engine's exact picture) or high (anti-aliased, lines with\n"
+    "                their widths, alpha, clip layers and morph shapes; the default).\n"
     "  --events SCRIPT  pointer events, one a line: \"TICK move X Y\", \"TICK down X Y\",\n"
     "                \"TICK up X Y\" (window pixels, '#' starts a comment line), delivered\n"
     "                right after timer tick TICK; a press or release away from the last\n"
@@ -108,6 +111,7 @@ struct Options {
     bool thumbnail = false;
     bool jsonProgress = false;
     bool framesChosen = false;  // --frame, --frames, --all, --ticks or --duration
+    int32_t quality = QUALITY_HIGH;
 };
 
 // The rate of the sound --audio writes.
@@ -171,6 +175,11 @@ int parseArgs(int argc, char **argv, Options &o) {
             return -1;
         } else if (arg == "--transparent" || arg == "--thumbnail") {
             (arg == "--transparent" ? o.transparent : o.thumbnail) = true;
+        } else if (arg == "--quality") {
+            if (!value(v)) return usageError(arg + " needs a value");
+            if (v != "low" && v != "high")
+                return usageError("--quality wants low or high, not \"" + v + "\"");
+            o.quality = v == "low" ? QUALITY_LOW : QUALITY_HIGH;
         } else if (arg == "--ticks" || arg == "--duration" || arg == "--crf" ||
                    arg == "--gif-palette" || arg == "--progress") {
             if (!value(v)) return usageError(arg + " needs a value");
@@ -325,6 +334,7 @@ std::unique_ptr<HeadlessPlayer> makePlayer(const Options &o, const std::string &
     auto player = std::make_unique<HeadlessPlayer>();
     *status = 1;
     if (!player->load(file, error)) return nullptr;
+    FlashSetQuality(player->getHandle(), o.quality);
     int width = o.width, height = o.height;
     // Without --size the window is the movie's stage, and a stage too large for one is named
     // as the file declares it, not as the bounded size that was tried.

@@ -26,10 +26,14 @@ def slow_movie():
 
 
 def hungry_movie():
-    """An 8000 x 8000 bitmap (256 MB decoded, 250 KB stored) filling the stage."""
-    return w.movie([w.background(0, 0, 0), w.bitmap(5, 8000, 8000),
-                    w.rect_shape(1, 0, 0, 11000, 8000, ("bitmap", 5, 20 << 16)), w.place(1, 1),
-                    w.show_frame(), w.end()])
+    """Six 8000 x 8000 bitmaps (64 MB each as the engine holds them, 250 KB each stored), each
+    filling the stage: about 400 MB once the first frame is drawn."""
+    tags = [w.background(0, 0, 0)]
+    for i in range(6):
+        tags += [w.bitmap(5 + i, 8000, 8000),
+                 w.rect_shape(1 + i, 0, 0, 11000, 8000, ("bitmap", 5 + i, 20 << 16)),
+                 w.place(1 + i, 1 + i)]
+    return w.movie(tags + [w.show_frame(), w.end()])
 
 
 def crashing_movie():

@@ -458,6 +458,13 @@ API_PAGE = """<!DOCTYPE html>
   window.p.canvas.id = 'api';
   window.q = SwfPlayer.create(document.getElementById('bad'), 'cut-zlib.swf',
       {width: 100, height: 75, onError: function (e) { window.badError = e.message; }});
+  window.traces = [];
+  document.addEventListener('swftrace', function (e) { traces.push('event: ' + e.detail.text); });
+  window.t = SwfPlayer.create(document.body, 'trace.swf',
+      {onTrace: function (e) { traces.push('handler: ' + e.text); }});
+  window.keyTraces = [];
+  window.k = SwfPlayer.create(document.body, 'keys.swf',
+      {onTrace: function (e) { keyTraces.push(e.text); }});
 </script>
 """
 
@@ -471,6 +478,23 @@ def case_page_api(ctx):
     check(b.eval("window.events") == ["load"], "load events: %s" % b.eval("window.events"))
     check(b.eval("document.getElementById('left').tagName") == "EMBED",
           "data-manual still replaced the page's tags")
+    b.wait("window.traces.length >= 2", "the movie's trace output")
+    check(b.eval("window.traces") == ["handler: hello from the movie",
+                                      "event: hello from the movie"],
+          "trace output: %s" % b.eval("window.traces"))
+    # Keys typed into the focused canvas reach the button's key conditions.
+    b.wait("window.k.state === 'playing'", "the key movie to play")
+    b.eval("window.k.canvas.focus(), 0")
+    for key, code, vk, text in (("a", "KeyA", 65, "a"), ("ArrowLeft", "ArrowLeft", 37, "")):
+        down = {"type": "keyDown", "key": key, "code": code, "windowsVirtualKeyCode": vk}
+        if text:
+            down["text"] = text
+        b.send("Input.dispatchKeyEvent", **down)
+        b.send("Input.dispatchKeyEvent", type="keyUp", key=key, code=code,
+               windowsVirtualKeyCode=vk)
+    b.wait("window.keyTraces.length >= 2", "the key conditions' trace output")
+    check(b.eval("window.keyTraces") == ["key a", "key left"],
+          "keys gave %s" % b.eval("window.keyTraces"))
     b.wait("window.badError", "the damaged movie's error")
     check("damaged" in b.eval("window.badError"), "the error: %s" % b.eval("window.badError"))
     check(b.eval("window.q.state") == "failed", "the damaged movie is not marked failed")
@@ -515,12 +539,8 @@ def case_page_api(ctx):
     b.eval("window.r2.canvas.remove(), 0")
     b.wait("window.r2.state === 'closed'", "the removed movie to end")
     b.eval("window.p.destroy(), 0")
-    check(b.eval("window.p.state") == "closed" and players_left(b) == 0,
+    check(b.eval("window.p.state === 'closed' && SwfPlayer.players.indexOf(window.p) < 0"),
           "destroy left the player running")
-
-
-def players_left(b):
-    return b.eval("SwfPlayer.players.filter(function (p) { return p.state === 'playing'; }).length")
 
 
 CASES = {

@@ -9,6 +9,9 @@
 //   plain.swf        100 x 80 px, one empty frame and no background colour: the page's shows
 //   geturl.swf       100 x 80 px, one frame whose actions ask for https://example.org/web-test
 //                    in "_blank", then for a javascript: URL, then stop
+//   trace.swf        100 x 80 px, one frame whose actions trace "hello from the movie", then stop
+//   keys.swf         100 x 80 px, a button over the whole stage whose key conditions trace
+//                    "key a" for the key a and "key left" for the left arrow
 //   broken.swf       text, not a movie
 //   cut-zlib.swf     a CWS header whose compressed data is not zlib data
 #include <lzma.h>
@@ -70,6 +73,39 @@ Bytes geturl() {
     return movie(h, {doAction(actions), showFrame(), end()});
 }
 
+// Push of a string, then Trace.
+Bytes traceActions(const std::string &text) {
+    Writer actions;
+    actions.u8(0x96).u16(static_cast<uint32_t>(text.size() + 2));  // Push, its length
+    actions.u8(0).string(text);                                    // a string
+    actions.u8(0x26);                                              // Trace
+    return actions.data();
+}
+
+Bytes trace() {
+    MovieHeader h;
+    h.xmax = 100 * 20;
+    h.ymax = 80 * 20;
+    Bytes actions = traceActions("hello from the movie");
+    actions.push_back(kActionStop);
+    return movie(h, {doAction(actions), showFrame(), end()});
+}
+
+Bytes keys() {
+    MovieHeader h;
+    h.xmax = 100 * 20;
+    h.ymax = 80 * 20;
+    // A button condition's key sits in bits 9 to 15: a character code, or 1 for the left arrow.
+    const uint16_t keyA = 'a' << 9, keyLeft = 1 << 9;
+    Bytes button = ButtonBuilder(2)
+                       .record(0x01 | 0x02 | 0x04 | 0x08, 1, 1)
+                       .onTransitions(keyA, traceActions("key a"))
+                       .onTransitions(keyLeft, traceActions("key left"))
+                       .define();
+    return movie(h, {defineRectShape(1, 0, 0, h.xmax, h.ymax, 200, 200, 200), button,
+                     placeObject2(1, 2), showFrame(), end()});
+}
+
 // The movie as CWS: the first eight bytes as they are (signature changed), the rest deflated.
 Bytes zlibForm(const Bytes &fws) {
     uLongf size = compressBound(fws.size());
@@ -118,7 +154,8 @@ int main(int argc, char **argv) {
     std::string text = "This file is not a movie.\n";
     bool ok = save(dir + "/colors.swf", c) && save(dir + "/colors-zlib.swf", zlibForm(c)) &&
               save(dir + "/colors-lzma.swf", lzmaForm(c)) && save(dir + "/plain.swf", plain()) &&
-              save(dir + "/geturl.swf", geturl()) &&
+              save(dir + "/geturl.swf", geturl()) && save(dir + "/trace.swf", trace()) &&
+              save(dir + "/keys.swf", keys()) &&
               save(dir + "/broken.swf", Bytes(text.begin(), text.end())) &&
               save(dir + "/cut-zlib.swf", cut);
     if (!ok) {
