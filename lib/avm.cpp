@@ -89,9 +89,7 @@ const Value &Args::operator[](size_t i) const {
 
 // --- The state ---
 
-State::State(int32_t v, MovieBudget &b) : version(v), budget(b), caseSensitive(v >= 7) {
-    installBuiltins();
-}
+State::State(int32_t v, MovieBudget &b) : version(v), budget(b), caseSensitive(v >= 7) {}
 
 State::~State() {
     // Strings held by objects count down into stringBytes as the objects go; nothing may look at
@@ -2243,6 +2241,16 @@ ActionMachine::ActionMachine(int32_t version, MovieBudget &budget)
 
 ActionMachine::~ActionMachine() = default;
 
+// The built-in objects are made when a script first needs them, so that loading a movie, and
+// playing one without scripts, pays nothing for them.
+ActionMachine::State &ActionMachine::ready() {
+    if (!state->builtinsInstalled) {
+        state->builtinsInstalled = true;
+        state->installBuiltins();
+    }
+    return *state;
+}
+
 void ActionMachine::setTraceHandler(TraceHandler handler, void *userData) {
     state->trace = handler;
     state->traceData = userData;
@@ -2277,6 +2285,7 @@ void ActionMachine::addInitList(int32_t spriteId, ActionBytes bytes) {
 }
 
 void ActionMachine::runInit(int32_t spriteId, SoundOutput *mixer) {
+    ready();
     state->mixer = mixer;
     state->stop = avm::Stop::None;
     state->runInitLists(spriteId);
@@ -2288,6 +2297,7 @@ void ActionMachine::exportName(const char *name, int32_t characterId) {
 }
 
 uint32_t ActionMachine::run(Program &timeline, const ActionBytes &list, SoundOutput *mixer) {
+    ready();
     state->mixer = mixer;
     state->stop = avm::Stop::None;
     uint32_t result = state->runList(timeline, list, nullptr);
@@ -2349,7 +2359,7 @@ void ActionMachine::setMouse(int32_t x, int32_t y, bool down) {
         c.matrix.ty = static_cast<int32_t>(py) + state->dragDY;
         if (state->root) state->root->markDirty();
     }
-    avm::State &m = *state;
+    avm::State &m = ready();
     auto notify = [&](const char *method) {
         std::vector<avm::Obj *> listeners = m.mouseListeners;
         for (avm::Obj *o : listeners) {
@@ -2367,7 +2377,7 @@ void ActionMachine::setMouse(int32_t x, int32_t y, bool down) {
 }
 
 void ActionMachine::broadcast(uint32_t eventBit) {
-    avm::State &m = *state;
+    avm::State &m = ready();
     if (!m.root) return;
     // Every clip on the stage, parents before their children, each at most once.
     std::vector<Program *> clips;
@@ -2394,7 +2404,7 @@ void ActionMachine::broadcast(uint32_t eventBit) {
 }
 
 void ActionMachine::keyEvent(int32_t code, int32_t character, bool down) {
-    avm::State &m = *state;
+    avm::State &m = ready();
     if (down) {
         m.keysDown.insert(code);
         m.lastKey = code;
@@ -2412,7 +2422,7 @@ void ActionMachine::keyEvent(int32_t code, int32_t character, bool down) {
 }
 
 void ActionMachine::beginTick(uint32_t nowMs, SoundOutput *mixer) {
-    avm::State &m = *state;
+    avm::State &m = ready();
     m.mixer = mixer;
     if (!m.clockStarted) {
         m.clockStarted = true;
@@ -2440,7 +2450,7 @@ void ActionMachine::beginTick(uint32_t nowMs, SoundOutput *mixer) {
 }
 
 void ActionMachine::clipEvent(Program &timeline, uint32_t eventBit, SoundOutput *mixer) {
-    avm::State &m = *state;
+    avm::State &m = ready();
     m.mixer = mixer;
     std::vector<ActionBytes> lists;
     timeline.clipEventLists(eventBit, lists);
@@ -2480,7 +2490,7 @@ void ActionMachine::clipEvent(Program &timeline, uint32_t eventBit, SoundOutput 
 
 bool ActionMachine::variableText(Program &timeline, const char *path, std::string &text) {
     if (!path) return false;
-    avm::State &m = *state;
+    avm::State &m = ready();
     std::string p = path;
     Program *clip = &timeline;
     std::string name = p;
@@ -2502,7 +2512,7 @@ bool ActionMachine::variableText(Program &timeline, const char *path, std::strin
 
 void ActionMachine::setVariableText(Program &timeline, const char *path, const char *text) {
     if (!path || !text) return;
-    avm::State &m = *state;
+    avm::State &m = ready();
     std::string p = path;
     Program *clip = &timeline;
     std::string name = p;

@@ -102,6 +102,8 @@ class ActionMachine : public ScriptVariables {
     struct State;
 
   private:
+    State &ready();
+
     std::unique_ptr<State> state;
 };
 

@@ -303,6 +303,7 @@ struct State {
 
     // Built-ins (avm_builtins.cpp).
     void installBuiltins();
+    bool builtinsInstalled = false;
 };
 
 // Case folding of names for versions below 7.
