@@ -360,7 +360,14 @@ int32_t FlashRun(FlashHandle handle, uint8_t flags, HostInput *input, uint32_t *
             if (input->message == HOST_BUTTON1DOWN) handle->pointerDown = true;
             if (input->message == HOST_BUTTON1UP) handle->pointerDown = false;
             MovieBudget::Frame frame(handle->budget);
-            m->setMouse(handle->pointerX * 20, handle->pointerY * 20, handle->pointerDown);
+            // A host may pass any position: the twips are held within their range.
+            auto twips = [](int32_t pixels) {
+                const int64_t t = int64_t{pixels} * 20;
+                return static_cast<int32_t>(t < INT32_MIN   ? INT32_MIN
+                                            : t > INT32_MAX ? INT32_MAX
+                                                            : t);
+            };
+            m->setMouse(twips(handle->pointerX), twips(handle->pointerY), handle->pointerDown);
         }
         MovieEvent event;
         switch (input->message) {

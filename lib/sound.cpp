@@ -362,13 +362,15 @@ int32_t SoundOutput::openStream(const void *owner) {
 }
 
 void SoundOutput::cut(Stream &s, int64_t at, uint32_t rateHalfHz, uint32_t prime, bool fadeIn) {
+    // A sequence lock: odd while the fields change. The fields are stored with release, so a
+    // mix that sees a new field also sees the odd count; it loads them with acquire, so its
+    // second look at the count comes after them.
     uint32_t seq = s.cutSeq.load(std::memory_order_relaxed);
     s.cutSeq.store(seq + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    s.cutAt.store(at, std::memory_order_relaxed);
-    s.cutRate.store(rateHalfHz, std::memory_order_relaxed);
-    s.cutPrime.store(prime, std::memory_order_relaxed);
-    s.cutFadeIn.store(fadeIn, std::memory_order_relaxed);
+    s.cutAt.store(at, std::memory_order_release);
+    s.cutRate.store(rateHalfHz, std::memory_order_release);
+    s.cutPrime.store(prime, std::memory_order_release);
+    s.cutFadeIn.store(fadeIn, std::memory_order_release);
     s.cutSeq.store(seq + 2, std::memory_order_release);
     s.lastCut = at;
 }
@@ -473,11 +475,10 @@ void SoundOutput::mixStream(Stream &s, int32_t *acc, uint32_t frames, uint32_t r
     // A restart or a skip: the head playing fades out where it is while the new one waits.
     uint32_t seq = s.cutSeq.load(std::memory_order_acquire);
     if (!(seq & 1) && seq != s.appliedSeq) {
-        int64_t at = s.cutAt.load(std::memory_order_relaxed);
-        uint32_t cutRate = s.cutRate.load(std::memory_order_relaxed);
-        uint32_t prime = s.cutPrime.load(std::memory_order_relaxed);
-        bool fadeIn = s.cutFadeIn.load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
+        int64_t at = s.cutAt.load(std::memory_order_acquire);
+        uint32_t cutRate = s.cutRate.load(std::memory_order_acquire);
+        uint32_t prime = s.cutPrime.load(std::memory_order_acquire);
+        bool fadeIn = s.cutFadeIn.load(std::memory_order_acquire);
         if (s.cutSeq.load(std::memory_order_relaxed) == seq) {
             s.appliedSeq = seq;
             s.fading.active = false;

@@ -10,10 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "flash.h"
-#include "flashwindow.h"
-#include "memscreen.h"
 #include "swfwriter.h"
 
 namespace {
@@ -31,13 +30,13 @@ int32_t ignoreUrl(const char *, const char *, void *) {
     return 0;
 }
 
-// A few dozen ticks on a small window, with pointer moves and a click in the middle.
+// A few dozen ticks into a small buffer, with pointer moves and a click in the middle.
 void play(FlashHandle movie) {
-    HWND window = MemScreenCreateWindow(64, 48);
-    FlashAttachWindow(movie, window);
+    std::vector<uint32_t> pixels(64 * 48);
+    FlashBuffer frame{pixels.data(), 64, 48, 64 * 4, FLASH_FORMAT_RGBX};
+    FlashSetBuffer(movie, &frame);
     FlashAttachSound(movie, "sound.txt");
     FlashSetUrlHandler(movie, ignoreUrl, nullptr);
-    FlashEnableBlit(movie);
     uint32_t wakeUp = 0;
     for (int t = 1; t <= 30; ++t) {
         FlashRun(movie, RUN_ADVANCE, nullptr, &wakeUp);
@@ -49,7 +48,6 @@ void play(FlashHandle movie) {
         }
     }
     FlashDestroy(movie);
-    if (window) MemScreenDestroyWindow(window);
 }
 
 }  // namespace
@@ -67,7 +65,6 @@ TEST(Corpus, EveryFileLoadsOrIsRefusedAndPlays) {
     if (std::none_of(corpus.entries.begin(), corpus.entries.end(), complete))
         GTEST_SKIP() << "MANIFEST.tsv lists no files";
     ASSERT_TRUE(engineLoadsMovies()) << "the engine refuses the smallest movie (ShowFrame, End)";
-    MemScreenConfigure(32, 0);
 
     int loaded = 0, refused = 0;
     for (const swftest::CorpusEntry &row : corpus.entries) {

@@ -9,8 +9,6 @@
 #include <vector>
 
 #include "flash.h"
-#include "flashwindow.h"
-#include "memscreen.h"
 #include "swfwriter.h"
 
 using namespace swftest;
@@ -33,7 +31,13 @@ int32_t ignoreUrl(const char *, const char *, void *) {
 // each depth. Returns whether the movie loaded.
 bool loadAndPlay(const Bytes &bytes, int ticks = 20) {
     bool loaded = false;
-    for (int depth : {8, 16, 24, 32}) {
+    struct Format {
+        int32_t format, pixelBytes;
+    } formats[] = {{FLASH_FORMAT_PALETTE332, 1},
+                   {FLASH_FORMAT_RGB565, 2},
+                   {FLASH_FORMAT_RGBX, 4},
+                   {FLASH_FORMAT_BGRX, 4}};
+    for (const Format &f : formats) {
         unsigned char *buffer = mallocCopy(bytes);
         FlashHandle movie = FlashCreate(buffer, static_cast<uint32_t>(bytes.size()));
         if (!movie) {
@@ -41,12 +45,12 @@ bool loadAndPlay(const Bytes &bytes, int ticks = 20) {
             continue;
         }
         loaded = true;
-        MemScreenConfigure(depth, 0);
-        HWND window = MemScreenCreateWindow(48, 32);
-        FlashAttachWindow(movie, window);
+        // Drawn into a buffer of the host's, in each pixel format.
+        std::vector<uint32_t> pixels(48 * 32);
+        FlashBuffer frame{pixels.data(), 48, 32, 48 * f.pixelBytes, f.format};
+        FlashSetBuffer(movie, &frame);
         FlashAttachSound(movie, "sound.txt");
         FlashSetUrlHandler(movie, ignoreUrl, nullptr);
-        FlashEnableBlit(movie);
         uint32_t wakeUp = 0;
         for (int t = 1; t <= ticks; ++t) {
             FlashRun(movie, RUN_ADVANCE, nullptr, &wakeUp);
@@ -57,7 +61,6 @@ bool loadAndPlay(const Bytes &bytes, int ticks = 20) {
             }
         }
         FlashDestroy(movie);
-        MemScreenDestroyWindow(window);
     }
     return loaded;
 }

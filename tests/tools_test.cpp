@@ -955,3 +955,36 @@ TEST(ToolsDemo, DemoButtonsChimeReplayAndAskForTheURL) {
         EXPECT_EQ(firstSound(w, static_cast<size_t>(first) + 22050 + 100), -1);
     }
 }
+
+// swfinfo --trace prints exactly what the movie's scripts trace, one line a call, and the same
+// for the movie compressed; the engine's messages stay off standard output.
+TEST(ToolsInfo, TracePrintsExactlyTheTracedLines) {
+    Script first;
+    first.push("hello").trace().push(1.0).push(2.0).op(0x47).trace();
+    Script second;
+    second.push("frame 2").trace();
+    MovieHeader h;
+    h.version = 6;
+    h.frames = 2;
+    // A placement of a character that is not there makes the engine say so.
+    Bytes file = movie(h, {doAction(first.bytes()), placeObject2(1, 99), showFrame(),
+                           doAction(second.bytes()), showFrame(), end()});
+    std::string plain = writeFile("trace.swf", file);
+    // The same movie compressed: CWS, the length of the whole, then the body deflated.
+    Bytes compressed(file.begin(), file.begin() + 8);
+    compressed[0] = 'C';
+    uLongf size = compressBound(static_cast<uLong>(file.size() - 8));
+    Bytes body(size);
+    ASSERT_EQ(compress(body.data(), &size, file.data() + 8, static_cast<uLong>(file.size() - 8)),
+              Z_OK);
+    compressed.insert(compressed.end(), body.begin(), body.begin() + static_cast<long>(size));
+    std::string cws = writeFile("trace-compressed.swf", compressed);
+    for (const std::string &path : {plain, cws}) {
+        ToolResult r = runTool("swfinfo", {"--trace", "--ticks", "3", path});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "hello\n3\nframe 2\n") << path;
+        EXPECT_NE(r.err.find("PlaceObject"), std::string::npos) << r.err;
+    }
+    ToolResult bad = runTool("swfinfo", {"--trace", "--json", plain});
+    EXPECT_EQ(bad.status, 2);
+}
