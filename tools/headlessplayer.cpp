@@ -150,6 +150,7 @@ bool HeadlessPlayer::attach(int w, int h, int depth, std::string *error,
     attached = true;
     FlashAttachSound(handle, "sound.txt");
     FlashSetUrlHandler(handle, &HeadlessPlayer::recordUrl, this);
+    FlashSetClock(handle, &HeadlessPlayer::playClock, this);
     return true;
 }
 
@@ -166,8 +167,14 @@ void HeadlessPlayer::setTraceHandler(FlashTraceHandler handler, void *userData) 
     FlashSetTraceHandler(handle, handler, userData);
 }
 
+uint32_t HeadlessPlayer::playClock(void *self) {
+    return static_cast<HeadlessPlayer *>(self)->clockMs;
+}
+
 int32_t HeadlessPlayer::tick() {
-    return run(RUN_ADVANCE, nullptr);
+    int32_t result = run(RUN_ADVANCE, nullptr);
+    clockMs += static_cast<uint32_t>(framePeriod());
+    return result;
 }
 
 void HeadlessPlayer::deliver(const ScriptedEvent &event, std::vector<DeliveredEvent> &delivered) {

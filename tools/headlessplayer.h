@@ -74,6 +74,7 @@ class HeadlessPlayer {
 
   private:
     static int32_t recordUrl(const char *url, const char *target, void *self);
+    static uint32_t playClock(void *self);
     int32_t run(uint8_t flags, HostInput *input);
 
     FlashHandle handle = nullptr;
@@ -90,6 +91,9 @@ class HeadlessPlayer {
     int32_t pointerX = 0;
     int32_t pointerY = 0;
     uint32_t wakeUp = 0;
+    // The movie's clock: one frame period on per tick, however long the tick took, so that what
+    // the tools write does not depend on the machine's speed (a soundtrack's pace reads it).
+    uint32_t clockMs = 0;
     std::vector<std::pair<std::string, std::string>> urls;
 };
 

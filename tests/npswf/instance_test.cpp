@@ -359,6 +359,44 @@ TEST(NpswfInstance, LoopPlayAndBackgroundAttributes) {
     }
 }
 
+// The tag's quality attribute: low and autolow draw the exact picture, as a tag without it does;
+// medium, high, autohigh and best the smoothed one. A slanted edge shows which.
+TEST(NpswfInstance, QualityAttribute) {
+    MovieHeader header;
+    header.xmax = 100 * 20;
+    header.ymax = 100 * 20;
+    ShapeBuilder b(1);
+    int fill = b.solidFill(0, 0, 255);
+    b.moveTo(200, 200, 0, fill).lineTo(1800, 600).lineTo(600, 1800).lineTo(200, 200);
+    const Bytes file = movie(
+        header, {setBackgroundColor(255, 255, 255), b.define(1, 0, 2000, 0, 2000),
+                 placeObject2(1, 1), doAction(actionGetURL("frame:0", "")), showFrame(), end()});
+    auto picture = [&](const std::vector<std::pair<std::string, std::string>> &attributes) {
+        BrowserHost host;
+        EXPECT_TRUE(host.start());
+        HWND window = MemScreenCreateWindow(100, 100);
+        NPP np = host.newInstance(attributes);
+        EXPECT_NE(np, nullptr);
+        std::vector<BYTE> rgb(100 * 100 * 3);
+        if (!np) return rgb;
+        host.setWindow(np, window);
+        host.stream(np, file);
+        BrowserHost::waitFor([&] { return !frameUrls(host, np).empty(); });
+        // The frame is shown once its blue has reached the window.
+        BrowserHost::waitFor([&] { return colourAt(window, 40, 40) == 0x0000FFu; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        MemScreenReadRGB(window, rgb.data());
+        host.destroy(np);
+        return rgb;
+    };
+    const std::vector<BYTE> none = picture({});
+    const std::vector<BYTE> high = picture({{"quality", "high"}});
+    EXPECT_NE(none, high);
+    for (const char *v : {"low", "AutoLow"}) EXPECT_EQ(picture({{"quality", v}}), none) << v;
+    for (const char *v : {"medium", "autohigh", "BEST"})
+        EXPECT_EQ(picture({{"quality", v}}), high) << v;
+}
+
 // The picture follows the window the browser gives: after another window, frames go there and
 // no longer to the first; a window given only after the stream ended gets the movie then.
 TEST(NpswfInstance, PictureFollowsTheWindowGivenAtAnyTime) {
