@@ -155,6 +155,13 @@ TEST(ToolsUsage, BadArgumentsExitTwoWithAMessage) {
         {"swfrender", {movieFile, "-o", "x", "--frame", "1", "--all"}, "choose one of"},
         {"swfrender", {movieFile, "-o", "x", "--size", "4x4", "--scale", "2"}, "choose one of"},
         {"swfrender", {movieFile, "--audio"}, "--audio needs a value"},
+        {"swfrender", {movieFile, "-o", "x.png", "--background", "fff"}, "--background wants"},
+        {"swfrender", {movieFile, "-o", "x.png", "--background", "12345G"}, "--background wants"},
+        {"swfrender", {movieFile, "-o", "x.png", "--background", "#336699"}, "--background wants"},
+        {"swfrender", {movieFile, "-o", "x.png", "--background"}, "--background needs a value"},
+        {"swfinfo", {"--timeline", "--background", "1234567", movieFile}, "--background wants"},
+        {"swfinfo", {"--timeline", "--background"}, "--background wants"},
+        {"swfinfo", {"--loop", movieFile}, "go with --timeline"},
         {"swfdemo", {}, "give the file to write"},
         {"swfdemo", {"--bogus"}, "unknown option --bogus"},
         {"swfdemo", {"a.swf", "b.swf"}, "give one file to write"},
@@ -987,4 +994,76 @@ TEST(ToolsInfo, TracePrintsExactlyTheTracedLines) {
     }
     ToolResult bad = runTool("swfinfo", {"--trace", "--json", plain});
     EXPECT_EQ(bad.status, 2);
+}
+
+// A movie that sets no background is shown on white unless --background chooses a colour; the
+// engine's own black is --background 000000.
+TEST(ToolsPresentation, BackgroundDefaultsToWhiteAndCanBeChosen) {
+    REQUIRE_ENGINE();
+    MovieHeader h;
+    h.xmax = 200;
+    h.ymax = 200;
+    std::string file = writeFile("nobackground.swf", movie(h, {showFrame(), end()}));
+    struct Case {
+        std::vector<std::string> extra;
+        uint8_t red, green, blue;
+    } cases[] = {
+        {{}, 255, 255, 255},
+        {{"--background", "000000"}, 0, 0, 0},
+        {{"--background", "336699"}, 0x33, 0x66, 0x99},
+        {{"--background", "aBcDeF", "--quality", "low"}, 0xAB, 0xCD, 0xEF},
+    };
+    for (const Case &c : cases) {
+        std::string trace;
+        for (const std::string &a : c.extra) trace += a + " ";
+        SCOPED_TRACE(trace);
+        std::string out = workDir() + "/nobackground.png";
+        fs::remove(out);
+        std::vector<std::string> args = {file, "-o", out};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        ToolResult r = runTool("swfrender", args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        RgbImage image;
+        ASSERT_TRUE(readPng(out, image));
+        ASSERT_EQ(image.rgb.size(), size_t{10} * 10 * 3);
+        for (size_t i = 0; i < image.rgb.size(); i += 3) {
+            ASSERT_EQ(image.rgb[i], c.red) << "pixel " << i / 3;
+            ASSERT_EQ(image.rgb[i + 1], c.green) << "pixel " << i / 3;
+            ASSERT_EQ(image.rgb[i + 2], c.blue) << "pixel " << i / 3;
+        }
+        std::vector<std::string> info = {"--timeline", "--json", "--ticks", "1"};
+        info.insert(info.end(), c.extra.begin(), c.extra.end());
+        info.push_back(file);
+        r = runTool("swfinfo", info);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::string expected = "\"background\":[" + std::to_string(c.red) + "," +
+                               std::to_string(c.green) + "," + std::to_string(c.blue) + "]";
+        EXPECT_NE(r.out.find(expected), std::string::npos) << r.out;
+    }
+}
+
+// A movie stops on its last frame unless --loop is given; with it, it starts again at frame 0.
+TEST(ToolsPresentation, LoopStartsAgainAfterTheLastFrame) {
+    REQUIRE_ENGINE();
+    MovieHeader h;
+    h.frames = 2;
+    std::string file = writeFile(
+        "loop.swf", movie(h, {setBackgroundColor(1, 2, 3), showFrame(), showFrame(), end()}));
+    auto frames = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = {"--timeline", "--json", "--ticks", "4"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.push_back(file);
+        ToolResult r = runTool("swfinfo", args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::string shown;
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);) {
+            size_t at = line.find("\"frame\":");
+            if (at != std::string::npos) shown += line.substr(at + 8, 1);
+        }
+        return shown;
+    };
+    // Without --loop the report ends where the movie stops, on its last frame.
+    EXPECT_EQ(frames({}), "01");
+    EXPECT_EQ(frames({"--loop"}), "0101");
 }

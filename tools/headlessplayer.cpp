@@ -87,6 +87,31 @@ bool HeadlessPlayer::load(const std::string &path, std::string *error) {
     return true;
 }
 
+void HeadlessPlayer::present(int32_t quality, uint32_t background, bool loop) {
+    FlashSetQuality(handle, quality);
+    FlashSetDefaultBackground(handle, background);
+    FlashSetOptions(handle, loop ? OPT_LOOP : 0);
+}
+
+bool parseBackgroundColour(const std::string &text, uint32_t &rgb) {
+    if (text.size() != 6) return false;
+    uint32_t value = 0;
+    for (char c : text) {
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return false;
+        value = value << 4 | static_cast<uint32_t>(digit);
+    }
+    rgb = value;
+    return true;
+}
+
 namespace {
 int pixelsOf(int32_t twips) {
     int64_t p = twips / 20;

@@ -34,6 +34,9 @@ class HeadlessPlayer {
     }
     // Reads the file and creates the movie. False with a one-line reason naming the file.
     bool load(const std::string &path, std::string *error);
+    // How the loaded movie is shown: the drawing quality, the stage colour (0xRRGGBB) used when
+    // the movie sets none, and whether it starts again after its last frame.
+    void present(int32_t quality, uint32_t background, bool loop);
     const MovieInfo &getInfo() const { return info; }
     // For the inspection functions (inspect.h).
     FlashHandle getHandle() const { return handle; }
@@ -96,6 +99,12 @@ class HeadlessPlayer {
     uint32_t clockMs = 0;
     std::vector<std::pair<std::string, std::string>> urls;
 };
+
+// The stage colour the tools show when a movie sets none: white.
+constexpr uint32_t kToolBackground = 0xFFFFFF;
+
+// Reads RRGGBB (exactly six hexadecimal digits) into 0xRRGGBB; false for anything else.
+bool parseBackgroundColour(const std::string &text, uint32_t &rgb);
 
 // The largest file the tools read into memory.
 constexpr uint64_t kMaxToolFileBytes = 512ull * 1024 * 1024;

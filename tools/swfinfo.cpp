@@ -16,7 +16,8 @@ namespace {
 
 const char kUsage[] =
     "usage: swfinfo [--json] FILE...\n"
-    "       swfinfo --timeline [--json] [--ticks N] [--events SCRIPT] [--quality low|high] FILE\n"
+    "       swfinfo --timeline [--json] [--ticks N] [--events SCRIPT] [--quality low|high]\n"
+    "               [--background RRGGBB] [--loop] FILE\n"
     "       swfinfo --trace [--ticks N] FILE\n"
     "\n"
     "Prints what each movie file holds: format version, frame size in twips and pixels,\n"
@@ -49,6 +50,10 @@ const char kUsage[] =
     "                idle, overUp, overDown or outDown).\n"
     "  --quality Q   with --timeline, the quality the movie is drawn at: low (the\n"
     "                engine's exact picture) or high (the default).\n"
+    "  --background RRGGBB  with --timeline, the stage colour, six hexadecimal digits, for a\n"
+    "                movie that sets none (default FFFFFF, white).\n"
+    "  --loop        with --timeline, start the movie again after its last frame (default:\n"
+    "                it stops there).\n"
     "  --help        this text.\n"
     "  --version     the version.\n"
     "  --            ends the options: what follows is a file name, even '-name'.\n"
@@ -71,6 +76,9 @@ struct Options {
     int64_t ticks = -1;
     std::string eventsPath;
     int32_t quality = QUALITY_HIGH;
+    uint32_t background = kToolBackground;
+    bool loop = false;
+    bool presentationChosen = false;  // --background or --loop given
     std::vector<std::string> files;
 };
 
@@ -190,7 +198,7 @@ int runTimeline(const Options &options) {
         std::fprintf(stderr, "swfinfo: %s\n", error.c_str());
         return 1;
     }
-    FlashSetQuality(player.getHandle(), options.quality);
+    player.present(options.quality, options.background, options.loop);
     if (!player.attach(
             player.movieWidthPixels(), player.movieHeightPixels(), 32, &error,
             "a window for the stage the movie declares, " + player.declaredStage() + " pixels")) {
@@ -402,6 +410,18 @@ int main(int argc, char **argv) {
                 return 2;
             }
             options.quality = std::strcmp(v, "low") == 0 ? QUALITY_LOW : QUALITY_HIGH;
+        } else if (arg == "--background") {
+            const char *v = i + 1 < argc ? argv[++i] : nullptr;
+            if (!v || !parseBackgroundColour(v, options.background)) {
+                std::fprintf(stderr,
+                             "swfinfo: --background wants RRGGBB, six hexadecimal digits (see "
+                             "--help)\n");
+                return 2;
+            }
+            options.presentationChosen = true;
+        } else if (arg == "--loop") {
+            options.loop = true;
+            options.presentationChosen = true;
         } else if (arg == "--trace") {
             options.trace = true;
         } else if (arg == "--ticks" || arg == "--events") {
@@ -438,6 +458,10 @@ int main(int argc, char **argv) {
     if (!options.timeline && !options.trace &&
         (options.ticks >= 0 || !options.eventsPath.empty())) {
         std::fputs("swfinfo: --ticks and --events go with --timeline (see --help)\n", stderr);
+        return 2;
+    }
+    if (!options.timeline && options.presentationChosen) {
+        std::fputs("swfinfo: --background and --loop go with --timeline (see --help)\n", stderr);
         return 2;
     }
     if (options.timeline && options.files.size() != 1) {

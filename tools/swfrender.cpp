@@ -25,7 +25,7 @@ namespace {
 const char kUsage[] =
     "usage: swfrender FILE -o OUT.png [--frame N | --frames A-B | --all]\n"
     "                 [--size WxH | --scale S] [--depth 8|16|24|32] [--events SCRIPT]\n"
-    "                 [--quality low|high]\n"
+    "                 [--quality low|high] [--background RRGGBB] [--loop]\n"
     "                 [--audio OUT.wav]\n"
     "       swfrender FILE --audio OUT.wav [--frame N | --frames A-B | --all] [...]\n"
     "       swfrender FILE --time [--frame N | --frames A-B | --all] [...]\n"
@@ -65,6 +65,9 @@ const char kUsage[] =
     "  --depth D     screen depth in bits: 8 (palette), 16, 24 or 32 (default 32).\n"
     "  --quality Q   low (the engine's exact picture) or high (anti-aliased, lines with\n"
     "                their widths, alpha, clip layers and morph shapes; the default).\n"
+    "  --background RRGGBB  the stage colour, six hexadecimal digits, for a movie that sets\n"
+    "                none (default FFFFFF, white).\n"
+    "  --loop        start the movie again after its last frame (default: it stops there).\n"
     "  --events SCRIPT  pointer events, one a line: \"TICK move X Y\", \"TICK down X Y\",\n"
     "                \"TICK up X Y\" (window pixels, '#' starts a comment line), delivered\n"
     "                right after timer tick TICK; a press or release away from the last\n"
@@ -112,6 +115,8 @@ struct Options {
     bool jsonProgress = false;
     bool framesChosen = false;  // --frame, --frames, --all, --ticks or --duration
     int32_t quality = QUALITY_HIGH;
+    uint32_t background = kToolBackground;
+    bool loop = false;
 };
 
 // The rate of the sound --audio writes.
@@ -173,6 +178,13 @@ int parseArgs(int argc, char **argv, Options &o) {
         } else if (arg == "--version") {
             std::puts("swfrender " SWF_VERSION);
             return -1;
+        } else if (arg == "--loop") {
+            o.loop = true;
+        } else if (arg == "--background") {
+            if (!value(v)) return usageError(arg + " needs a value");
+            if (!parseBackgroundColour(v, o.background))
+                return usageError("--background wants RRGGBB, six hexadecimal digits, not \"" + v +
+                                  "\"");
         } else if (arg == "--transparent" || arg == "--thumbnail") {
             (arg == "--transparent" ? o.transparent : o.thumbnail) = true;
         } else if (arg == "--quality") {
@@ -334,7 +346,7 @@ std::unique_ptr<HeadlessPlayer> makePlayer(const Options &o, const std::string &
     auto player = std::make_unique<HeadlessPlayer>();
     *status = 1;
     if (!player->load(file, error)) return nullptr;
-    FlashSetQuality(player->getHandle(), o.quality);
+    player->present(o.quality, o.background, o.loop);
     int width = o.width, height = o.height;
     // Without --size the window is the movie's stage, and a stage too large for one is named
     // as the file declares it, not as the bounded size that was tried.

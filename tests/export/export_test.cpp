@@ -442,4 +442,23 @@ TEST(ExportTransparent, BackgroundLeftTransparentInPngAndWebm) {
     EXPECT_TRUE(webm.alphaTagged);
     EXPECT_LT(alphaAt(webm, 0, 0), 16);
     EXPECT_GT(alphaAt(webm, 6, 14), 240);
+
+    // A movie that sets no background: the colour shown in its place is what is keyed out.
+    MovieHeader h;
+    h.xmax = 400;
+    h.ymax = 400;
+    std::string plain = writeMovie(dir, "plain.swf",
+                                   movie(h, {defineRectShape(1, 0, 0, 200, 200, 220, 30, 30),
+                                             placeObject2(1, 1), showFrame(), end()}));
+    for (std::vector<std::string> extra :
+         {std::vector<std::string>{}, std::vector<std::string>{"--background", "336699"}}) {
+        SCOPED_TRACE(extra.empty() ? "default background" : "--background 336699");
+        std::vector<std::string> args = {plain, "-o", dir + "/plain.png", "--transparent"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        ASSERT_EQ(swfrender(args).status, 0);
+        DecodedVideo keyed = decodeVideo(dir + "/plain.png");
+        ASSERT_EQ(keyed.error, "");
+        EXPECT_EQ(alphaAt(keyed, 15, 15), 0);
+        EXPECT_EQ(alphaAt(keyed, 5, 5), 255);
+    }
 }
