@@ -2,6 +2,8 @@
 // device's background for the tools.
 #include "inspect.h"
 
+#include <algorithm>
+
 #include "button.h"
 #include "displaylist.h"
 #include "flashmovie.h"
@@ -122,6 +124,14 @@ int32_t FlashInspectBackground(FlashHandle handle, int32_t *red, int32_t *green,
 
 uint32_t FlashInspectFramesShown(FlashHandle handle) {
     return handle && handle->device ? handle->device->getFramesShown() : 0;
+}
+
+int32_t FlashInspectTagCounts(FlashHandle handle, uint32_t *counts, int32_t maxCodes) {
+    if (!handle || !handle->movie || !counts || maxCodes < 1) return 0;
+    const auto &tags = handle->movie->getTagCounts();
+    const int32_t n = std::min(maxCodes, ScriptParser::kTagCodes);
+    std::copy_n(tags.begin(), n, counts);
+    return n;
 }
 
 }  // extern "C"

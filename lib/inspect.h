@@ -1,7 +1,7 @@
 /* Inspection of a loaded movie: what tools may read beyond the engine interface (flash.h). The
  * main timeline's playback state, its frames with their controls and action codes, the main
- * display list and the background colour. Every function only reads; each checks its handle
- * first and answers 0 for a null one. Usable from C and C++. */
+ * display list, the background colour and the tags read. Every function only reads; each checks
+ * its handle first and answers 0 for a null one. Usable from C and C++. */
 #ifndef SWF_INSPECT_H
 #define SWF_INSPECT_H
 
@@ -66,6 +66,11 @@ int32_t FlashInspectBackground(FlashHandle handle, int32_t *red, int32_t *green,
 /* How many frames were shown (a tick or event that drew, a paint, a FlashDraw) since the window
  * was attached or the buffer bound; 0 without either. */
 uint32_t FlashInspectFramesShown(FlashHandle handle);
+/* How many tags of each code (0..1023) reading the movie met, the End tags and the tags inside
+ * sprite definitions included (a tag cut off by the end of the file is not): writes counts[c]
+ * for each code c below both maxCodes and 1024 and answers how many codes it wrote; 0 for a
+ * null handle or array or a maxCodes below 1. */
+int32_t FlashInspectTagCounts(FlashHandle handle, uint32_t *counts, int32_t maxCodes);
 
 #ifdef __cplusplus
 }

@@ -141,6 +141,8 @@ void ScriptParser::parseTags() {
                           static_cast<int32_t>(in.bufferLength), static_cast<int32_t>(tagEnd));
             return;
         }
+        // The code is the header's upper ten bits.
+        ++tagCounts[static_cast<uint32_t>(code) % kTagCodes];
         switch (code) {
             case TagEnd:
                 in.position = end;

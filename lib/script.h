@@ -5,6 +5,7 @@
 #ifndef SWF_SCRIPT_H
 #define SWF_SCRIPT_H
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -129,6 +130,10 @@ class ScriptParser : public Dictionary {
     uint32_t getBufferLength() const { return in.bufferLength; }
     const unsigned char *getBuffer() const { return in.getBuffer(); }
     uint32_t getFileLength() const { return fileLength; }
+    // How many tags of each code the tag loops read, the End tags and the tags inside sprites
+    // included; a tag cut off by the end of the bytes is not counted.
+    static constexpr int32_t kTagCodes = 1024;
+    const std::array<uint32_t, kTagCodes> &getTagCounts() const { return tagCounts; }
 
     // --- Tag readers of the timeline (script.cpp) ---
     void readShowFrame(int32_t &frameCounter);
@@ -256,6 +261,7 @@ class ScriptParser : public Dictionary {
     std::unique_ptr<ActionMachine> machine;
     std::unique_ptr<Program> mainProgram;
     std::unique_ptr<ShapeStore> store;
+    std::array<uint32_t, kTagCodes> tagCounts{};
 };
 
 #endif

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -259,6 +260,21 @@ class Movie {
             w.endLine();
         }
         return out.take();
+    }
+
+    // The tags the movie's reading met, {code: count} for each code met at least once.
+    std::map<int, uint32_t> tagCounts() {
+        std::vector<uint32_t> counts(1024, 0);
+        {
+            py::gil_scoped_release unlocked;
+            std::lock_guard<std::mutex> hold(busy);
+            counts.resize(static_cast<size_t>(
+                std::max(FlashInspectTagCounts(player->handle, counts.data(), 1024), 0)));
+        }
+        std::map<int, uint32_t> tags;
+        for (size_t c = 0; c < counts.size(); ++c)
+            if (counts[c]) tags[static_cast<int>(c)] = counts[c];
+        return tags;
     }
 
     // The action codes the frames of the main timeline hold, each once, in order.
@@ -584,6 +600,7 @@ PYBIND11_MODULE(_swfplayer, module) {
              py::arg("background") = 0xFFFFFF)
         .def("summary_json", &Movie::summaryJson, py::arg("file"))
         .def("action_codes", &Movie::actionCodes)
+        .def("tag_counts", &Movie::tagCounts)
         .def("frame_period", &Movie::framePeriod)
         .def("stage", &Movie::stage)
         .def("timeline_json", &Movie::timelineJson, py::arg("ticks"), py::arg("script"),

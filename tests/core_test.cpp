@@ -506,3 +506,58 @@ TEST(FlashSetDefaultBackground, ColoursAStageWithoutItsOwn) {
         FlashDestroy(h);
     }
 }
+
+// The tags the reading met, by code: the main timeline's and those inside a sprite, End tags
+// included; a tag whose body runs past the file is not counted.
+TEST(FlashInspectTagCounts, CountsEachCodeRead) {
+    Writer sprite;
+    sprite.u16(9).u16(1);  // sprite id, frames
+    sprite.bytes(showFrame()).bytes(end());
+    MovieHeader header;
+    header.frames = 2;
+    const Bytes file =
+        movie(header, {setBackgroundColor(255, 255, 255),
+                       defineRectShape(1, 0, 0, 200, 200, 255, 0, 0), tag(TagDefineSprite, sprite),
+                       placeObject2(1, 1), showFrame(), placeObject2(2, 9), showFrame(), end()});
+    FlashHandle h = create(file);
+    ASSERT_NE(h, nullptr);
+    std::vector<uint32_t> counts(1024, 7);
+    ASSERT_EQ(FlashInspectTagCounts(h, counts.data(), 1024), 1024);
+    std::vector<uint32_t> expected(1024, 0);
+    expected[TagEnd] = 2;        // the sprite's and the movie's
+    expected[TagShowFrame] = 3;  // one of them in the sprite
+    expected[TagSetBackgroundColor] = 1;
+    expected[TagDefineShape] = 1;
+    expected[TagDefineSprite] = 1;
+    expected[TagPlaceObject2] = 2;
+    EXPECT_EQ(counts, expected);
+
+    // Fewer codes asked for: only those are written. More: the 1024 there are.
+    std::vector<uint32_t> some(4, 7);
+    EXPECT_EQ(FlashInspectTagCounts(h, some.data(), 3), 3);
+    EXPECT_EQ(some, (std::vector<uint32_t>{2, 3, 1, 7}));
+    std::vector<uint32_t> more(2000, 7);
+    EXPECT_EQ(FlashInspectTagCounts(h, more.data(), 2000), 1024);
+    EXPECT_EQ(more[1023], 0u);
+    EXPECT_EQ(more[1024], 7u);
+
+    // Nothing to write into, or no movie: nothing is written.
+    EXPECT_EQ(FlashInspectTagCounts(h, nullptr, 1024), 0);
+    EXPECT_EQ(FlashInspectTagCounts(h, some.data(), 0), 0);
+    EXPECT_EQ(FlashInspectTagCounts(h, some.data(), -1), 0);
+    EXPECT_EQ(FlashInspectTagCounts(nullptr, counts.data(), 1024), 0);
+    FlashDestroy(h);
+
+    // The file ends inside the second ShowFrame's long-form length: it is not counted, nor the End
+    // that never came.
+    Bytes cut =
+        movie(header, {setBackgroundColor(0, 0, 0), showFrame(), tag(TagShowFrame, {}, true)});
+    cut.resize(cut.size() - 2);
+    h = create(cut);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(FlashInspectTagCounts(h, counts.data(), 1024), 1024);
+    EXPECT_EQ(counts[TagSetBackgroundColor], 1u);
+    EXPECT_EQ(counts[TagShowFrame], 1u);
+    EXPECT_EQ(counts[TagEnd], 0u);
+    FlashDestroy(h);
+}

@@ -91,11 +91,13 @@ class Movie:
     def info(self):
         """version, frameRate, frameCount, width, height (twips), frames (label and controls
         of each kind), as swfinfo --json; with actions (the action codes the frames hold),
-        messages (what the engine said, such as what it could not play) and framePeriod."""
+        tags ({tag code: how many of them were read, sprites' included}), messages (what the
+        engine said, such as what it could not play) and framePeriod."""
         if self._info is None:
             info = json.loads(self._movie.summary_json(self.name))
             del info["file"]
             info["actions"] = self._movie.action_codes()
+            info["tags"] = self._movie.tag_counts()
             info["framePeriod"] = self._movie.frame_period()
             info["messages"] = self._movie.messages()
             self._info = info

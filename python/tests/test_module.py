@@ -95,6 +95,16 @@ class ModuleTest(unittest.TestCase):
         self.assertEqual(info["framePeriod"], 83)
         self.assertIsInstance(info["messages"], list)
 
+    def test_info_lists_the_tags_read(self):
+        # The square movie's own tags, then a sprite holding a ShowFrame and its End.
+        self.assertEqual(swfplayer.Movie(self.square).info["tags"],
+                         {9: 1, 2: 1, 14: 1, 15: 1, 26: 4, 1: 4, 0: 1})
+        sprite = w.tag(39, (5).to_bytes(2, "little") + (1).to_bytes(2, "little") +
+                       w.show_frame() + w.end())
+        data = w.movie([w.rect_shape(1, 0, 0, 200, 200, (0, 0, 0)), sprite, w.place(1, 5),
+                        w.show_frame(), w.end()])
+        self.assertEqual(swfplayer.Movie(data).info["tags"], {2: 1, 39: 1, 26: 1, 1: 2, 0: 2})
+
     def test_timeline_matches_swfinfo(self):
         script = "2 move 10 10\n3 down 10 10\n3 up 10 10\n"
         events = os.path.join(self.dir, "events.txt")

@@ -1,5 +1,6 @@
 /* The inspection header used from C, on a one-frame movie that sets a red background: the
- * timeline, the frame's controls, the display list and the background as the tools read them.
+ * timeline, the frame's controls, the display list, the background and the tags read as the
+ * tools read them.
  * Exit status 0 when everything answered as expected. */
 #include <stdio.h>
 #include <stdlib.h>
@@ -27,6 +28,7 @@ int main(void) {
     FrameInfo frame;
     DisplayEntry entry;
     int32_t red = -1, green = -1, blue = -1;
+    uint32_t tags[1024];
     HWND window;
     uint32_t wakeUp = 0;
     FlashHandle movie;
@@ -34,7 +36,8 @@ int main(void) {
     memcpy(buffer, file, sizeof file);
     if (FlashInspectTimeline(NULL, &timeline) || FlashInspectFrame(NULL, 0, &frame) ||
         FlashInspectFrameActions(NULL, 0, NULL, 0) || FlashInspectDisplayList(NULL, NULL, 0) ||
-        FlashInspectBackground(NULL, &red, &green, &blue))
+        FlashInspectBackground(NULL, &red, &green, &blue) ||
+        FlashInspectTagCounts(NULL, tags, 1024))
         return fail("a null handle answered");
     movie = FlashCreate(buffer, (uint32_t)sizeof file);
     if (!movie) {
@@ -61,6 +64,9 @@ int main(void) {
     if (!FlashInspectBackground(movie, &red, &green, &blue) || red != 255 || green != 0 ||
         blue != 0)
         return fail("the background is not red");
+    if (FlashInspectTagCounts(movie, tags, 1024) != 1024 || tags[0] != 1 || tags[1] != 1 ||
+        tags[9] != 1 || tags[2] != 0)
+        return fail("unexpected tag counts: one End, one ShowFrame, one SetBackgroundColor");
     FlashDestroy(movie);
     MemScreenDestroyWindow(window);
     return 0;
