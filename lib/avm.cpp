@@ -1014,6 +1014,15 @@ class Interpreter {
         stack().pop_back();
         return v;
     }
+    // The argument count, then as many arguments as the frame's stack holds, first argument first.
+    std::vector<Value> popArgs(Frame &f) {
+        const double count = m.toNumber(pop(f));
+        const size_t c =
+            std::isnan(count) || count < 0 ? 0 : static_cast<size_t>(std::min(count, 1e6));
+        std::vector<Value> args;
+        for (size_t i = 0; i < c && stack().size() > f.stackBase; ++i) args.push_back(pop(f));
+        return args;
+    }
     Value &top(Frame &f) {
         static Value none;
         if (stack().size() <= f.stackBase) {
@@ -1928,12 +1937,7 @@ void Interpreter::execute(Frame &f) {
             }
             case 0x3D: {  // CallFunction
                 std::string name = m.toString(pop(f));
-                double count = m.toNumber(pop(f));
-                std::vector<Value> args;
-                size_t c =
-                    std::isnan(count) || count < 0 ? 0 : static_cast<size_t>(std::min(count, 1e6));
-                for (size_t i = 0; i < c && stack().size() > f.stackBase; ++i)
-                    args.push_back(pop(f));
+                std::vector<Value> args = popArgs(f);
                 Value fn = getVariable(f, name);
                 Value r;
                 if (m.isCallable(fn)) {
@@ -1951,12 +1955,7 @@ void Interpreter::execute(Frame &f) {
             case 0x52: {  // CallMethod
                 Value name = pop(f);
                 Value base = pop(f);
-                double count = m.toNumber(pop(f));
-                std::vector<Value> args;
-                size_t c =
-                    std::isnan(count) || count < 0 ? 0 : static_cast<size_t>(std::min(count, 1e6));
-                for (size_t i = 0; i < c && stack().size() > f.stackBase; ++i)
-                    args.push_back(pop(f));
+                std::vector<Value> args = popArgs(f);
                 Value r;
                 Frame *saved = m.current;
                 m.current = &f;
@@ -1972,12 +1971,7 @@ void Interpreter::execute(Frame &f) {
             }
             case 0x40: {  // NewObject
                 std::string name = m.toString(pop(f));
-                double count = m.toNumber(pop(f));
-                std::vector<Value> args;
-                size_t c =
-                    std::isnan(count) || count < 0 ? 0 : static_cast<size_t>(std::min(count, 1e6));
-                for (size_t i = 0; i < c && stack().size() > f.stackBase; ++i)
-                    args.push_back(pop(f));
+                std::vector<Value> args = popArgs(f);
                 Value fn = getVariable(f, name);
                 Frame *saved = m.current;
                 m.current = &f;
@@ -1990,12 +1984,7 @@ void Interpreter::execute(Frame &f) {
             case 0x53: {  // NewMethod
                 Value name = pop(f);
                 Value base = pop(f);
-                double count = m.toNumber(pop(f));
-                std::vector<Value> args;
-                size_t c =
-                    std::isnan(count) || count < 0 ? 0 : static_cast<size_t>(std::min(count, 1e6));
-                for (size_t i = 0; i < c && stack().size() > f.stackBase; ++i)
-                    args.push_back(pop(f));
+                std::vector<Value> args = popArgs(f);
                 Value fn = name.isUndefined() || (name.isString() && name.s().empty())
                                ? base
                                : m.getMember(base, m.toString(name));
